@@ -1,0 +1,61 @@
+#include "base/time.h"
+
+#include <ctime>
+
+namespace vorl {
+
+Instant now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return {static_cast<int64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)};
+}
+
+LocalTime to_local(Instant t) {
+  time_t secs = static_cast<time_t>(t.secs);
+  tm b{};
+  localtime_r(&secs, &b);
+  return LocalTime{static_cast<int64_t>(b.tm_year) + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
+                   b.tm_min, b.tm_sec, b.tm_wday, b.tm_yday, b.tm_gmtoff, t.nanos, t.secs};
+}
+
+namespace {
+
+// Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's algorithm).
+int64_t days_from_civil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+bool valid_date(int64_t y, int m, int d) {
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return false;
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::optional<Instant> from_local(int64_t year, int month, int day, int hour, int minute, int second,
+                                  uint32_t nanos) {
+  if (!valid_date(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 60)
+    return std::nullopt;
+  const int64_t wall = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  // The offsets in force a day either side cover every transition but pathological ones.
+  std::optional<Instant> best;
+  for (int64_t probe : {wall - 86400, wall + 86400}) {
+    const int64_t candidate = wall - to_local({probe, 0}).offset;
+    LocalTime l = to_local({candidate, 0});
+    if (l.year == year && l.month == month && l.day == day && l.hour == hour && l.minute == minute &&
+        l.second == second) {
+      if (!best || candidate < best->secs) best = Instant{candidate, nanos};
+    }
+  }
+  return best;
+}
+
+}  // namespace vorl

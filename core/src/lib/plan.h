@@ -1,0 +1,40 @@
+// The preview: one Item per file with its target, planned dates and problem. The per-file work runs
+// in parallel; the checks that compare items with each other and with the disk run after it.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lib/pipeline.h"
+
+namespace vorl {
+
+enum class Problem { Empty, Illegal, TooLong, Duplicate, Exists };
+const char* problem_name(Problem p);
+
+struct Item {
+  fs::path from, to;
+  std::optional<FileTimes> times;
+  std::optional<Problem> problem;
+};
+
+struct OutDir {
+  fs::path dir;
+  bool copy = false;
+};
+
+// New names from a CSV list, keyed by paths::normal of the file's path.
+using NameMap = std::unordered_map<std::string, std::string>;
+
+std::vector<Item> preview_to(const std::vector<fs::path>& files, const Pipeline& pipeline,
+                             const NameMap& names, const std::optional<OutDir>& out);
+
+// Dates planned by the last Times step, or nothing when they would not change.
+std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);
+
+// Problem of a name on its own (Empty, Illegal, TooLong), before comparing with others.
+std::optional<Problem> name_problem(std::string_view name);
+
+}  // namespace vorl

@@ -1,0 +1,31 @@
+// Turning command-line paths into the ordered list of files: folders expand to their entries
+// (byte order, depth first), then the list is sorted by a SortBy key.
+#pragma once
+#include <atomic>
+#include <compare>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "lib/step.h"
+
+namespace vorl {
+
+namespace fs = std::filesystem;
+
+struct ExpandOptions {
+  bool recursive = false;
+  bool hidden = false;
+  bool folders = false;  // collect folders instead of files
+};
+
+std::vector<fs::path> expand(const std::vector<fs::path>& given, const ExpandOptions& opts);
+std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
+                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel);
+
+void sort_files(std::vector<fs::path>& files, SortBy key, bool descending);
+
+// Names in natural order: ASCII digit runs by value, everything else by lower-cased code points.
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+
+}  // namespace vorl

@@ -1,0 +1,62 @@
+// Every operating-system call on files goes through here. Each call that changes the disk can be
+// made to fail on its k-th use (fail_nth), so that every failure path of a batch can be tested.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+
+namespace vorl::platform {
+
+namespace fs = std::filesystem;
+
+struct Status {
+  bool is_dir = false;
+  bool is_regular = false;
+  uint64_t size = 0;
+  Instant modified;
+  Instant accessed;
+  std::optional<Instant> created;  // birth time, where the file system reports one
+};
+
+Result<Status> status(const fs::path& p, bool follow = true);
+bool exists_nofollow(const fs::path& p);  // lstat succeeds
+bool is_dir(const fs::path& p);           // follows links; false on any error
+
+struct Entry {
+  std::string name;  // raw bytes
+  bool is_dir;       // not following links; unreadable type counts as not a folder
+};
+Result<std::vector<Entry>> list_dir(const fs::path& p);
+
+std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t max = 1 << 20);
+
+Result<std::string> read_file(const fs::path& p);
+// Reads at most n bytes from the start in one go (short files give fewer).
+Result<std::string> read_prefix(const fs::path& p, size_t n);
+
+// Operations that change the disk; each can be made to fail through fail_nth.
+enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };
+
+Result<void> rename_noreplace(const fs::path& from, const fs::path& to);
+Result<void> copy_file(const fs::path& from, const fs::path& to);  // clone or copy; keeps mode, times, xattrs
+Result<void> copy_tree(const fs::path& from, const fs::path& to);  // a folder with all it holds
+// Sets the modification time; a requested creation time that differs from the file's is an error
+// (Linux cannot set birth times), after the modification time has been set.
+Result<void> set_times(const fs::path& p, Instant created, Instant modified);
+Result<void> write_file_atomic(const fs::path& p, std::string_view bytes);  // temp, fsync, rename, fsync folder
+Result<void> remove_file(const fs::path& p);
+Result<void> remove_tree(const fs::path& p);
+Result<void> make_dirs(const fs::path& p);  // with missing parents, 0777 before umask
+
+int process_id();
+
+// Test seam: the n-th call (from 1) of op from now on fails with errno err; n = 0 clears.
+void fail_nth(Op op, long n, int err);
+void clear_faults();
+
+}  // namespace vorl::platform

@@ -1,0 +1,36 @@
+// Helpers shared by the tests: a temporary folder that removes itself, small file writers, and
+// running the real vorl binary with its own HOME, working folder and a fixed TZ.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vorl::testing {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const fs::path& p) const { return path / p; }
+};
+
+void write_file(const fs::path& p, std::string_view bytes);  // creates parent folders
+std::string read_file(const fs::path& p);
+// Sorted relative paths of everything below root (folders end in "/").
+std::vector<std::string> tree(const fs::path& root);
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the vorl binary in cwd with HOME=home (unset when home is empty), TZ=tz.
+Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
+             const std::map<std::string, std::string>& env = {}, const std::string& tz = "Europe/Berlin");
+
+}  // namespace vorl::testing
