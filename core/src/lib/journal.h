@@ -1,0 +1,32 @@
+// Journals of applied batches (one JSON file per batch in the history folder), the history listing
+// and the choice of the batch that undo reverses.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/time.h"
+
+namespace vorl {
+
+namespace fs = std::filesystem;
+
+struct JournalTimes {
+  fs::path path;
+  Instant created, modified;
+};
+
+struct Journal {
+  std::vector<std::pair<fs::path, fs::path>> pairs;
+  bool copy = false;
+  std::vector<JournalTimes> times;
+};
+
+Result<void> write_journal(const fs::path& file, const Journal& j);
+Result<Journal> read_journal(const fs::path& file);
+std::vector<fs::path> history(const fs::path& folder);  // newest first
+std::optional<fs::path> last_undoable(const fs::path& folder);
+
+}  // namespace vorl
