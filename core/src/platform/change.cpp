@@ -1,0 +1,360 @@
+// The calls that change the disk. None of them ever replaces an existing file by accident: renames
+// use RENAME_NOREPLACE and copies create their targets with O_EXCL. Each public call first asks the
+// fault seam whether it is meant to fail, so tests can break a batch at any step.
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/path.h"
+#include "platform/fs.h"
+
+namespace vorl::platform {
+
+namespace {
+
+// ---- fault seam -------------------------------------------------------------------------------
+
+struct Fault {
+  long nth = 0;  // 0: not armed
+  long calls = 0;
+  int err = 0;
+};
+
+std::atomic<bool> g_armed{false};  // any fault armed: keeps the seam one relaxed load when unused
+std::mutex g_fault_mutex;
+std::array<Fault, static_cast<size_t>(Op::Count)> g_faults;
+
+// The injected error for this call of op, if it is the one that was asked to fail.
+std::optional<Error> injected(Op op) {
+  if (!g_armed.load(std::memory_order_relaxed)) return std::nullopt;
+  std::lock_guard lock(g_fault_mutex);
+  Fault& f = g_faults[static_cast<size_t>(op)];
+  if (f.nth == 0) return std::nullopt;
+  if (++f.calls != f.nth) return std::nullopt;
+  f.nth = 0;
+  return os_error(f.err);
+}
+
+// ---- helpers ----------------------------------------------------------------------------------
+
+// A NUL inside a path would silently name another file through the C interface.
+bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
+
+Error bad_path() { return make_error("bad path"); }
+
+Error already_exists(const fs::path& p) {
+  return make_error(fmt::format("{} already exists", paths::show(p)), ErrKind::AlreadyExists);
+}
+
+std::unexpected<Error> fail_errno() { return std::unexpected(os_error(errno)); }
+
+struct Fd {
+  int fd = -1;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Copies every extended attribute that the target accepts; attributes of namespaces the target
+// refuses (security.*, trusted.* for ordinary users) are not an error.
+void copy_xattrs(int from, int to) {
+  ssize_t n = flistxattr(from, nullptr, 0);
+  if (n <= 0) return;
+  std::string names(static_cast<size_t>(n), '\0');
+  n = flistxattr(from, names.data(), names.size());
+  if (n <= 0) return;
+  names.resize(static_cast<size_t>(n));
+  std::string value;
+  for (size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::char_traits<char>::length(name) + 1;
+    ssize_t len = fgetxattr(from, name, nullptr, 0);
+    if (len < 0) continue;
+    value.resize(static_cast<size_t>(len));
+    len = fgetxattr(from, name, value.data(), value.size());
+    if (len < 0) continue;
+    fsetxattr(to, name, value.data(), static_cast<size_t>(len), 0);
+  }
+}
+
+// Owner (where allowed), mode and times of `st` onto the open file `to`. Ownership first: a
+// change of owner clears the set-id bits that the mode then puts back.
+void copy_status(int to, const struct stat& st) {
+  if (fchown(to, st.st_uid, st.st_gid) != 0) {
+    // Only root may give files away; others keep their own ownership, as any copy does.
+  }
+  fchmod(to, st.st_mode & 07777);
+  const timespec times[2] = {st.st_atim, st.st_mtim};
+  futimens(to, times);
+}
+
+// Data of `from` into `to`: a clone where the file system shares extents, else copy_file_range
+// (done in the kernel), else plain reads and writes.
+Result<void> copy_data(int from, int to, off_t size) {
+  if (ioctl(to, FICLONE, from) == 0) return {};
+  off_t done = 0;
+  bool in_kernel = true;
+  while (in_kernel && done < size) {
+    ssize_t n = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(size - done), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail_errno();
+      in_kernel = false;
+    } else if (n == 0) {
+      break;  // the file shrank under us; the loop below catches any tail that grew
+    } else {
+      done += n;
+    }
+  }
+  // Plain copy of whatever is left (all of it when the kernel could not help; also any bytes
+  // written after the size was taken).
+  if (lseek(from, done, SEEK_SET) < 0 || lseek(to, done, SEEK_SET) < 0) return fail_errno();
+  static thread_local std::array<char, 1 << 16> buf;
+  for (;;) {
+    ssize_t n = ::read(from, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail_errno();
+    }
+    if (n == 0) return {};
+    for (ssize_t off = 0; off < n;) {
+      ssize_t w = ::write(to, buf.data() + off, static_cast<size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return fail_errno();
+      }
+      off += w;
+    }
+  }
+}
+
+Result<void> copy_file_unchecked(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.fd < 0) return fail_errno();
+  struct stat st;
+  if (fstat(in.fd, &st) != 0) return fail_errno();
+  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error(EISDIR));
+  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  if (out.fd < 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
+  auto done = copy_data(in.fd, out.fd, st.st_size);
+  if (done) {
+    copy_xattrs(in.fd, out.fd);
+    copy_status(out.fd, st);
+  }
+  if (!done) {
+    ::unlink(to.c_str());  // ours: made with O_EXCL above
+    return done;
+  }
+  return {};
+}
+
+Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to);
+
+// One entry of a folder being copied: folders recurse, files copy, links are recreated as links,
+// pipes and device nodes are made anew. Sockets cannot be copied and are left out.
+Result<void> copy_entry(const fs::path& from, const fs::path& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return fail_errno();
+  if (S_ISDIR(st.st_mode)) return copy_tree_unchecked(from, to);
+  if (S_ISREG(st.st_mode)) {
+    if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
+    return copy_file_unchecked(from, to);
+  }
+  if (S_ISLNK(st.st_mode)) {
+    std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+    ssize_t n = readlink(from.c_str(), target.data(), target.size());
+    if (n < 0) return fail_errno();
+    target.resize(static_cast<size_t>(n));
+    if (symlink(target.c_str(), to.c_str()) != 0) return fail_errno();
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    return {};
+  }
+  if (S_ISSOCK(st.st_mode)) return {};
+  if (mknod(to.c_str(), st.st_mode, st.st_rdev) != 0) return fail_errno();
+  return {};
+}
+
+Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (in.fd < 0) return fail_errno();
+  struct stat st;
+  if (fstat(in.fd, &st) != 0) return fail_errno();
+  if (::mkdir(to.c_str(), 0700) != 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
+  auto fail = [&](Error e) -> Result<void> {
+    std::error_code ec;
+    fs::remove_all(to, ec);  // ours: made by the mkdir above
+    return std::unexpected(std::move(e));
+  };
+  DIR* dir = fdopendir(::dup(in.fd));
+  if (!dir) return fail(os_error(errno));
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* e = readdir(dir)) {
+    std::string_view n = e->d_name;
+    if (n != "." && n != "..") names.emplace_back(n);
+  }
+  int read_err = errno;
+  closedir(dir);
+  if (read_err != 0) return fail(os_error(read_err));
+  for (const auto& n : names) {
+    if (auto r = copy_entry(from / n, to / n); !r) return fail(std::move(r.error()));
+  }
+  Fd out(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (out.fd >= 0) {
+    copy_xattrs(in.fd, out.fd);
+    copy_status(out.fd, st);  // last: filling the folder changed its times
+  }
+  return {};
+}
+
+std::atomic<unsigned long> g_temp_counter{0};
+
+}  // namespace
+
+// ---- the operations ---------------------------------------------------------------------------
+
+Result<void> rename_noreplace(const fs::path& from, const fs::path& to) {
+  if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
+  if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno == EEXIST) return std::unexpected(already_exists(to));
+  if (errno != EINVAL && errno != ENOSYS) return fail_errno();
+  // The file system refuses the flag (or the rename itself is invalid, which rename repeats):
+  // check, then rename. Only here can a file that appears in between be replaced.
+  struct stat st;
+  if (lstat(to.c_str(), &st) == 0) return std::unexpected(already_exists(to));
+  if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
+  return {};
+}
+
+Result<void> copy_file(const fs::path& from, const fs::path& to) {
+  if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
+  if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
+  return copy_file_unchecked(from, to);
+}
+
+Result<void> copy_tree(const fs::path& from, const fs::path& to) {
+  if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
+  if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
+  return copy_tree_unchecked(from, to);
+}
+
+Result<void> set_times(const fs::path& p, Instant created, Instant modified) {
+  if (auto fault = injected(Op::SetTimes)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  // Times before 1970 cannot be kept; they become the epoch itself.
+  auto spec = [](Instant t) {
+    return t.secs < 0 ? timespec{0, 0} : timespec{static_cast<time_t>(t.secs), static_cast<long>(t.nanos)};
+  };
+  const timespec times[2] = {{0, UTIME_OMIT}, spec(modified)};
+  if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) return fail_errno();
+  struct statx sx;
+  if (statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) {
+    return {};  // no birth time here: nothing that could differ
+  }
+  const timespec want = spec(created);
+  if (sx.stx_btime.tv_sec == want.tv_sec && sx.stx_btime.tv_nsec == want.tv_nsec) return {};
+  return std::unexpected(
+      make_error("Linux cannot change a file's creation date; only the modification date was set"));
+}
+
+Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
+  if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  auto name = paths::file_name(p);
+  if (!name) return std::unexpected(os_error(EISDIR));
+  const fs::path folder = paths::parent(p).value_or(fs::path());
+  const fs::path dir_path = folder.empty() ? fs::path(".") : folder;
+  // The temporary name never ends in the target's extension, so half-written files are never
+  // mistaken for finished ones.
+  const fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail_errno();
+  auto fail = [&](int err) -> Result<void> {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  };
+  for (size_t off = 0; off < bytes.size();) {
+    ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    off += static_cast<size_t>(w);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  }
+  if (::rename(tmp.c_str(), p.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  }
+  // The rename is durable only once the folder itself is on disk.
+  Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0 || ::fsync(dir.fd) != 0) return fail_errno();
+  return {};
+}
+
+Result<void> remove_file(const fs::path& p) {
+  if (auto fault = injected(Op::Remove)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  if (::unlink(p.c_str()) != 0) return fail_errno();
+  return {};
+}
+
+Result<void> remove_tree(const fs::path& p) {
+  if (auto fault = injected(Op::Remove)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  std::error_code ec;
+  fs::remove_all(p, ec);  // never follows links
+  if (ec) return std::unexpected(os_error(ec.value()));
+  return {};
+}
+
+Result<void> make_dirs(const fs::path& p) {
+  if (auto fault = injected(Op::MakeDirs)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  if (ec) return std::unexpected(os_error(ec.value()));
+  return {};
+}
+
+void fail_nth(Op op, long n, int err) {
+  std::lock_guard lock(g_fault_mutex);
+  g_faults[static_cast<size_t>(op)] = Fault{n, 0, err};
+  bool any = false;
+  for (const auto& f : g_faults) any |= f.nth != 0;
+  g_armed.store(any, std::memory_order_relaxed);
+}
+
+void clear_faults() {
+  std::lock_guard lock(g_fault_mutex);
+  g_faults = {};
+  g_armed.store(false, std::memory_order_relaxed);
+}
+
+}  // namespace vorl::platform

@@ -1,0 +1,154 @@
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "base/path.h"
+#include "platform/fs.h"
+#include "testing.h"
+
+namespace vorl::platform {
+namespace {
+
+using vorl::testing::read_file;
+using vorl::testing::TempDir;
+using vorl::testing::tree;
+using vorl::testing::write_file;
+
+struct ChangeTest : ::testing::Test {
+  TempDir dir;
+  void TearDown() override { clear_faults(); }
+};
+
+TEST_F(ChangeTest, RenameNeverReplaces) {
+  write_file(dir / "a", "A");
+  write_file(dir / "b", "B");
+  fs::create_symlink(dir / "nowhere", dir / "link");
+
+  auto r = rename_noreplace(dir / "a", dir / "b");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrKind::AlreadyExists);
+  EXPECT_EQ(display(r.error()), paths::show(dir / "b") + " already exists");
+  EXPECT_FALSE(rename_noreplace(dir / "a", dir / "link"));  // a dangling link is something too
+  EXPECT_EQ(read_file(dir / "a"), "A");
+  EXPECT_EQ(read_file(dir / "b"), "B");
+
+  ASSERT_TRUE(rename_noreplace(dir / "a", dir / "c"));
+  EXPECT_EQ(read_file(dir / "c"), "A");
+  EXPECT_FALSE(fs::exists(dir / "a"));
+
+  auto missing = rename_noreplace(dir / "a", dir / "d");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ErrKind::NotFound);
+  EXPECT_EQ(display(missing.error()), "No such file or directory (os error 2)");
+}
+
+TEST_F(ChangeTest, CopyFileKeepsDataModeTimesAndXattrs) {
+  const std::string data(300000, 'x');
+  write_file(dir / "src", data);
+  ::chmod((dir / "src").c_str(), 0640);
+  ASSERT_EQ(::setxattr((dir / "src").c_str(), "user.note", "hi", 2, 0), 0);
+  ASSERT_TRUE(set_times(dir / "src", *platform::status(dir / "src")->created, Instant{1'000'000'000, 123456789}));
+
+  ASSERT_TRUE(platform::copy_file(dir / "src", dir / "dst"));
+  EXPECT_EQ(read_file(dir / "dst"), data);
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "dst").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(platform::status(dir / "dst")->modified, (Instant{1'000'000'000, 123456789}));
+  EXPECT_EQ(get_xattr(dir / "dst", "user.note"), "hi");
+}
+
+TEST_F(ChangeTest, CopyNeverReplacesAndLeavesNothingOnFailure) {
+  write_file(dir / "src", "new");
+  write_file(dir / "dst", "old");
+  auto r = platform::copy_file(dir / "src", dir / "dst");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ErrKind::AlreadyExists);
+  EXPECT_EQ(read_file(dir / "dst"), "old");
+
+  EXPECT_FALSE(platform::copy_file(dir / "missing", dir / "other"));
+  EXPECT_FALSE(fs::exists(dir / "other"));
+}
+
+TEST_F(ChangeTest, CopyTreeCopiesEverythingOrNothing) {
+  write_file(dir / "t/a.txt", "a");
+  write_file(dir / "t/sub/b.txt", "b");
+  fs::create_directory(dir / "t/empty");
+  fs::create_symlink("a.txt", dir / "t/link");
+
+  ASSERT_TRUE(copy_tree(dir / "t", dir / "u"));
+  EXPECT_EQ(read_file(dir / "u/a.txt"), "a");
+  EXPECT_EQ(read_file(dir / "u/sub/b.txt"), "b");
+  EXPECT_TRUE(fs::is_directory(dir / "u/empty"));
+  EXPECT_EQ(fs::read_symlink(dir / "u/link"), "a.txt");  // the link itself, not its file
+
+  EXPECT_FALSE(copy_tree(dir / "t", dir / "u"));  // never into an existing folder
+
+  // The second file of the tree fails: the half-made copy is gone again.
+  fail_nth(Op::Copy, 3, EIO);  // 1: the tree, 2: a.txt, 3: sub/b.txt
+  auto r = copy_tree(dir / "t", dir / "v");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, EIO);
+  EXPECT_FALSE(fs::exists(dir / "v"));
+}
+
+TEST_F(ChangeTest, SetTimesSetsModifiedAndReportsUnsettableCreation) {
+  write_file(dir / "f", "");
+  const Instant born = *platform::status(dir / "f")->created;
+  ASSERT_TRUE(set_times(dir / "f", born, Instant{1'600'000'000, 5}));
+  EXPECT_EQ(platform::status(dir / "f")->modified, (Instant{1'600'000'000, 5}));
+
+  auto r = set_times(dir / "f", Instant{1'500'000'000, 0}, Instant{1'700'000'000, 0});
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("creation date"), std::string::npos);
+  EXPECT_EQ(platform::status(dir / "f")->modified, (Instant{1'700'000'000, 0}));  // still set
+
+  ASSERT_TRUE(set_times(dir / "f", born, Instant{-5, 0}));  // before 1970: the epoch
+  EXPECT_EQ(platform::status(dir / "f")->modified, (Instant{0, 0}));
+
+  EXPECT_EQ(display(set_times(std::string("f\0g", 3), born, born).error()), "bad path");
+}
+
+TEST_F(ChangeTest, WriteFileAtomicReplacesWholeOrNotAtAll) {
+  ASSERT_TRUE(write_file_atomic(dir / "j.json", "one"));
+  ASSERT_TRUE(write_file_atomic(dir / "j.json", "two"));
+  EXPECT_EQ(read_file(dir / "j.json"), "two");
+
+  fail_nth(Op::Write, 1, ENOSPC);
+  EXPECT_FALSE(write_file_atomic(dir / "j.json", "three"));
+  EXPECT_EQ(read_file(dir / "j.json"), "two");
+  EXPECT_EQ(tree(dir.path), (std::vector<std::string>{"j.json"}));  // no temporary file left
+}
+
+TEST_F(ChangeTest, FailNthFailsExactlyThatCall) {
+  for (auto name : {"a", "b", "c"}) write_file(dir / name, name);
+  fail_nth(Op::Rename, 2, EPERM);
+  EXPECT_TRUE(rename_noreplace(dir / "a", dir / "a2"));
+  auto r = rename_noreplace(dir / "b", dir / "b2");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display(r.error()), "Operation not permitted (os error 1)");
+  EXPECT_TRUE(fs::exists(dir / "b"));
+  EXPECT_TRUE(rename_noreplace(dir / "c", dir / "c2"));  // fires once
+  EXPECT_TRUE(rename_noreplace(dir / "b", dir / "b2"));
+
+  fail_nth(Op::Remove, 1, EIO);
+  clear_faults();
+  EXPECT_TRUE(remove_file(dir / "a2"));
+}
+
+TEST_F(ChangeTest, MakeDirsAndRemoveTree) {
+  ASSERT_TRUE(make_dirs(dir / "x/y/z"));
+  ASSERT_TRUE(make_dirs(dir / "x/y/z"));  // already there
+  write_file(dir / "x/y/z/f", "");
+  ASSERT_TRUE(remove_tree(dir / "x"));
+  EXPECT_FALSE(fs::exists(dir / "x"));
+  write_file(dir / "file", "");
+  EXPECT_FALSE(make_dirs(dir / "file/sub"));
+}
+
+}  // namespace
+}  // namespace vorl::platform
