@@ -43,8 +43,9 @@ enum class Replacement { Literal, Expand };
 // Replaces the matches (only the first with first_only). Expand reads "$1", "${1}", "$name",
 // "${name}" and "$$"; a group that did not take part or does not exist inserts nothing.
 // Nothing when matching failed.
+// `count`, when given, receives the number of matches replaced.
 std::optional<std::string> regex_replace(const Regex& re, std::string_view subject,
                                          std::string_view with, Replacement mode,
-                                         bool first_only = false);
+                                         bool first_only = false, size_t* count = nullptr);
 
 }  // namespace vorl

@@ -1,0 +1,95 @@
+#include "args.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/text.h"
+#include "lib/folders.h"
+#include "lib/presets.h"
+#include "platform/fs.h"
+
+namespace vorl::cli {
+
+namespace {
+
+// A recipe number: decimal digits with one optional leading "+", fitting 64 bits.
+std::optional<uint64_t> recipe_number(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (n > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) return std::nullopt;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n;
+}
+
+std::unexpected<Failure> fail(std::string message) { return std::unexpected(Failure{std::move(message)}); }
+
+}  // namespace
+
+std::expected<Command, Failure> read_args(int argc, char** argv) {
+  Command cmd;
+  RunSettings& s = cmd.settings;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view a = argv[i];
+    auto flag = [&](std::string_view name) { return a == name; };
+    if (flag("-h") || flag("--help")) return Command{Mode::Help, {}};
+    if (flag("undo")) return Command{Mode::Undo, {}};
+    if (flag("list")) return Command{Mode::List, {}};
+    if (flag("-r") || flag("--recurse")) { s.recursive = true; continue; }
+    if (flag("--hidden")) { s.hidden = true; continue; }
+    if (flag("--copy")) { s.copy = true; continue; }
+    if (flag("--auto-fix")) { s.auto_fix = true; continue; }
+    if (flag("--skip-errors")) { s.skip_errors = true; continue; }
+    if (flag("--apply")) { s.apply = true; continue; }
+
+    static constexpr std::string_view valued[] = {"--out", "--csv", "--preset", "--recipe",
+                                                  "--steps", "--json", "--filter", "--regex"};
+    if (std::find(std::begin(valued), std::end(valued), a) == std::end(valued)) {
+      s.files.emplace_back(argv[i]);
+      continue;
+    }
+    if (i + 1 >= argc) return fail("");
+    std::string_view v = argv[++i];
+
+    if (a == "--out") {
+      s.out = std::filesystem::path(argv[i]);
+    } else if (a == "--csv") {
+      auto bytes = platform::read_file(argv[i]);
+      if (!bytes) return fail(display(bytes.error()));
+      if (!text::is_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
+      s.csv = std::move(*bytes);
+    } else if (a == "--preset") {
+      auto p = load_preset(presets_dir(), std::string(v));
+      if (!p) return fail(display(p.error()));
+      s.steps = std::move(p->steps);
+      if (p->sort) std::tie(s.sort, s.reverse) = *p->sort;
+    } else if (a == "--recipe") {
+      auto n = recipe_number(v);
+      if (!n) return fail("");
+      auto all = recipes();
+      if (*n >= all.size()) return fail("no such recipe");
+      s.steps = std::move(all[*n].steps);
+    } else if (a == "--steps") {
+      auto bytes = platform::read_file(argv[i]);
+      if (!bytes) return fail(display(bytes.error()));
+      auto p = parse_preset(*bytes);
+      if (!p) return fail(display(p.error()));
+      s.steps = std::move(p->steps);
+      if (p->sort) std::tie(s.sort, s.reverse) = *p->sort;
+    } else if (a == "--json") {
+      auto p = parse_preset(v);
+      if (!p) return fail(display(p.error()));
+      s.steps = std::move(p->steps);
+    } else {  // --filter, --regex
+      auto f = parse_filter(v, a == "--regex");
+      if (!f) return fail(f.error());
+      s.filter = std::move(*f);
+    }
+  }
+  return cmd;
+}
+
+}  // namespace vorl::cli

@@ -1,0 +1,41 @@
+// Reading the command line into run settings. Options take effect as they are read (a steps file
+// is read and parsed at once), so reading stops at the first failure, as a message or a usage error.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "lib/filter.h"
+#include "lib/step.h"
+
+namespace vorl::cli {
+
+struct RunSettings {
+  std::vector<std::filesystem::path> files;
+  std::optional<std::vector<Step>> steps;
+  SortBy sort = SortBy::Name;
+  bool reverse = false;
+  std::optional<Filter> filter;
+  std::optional<std::string> csv;
+  std::optional<std::filesystem::path> out;
+  bool recursive = false, hidden = false, copy = false, auto_fix = false, skip_errors = false, apply = false;
+};
+
+enum class Mode { Help, Undo, List, Rename };
+
+struct Command {
+  Mode mode = Mode::Rename;
+  RunSettings settings;
+};
+
+struct Failure {
+  std::string message;  // empty: print the usage text
+};
+
+std::expected<Command, Failure> read_args(int argc, char** argv);
+
+extern const char* const kUsage;
+
+}  // namespace vorl::cli

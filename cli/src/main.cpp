@@ -1,0 +1,132 @@
+// vorl: batch renaming from the command line. Reads the arguments, runs one of the four modes
+// (help, list, undo, rename) and turns errors into a message and status 1.
+#include <cstdio>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "args.h"
+#include "base/path.h"
+#include "base/text.h"
+#include "lib/csv.h"
+#include "lib/execute.h"
+#include "lib/fix.h"
+#include "lib/folders.h"
+#include "lib/journal.h"
+#include "lib/plan.h"
+#include "lib/presets.h"
+#include "lib/select.h"
+#include "lib/undo.h"
+#include "platform/fs.h"
+
+namespace vorl::cli {
+
+namespace {
+
+void write(FILE* f, std::string_view s) { std::fwrite(s.data(), 1, s.size(), f); }
+
+// The one way a run ends in failure: the message and a newline on standard error, status 1.
+int die(std::string_view message) {
+  std::fflush(stdout);
+  write(stderr, message);
+  write(stderr, "\n");
+  return 1;
+}
+
+int usage_error() { return die(kUsage); }
+
+// Pads with blanks to a width counted in characters.
+std::string pad(std::string_view s, size_t width) {
+  std::string out(s);
+  for (size_t n = text::length(s); n < width; ++n) out.push_back(' ');
+  return out;
+}
+
+int list_mode() {
+  std::string out;
+  for (const auto& name : list_presets(presets_dir())) out += "preset  " + name + "\n";
+  auto all = recipes();
+  for (size_t i = 0; i < all.size(); ++i)
+    out += "recipe  " + pad(std::to_string(i), 2) + " " + pad(all[i].name, 28) + " " + all[i].example + "\n";
+  write(stdout, out);
+  return 0;
+}
+
+int undo_mode() {
+  auto journal = last_undoable(history_dir());
+  if (!journal) return die("nothing to undo");
+  if (auto r = undo(*journal); !r) return die(display(r.error()));
+  write(stdout, "undone\n");
+  return 0;
+}
+
+void print_preview(const std::vector<Item>& items, bool with_out) {
+  std::string out;
+  out.reserve(items.size() * 64);
+  for (const auto& item : items) {
+    out += paths::show(item.from);
+    out += " -> ";
+    out += with_out ? paths::show(item.to) : paths::file_name_text(item.to);
+    if (item.problem) fmt::format_to(std::back_inserter(out), "  [{}]", problem_name(*item.problem));
+    out += '\n';
+    if (out.size() > (1 << 20)) {
+      write(stdout, out);
+      out.clear();
+    }
+  }
+  write(stdout, out);
+}
+
+int rename_run(RunSettings& s) {
+  if (!s.steps && s.csv) s.steps.emplace();
+  if (s.files.empty() || !s.steps) return usage_error();
+  if (s.copy && !s.out) return die("--copy needs --out DIR");
+  if (s.out && !platform::is_dir(*s.out)) return die(fmt::format("{} isn't a folder", paths::show(*s.out)));
+
+  auto files = expand(s.files, {.recursive = s.recursive, .hidden = s.hidden});
+  if (s.filter) std::erase_if(files, [&](const fs::path& p) { return !s.filter->matches(p); });
+  sort_files(files, s.sort, s.reverse);
+  NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
+  std::optional<OutDir> out;
+  if (s.out) out = OutDir{*s.out, s.copy};
+  Pipeline pipeline = prepare(std::move(*s.steps));
+  auto items = preview_to(files, pipeline, names, out);
+  if (s.auto_fix) resolve_conflicts_for(items, s.copy);
+  print_preview(items, s.out.has_value());
+  if (!s.apply) return 0;
+
+  std::fflush(stdout);
+  auto report = rename_with(items, history_dir(), {.copy = s.copy, .skip_errors = s.skip_errors});
+  if (!report) return die(display(report.error()));
+  if (!report->journal && report->skipped.empty()) {
+    write(stdout, "nothing to rename\n");
+  } else {
+    std::string line = fmt::format("{} {}", s.copy ? "copied" : "renamed", report->renamed.size());
+    if (report->dated > 0) line += fmt::format(", set dates on {}", report->dated);
+    write(stdout, line + "\n");
+  }
+  std::fflush(stdout);
+  std::string err;
+  for (const auto& [path, why] : report->skipped) err += fmt::format("skipped {}: {}\n", paths::show(path), why);
+  write(stderr, err);
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace vorl::cli
+
+int main(int argc, char** argv) {
+  using namespace vorl::cli;
+  auto cmd = read_args(argc, argv);
+  if (!cmd) return cmd.error().message.empty() ? usage_error() : die(cmd.error().message);
+  switch (cmd->mode) {
+    case Mode::Help:
+      write(stdout, std::string(kUsage) + "\n");
+      return 0;
+    case Mode::List: return list_mode();
+    case Mode::Undo: return undo_mode();
+    case Mode::Rename: return rename_run(cmd->settings);
+  }
+  return 0;
+}

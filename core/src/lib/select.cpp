@@ -1,0 +1,164 @@
+#include "lib/select.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <unordered_set>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "platform/fs.h"
+
+namespace vorl {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The lower-case form of the character at i (advancing i), as UTF-8 bytes, whose byte order is
+// code point order.
+std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    buf.assign(1, static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b));
+    ++i;
+    return buf;
+  }
+  size_t j = i + 1;
+  while (j < s.size() && (static_cast<unsigned char>(s[j]) & 0xC0) == 0x80) ++j;
+  std::u32string one = text::decode(s.substr(i, j - i));
+  i = j;
+  buf = one.empty() ? std::string() : text::lower_char(one[0]);
+  return buf;
+}
+
+void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
+          const std::atomic<bool>& cancel, std::vector<fs::path>& out) {
+  if (cancel.load(std::memory_order_relaxed)) return;
+  progress.store(out.size(), std::memory_order_relaxed);
+  auto entries = platform::list_dir(folder);
+  if (!entries) return;
+  std::stable_sort(entries->begin(), entries->end(),
+                   [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
+  for (const auto& e : *entries) {
+    if (!opts.hidden && e.name[0] == '.') continue;
+    fs::path p = folder / e.name;
+    if (e.is_dir) {
+      if (!opts.recursive) continue;
+      if (opts.folders) out.push_back(p);
+      walk(p, opts, progress, cancel, out);
+    } else if (!opts.folders) {
+      out.push_back(std::move(p));
+    }
+  }
+}
+
+}  // namespace
+
+std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
+  size_t i = 0, j = 0;
+  std::string la, lb;
+  for (;;) {
+    if (j >= b.size()) return i < a.size() ? std::strong_ordering::greater : std::strong_ordering::equal;
+    if (i >= a.size()) return std::strong_ordering::less;
+    if (is_digit(a[i]) && is_digit(b[j])) {
+      size_t ei = i, ej = j;
+      while (ei < a.size() && is_digit(a[ei])) ++ei;
+      while (ej < b.size() && is_digit(b[ej])) ++ej;
+      size_t si = i, sj = j;
+      while (si < ei && a[si] == '0') ++si;
+      while (sj < ej && b[sj] == '0') ++sj;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? std::strong_ordering::less : std::strong_ordering::greater;
+      if (int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj)); c != 0)
+        return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+      i = ei, j = ej;
+      continue;
+    }
+    std::string_view x = lowered(a, i, la), y = lowered(b, j, lb);
+    if (int c = x.compare(y); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
+  }
+}
+
+std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
+                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel) {
+  std::unordered_set<std::string> set;
+  for (const auto& p : given) set.insert(paths::normal(p));
+  std::vector<fs::path> out;
+  for (const auto& p : given) {
+    bool inside = false;
+    for (auto up = paths::parent(p); up && !inside; up = paths::parent(*up)) inside = set.count(paths::normal(*up)) > 0;
+    if (inside) continue;
+    if (platform::is_dir(p)) {
+      if (opts.folders) {
+        out.push_back(p);
+        if (!opts.recursive) continue;
+      }
+      walk(p, opts, progress, cancel, out);
+    } else {
+      out.push_back(p);
+    }
+  }
+  progress.store(out.size(), std::memory_order_relaxed);
+  return out;
+}
+
+std::vector<fs::path> expand(const std::vector<fs::path>& given, const ExpandOptions& opts) {
+  std::atomic<size_t> progress{0};
+  std::atomic<bool> cancel{false};
+  return expand_with(given, opts, progress, cancel);
+}
+
+void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
+  if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
+  std::vector<size_t> order(files.size());
+  std::iota(order.begin(), order.end(), 0);
+  // Every key is computed once per path, never inside a comparison.
+  std::vector<std::string> names(files.size());
+  auto by_name = [&](size_t x, size_t y) { return natural_cmp(names[x], names[y]) < 0; };
+  if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
+    for (size_t i = 0; i < files.size(); ++i) names[i] = paths::file_name_text(files[i]);
+  }
+  switch (key) {
+    case SortBy::Name:
+      std::stable_sort(order.begin(), order.end(), by_name);
+      break;
+    case SortBy::Path:
+    case SortBy::Kind: {
+      std::vector<std::string> first(files.size());
+      for (size_t i = 0; i < files.size(); ++i) {
+        if (key == SortBy::Path) {
+          auto up = paths::parent(files[i]);
+          first[i] = paths::show(up ? *up : files[i]);
+        } else {
+          first[i] = text::lower(paths::extension(names[i]).value_or(""));
+        }
+      }
+      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        auto c = key == SortBy::Path ? natural_cmp(first[x], first[y]) : first[x] <=> first[y];
+        return c != 0 ? c < 0 : by_name(x, y);
+      });
+      break;
+    }
+    default: {
+      // Size, Created, Modified: one status per path; what cannot be read sorts first.
+      std::vector<std::optional<Instant>> when(files.size());
+      std::vector<uint64_t> size(files.size());
+      for (size_t i = 0; i < files.size(); ++i) {
+        auto st = platform::status(files[i]);
+        if (!st) continue;
+        size[i] = st->size;
+        when[i] = key == SortBy::Created ? st->created : std::optional<Instant>(st->modified);
+      }
+      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+        return key == SortBy::Size ? size[x] < size[y] : when[x] < when[y];
+      });
+    }
+  }
+  std::vector<fs::path> sorted;
+  sorted.reserve(files.size());
+  for (size_t i : order) sorted.push_back(std::move(files[i]));
+  if (descending) std::reverse(sorted.begin(), sorted.end());
+  files = std::move(sorted);
+}
+
+}  // namespace vorl

@@ -1,0 +1,123 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/fs.h"
+
+namespace vorl::platform {
+
+namespace {
+
+Instant from_statx(const statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
+
+// Closes a descriptor on every way out.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
+Result<Status> status(const fs::path& p, bool follow) {
+  struct statx sx{};
+  int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  if (::statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+    return std::unexpected(os_error(errno));
+  Status s;
+  s.is_dir = S_ISDIR(sx.stx_mode);
+  s.is_regular = S_ISREG(sx.stx_mode);
+  s.size = sx.stx_size;
+  s.modified = from_statx(sx.stx_mtime);
+  s.accessed = from_statx(sx.stx_atime);
+  if (sx.stx_mask & STATX_BTIME) s.created = from_statx(sx.stx_btime);
+  return s;
+}
+
+bool exists_nofollow(const fs::path& p) {
+  struct stat st;
+  return ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool is_dir(const fs::path& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Result<std::vector<Entry>> list_dir(const fs::path& p) {
+  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    int e = errno;
+    ::close(fd);
+    return std::unexpected(os_error(e));
+  }
+  std::vector<Entry> out;
+  while (dirent* e = ::readdir(d)) {
+    const char* n = e->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    bool dir = e->d_type == DT_DIR;
+    if (e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      dir = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back({n, dir});
+  }
+  ::closedir(d);
+  return out;
+}
+
+std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t max) {
+  ssize_t n = ::getxattr(p.c_str(), name, nullptr, 0);
+  if (n < 0 || static_cast<size_t>(n) > max) return std::nullopt;
+  std::string buf(static_cast<size_t>(n), '\0');
+  n = ::getxattr(p.c_str(), name, buf.data(), buf.size());
+  if (n < 0) return std::nullopt;
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+Result<std::string> read_prefix(const fs::path& p, size_t n) {
+  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return std::unexpected(os_error(errno));
+  std::string out(n, '\0');
+  size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::read(f.fd, out.data() + got, n - got);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error(errno));
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
+Result<std::string> read_file(const fs::path& p) {
+  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.fd < 0) return std::unexpected(os_error(errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(f.fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error(errno));
+    }
+    if (r == 0) break;
+    out.append(buf, static_cast<size_t>(r));
+  }
+  return out;
+}
+
+int process_id() { return static_cast<int>(::getpid()); }
+
+}  // namespace vorl::platform
