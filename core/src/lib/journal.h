@@ -24,6 +24,9 @@ struct Journal {
   std::vector<JournalTimes> times;
 };
 
+// Where the journal of a batch started at `started` goes: its local time, "%Y%m%d-%H%M%S%.6f.json".
+fs::path journal_path(const fs::path& folder, Instant started);
+// Written atomically and durably: a crash leaves the old journal or the new one, never a part.
 Result<void> write_journal(const fs::path& file, const Journal& j);
 Result<Journal> read_journal(const fs::path& file);
 std::vector<fs::path> history(const fs::path& folder);  // newest first

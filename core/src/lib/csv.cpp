@@ -1,0 +1,65 @@
+#include "lib/csv.h"
+
+#include "base/path.h"
+#include "base/text.h"
+
+namespace vorl {
+
+namespace {
+
+// One line into fields: commas and tabs separate outside quotes; a quote anywhere opens quotes,
+// a doubled quote inside them is one quote, and a quote left open ends with the line.
+std::vector<std::string> fields(std::string_view line) {
+  std::vector<std::string> out(1);
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c != '"') {
+        out.back().push_back(c);
+      } else if (i + 1 < line.size() && line[i + 1] == '"') {
+        out.back().push_back('"');
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',' || c == '\t') {
+      out.emplace_back();
+    } else {
+      out.back().push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+NameMap csv_names(std::string_view text, const std::vector<std::filesystem::path>& files) {
+  std::unordered_map<std::string, std::string> table;  // old text -> new name
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    while (line.ends_with('\r')) line.remove_suffix(1);
+    auto f = fields(line);
+    if (f.size() < 2) continue;
+    auto name = paths::file_name(std::filesystem::path(std::string(text::trim(f[1]))));
+    if (!name) continue;
+    table.insert_or_assign(std::string(text::trim(f[0])), std::move(*name));
+  }
+
+  NameMap out;
+  if (table.empty()) return out;
+  for (const auto& p : files) {
+    const std::string name = paths::file_name_text(p);
+    if (name.empty()) continue;
+    auto it = table.find(paths::show(p));
+    if (it == table.end()) it = table.find(name);
+    if (it != table.end()) out.insert_or_assign(paths::normal(p), it->second);
+  }
+  return out;
+}
+
+}  // namespace vorl

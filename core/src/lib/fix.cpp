@@ -1,0 +1,57 @@
+#include "lib/fix.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/path.h"
+#include "platform/fs.h"
+
+namespace vorl {
+
+void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
+  std::unordered_set<std::string> sources, taken;
+  if (!copy) {
+    for (const auto& item : items) sources.insert(paths::key(item.from));
+  }
+  auto is_free = [&](const fs::path& p, const std::string& key) {
+    return !taken.contains(key) && (sources.contains(key) || !platform::exists_nofollow(p));
+  };
+  // Where the search for a free number last ended, per colliding name: a candidate that was not
+  // free once never becomes free again (taken only grows, the disk is not changed here), so a
+  // thousand files named alike cost a thousand probes, not half a million.
+  std::unordered_map<std::string, uint64_t> next_n;
+
+  for (auto& item : items) {
+    const bool fixable = !item.problem || *item.problem == Problem::Duplicate || *item.problem == Problem::Exists;
+    if (fixable) {
+      std::string key = paths::key(item.to);
+      if (!is_free(item.to, key)) {
+        const bool folder = platform::is_dir(item.from);
+        std::string stem, ext;
+        if (folder) {
+          stem = paths::file_name(item.to).value_or("");
+        } else {
+          std::tie(stem, ext) = split(item.to);
+        }
+        uint64_t& n = next_n.try_emplace(key + (folder ? "/" : ""), 2).first->second;
+        for (;; ++n) {
+          std::string name = ext.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, ext);
+          fs::path candidate = paths::with_file_name(item.to, name);
+          key = paths::key(candidate);
+          if (is_free(candidate, key)) {
+            item.to = std::move(candidate);
+            break;
+          }
+        }
+      }
+      item.problem.reset();
+      taken.insert(std::move(key));
+    } else {
+      taken.insert(paths::key(item.to));
+    }
+  }
+}
+
+}  // namespace vorl
