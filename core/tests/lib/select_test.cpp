@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "lib/select.h"
+#include "testing.h"
+
+using namespace vorl;
+using vorl::testing::TempDir;
+using vorl::testing::write_file;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> rel(const std::vector<fs::path>& ps, const fs::path& root) {
+  std::vector<std::string> out;
+  for (const auto& p : ps) out.push_back(p.lexically_relative(root).string());
+  return out;
+}
+
+}  // namespace
+
+TEST(NaturalCmp, NumbersByValueCaseIgnored) {
+  auto cmp = [](std::string_view a, std::string_view b) {
+    auto c = natural_cmp(a, b);
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+  };
+  EXPECT_EQ(cmp("IMG_2", "IMG_10"), -1);
+  EXPECT_EQ(cmp("file7", "file007"), 0);
+  EXPECT_EQ(cmp("photo", "Photo"), 0);
+  EXPECT_EQ(cmp("a2.jpg", "B1.jpg"), -1);
+  EXPECT_EQ(cmp("9", "a"), -1);
+  EXPECT_EQ(cmp("ab", "abc"), -1);
+  EXPECT_EQ(cmp("abc", "ab"), 1);
+  EXPECT_EQ(cmp("x99999999999999999999999", "x100000000000000000000000"), -1);
+  EXPECT_EQ(cmp("\u00c4B", "\u00e4b"), 0);
+  EXPECT_EQ(cmp("\u00df", "ss"), 1);  // one character maps to one: no full case folding here
+}
+
+TEST(Expand, FoldersHiddenFilesAndRecursion) {
+  TempDir d;
+  for (const char* f : {"top/b.txt", "top/A.txt", "top/10.txt", "top/9.txt", "top/.hidden", "top/sub/deep.txt"})
+    write_file(d / f, "x");
+  fs::create_symlink(d / "top/sub", d / "top/link");
+  auto flat = expand({d / "top"}, {});
+  EXPECT_EQ(rel(flat, d.path), (std::vector<std::string>{"top/10.txt", "top/9.txt", "top/A.txt", "top/b.txt", "top/link"}));
+  auto deep = expand({d / "top"}, {.recursive = true, .hidden = true});
+  EXPECT_EQ(rel(deep, d.path), (std::vector<std::string>{"top/.hidden", "top/10.txt", "top/9.txt", "top/A.txt",
+                                                         "top/b.txt", "top/link", "top/sub/deep.txt"}));
+  auto folders = expand({d / "top"}, {.recursive = true, .folders = true});
+  EXPECT_EQ(rel(folders, d.path), (std::vector<std::string>{"top", "top/sub"}));
+}
+
+TEST(Expand, GivenPathsInsideGivenFoldersAreDropped) {
+  TempDir d;
+  write_file(d / "f/a.txt", "x");
+  write_file(d / "f/s/deep.txt", "x");
+  auto got = expand({d / "f", d / "f/a.txt", d / "f//s/deep.txt", d / "missing.txt", d / "missing.txt", d / "f/.h"}, {});
+  EXPECT_EQ(rel(got, d.path), (std::vector<std::string>{"f/a.txt", "missing.txt", "missing.txt"}));
+  // A hidden file named on the command line is kept; a link to a folder given there is expanded.
+  write_file(d / ".dot", "x");
+  fs::create_directory_symlink(d / "f", d / "lf");
+  EXPECT_EQ(rel(expand({d / ".dot", d / "lf"}, {}), d.path), (std::vector<std::string>{".dot", "lf/a.txt"}));
+}
+
+TEST(Expand, CancelStopsWalkingButKeepsGivenFiles) {
+  TempDir d;
+  write_file(d / "f/a.txt", "x");
+  std::atomic<size_t> progress{0};
+  std::atomic<bool> cancel{true};
+  auto got = expand_with({d / "f", d / "g.txt"}, {}, progress, cancel);
+  EXPECT_EQ(rel(got, d.path), (std::vector<std::string>{"g.txt"}));
+  EXPECT_EQ(progress.load(), 1u);
+}
+
+TEST(SortFiles, EveryKey) {
+  std::vector<fs::path> files{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"};
+  auto sorted = [&](SortBy k, bool desc) {
+    auto v = files;
+    sort_files(v, k, desc);
+    std::vector<std::string> out;
+    for (auto& p : v) out.push_back(p.string());
+    return out;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(sorted(SortBy::Name, false), (V{"a/a2.JPG", "b/a10.jpg", "c/B1.png", "a/noext", "a/photo", "b/Photo"}));
+  EXPECT_EQ(sorted(SortBy::Name, true), (V{"b/Photo", "a/photo", "a/noext", "c/B1.png", "b/a10.jpg", "a/a2.JPG"}));
+  EXPECT_EQ(sorted(SortBy::Path, false), (V{"a/a2.JPG", "a/noext", "a/photo", "b/a10.jpg", "b/Photo", "c/B1.png"}));
+  EXPECT_EQ(sorted(SortBy::Kind, false), (V{"a/noext", "a/photo", "b/Photo", "a/a2.JPG", "b/a10.jpg", "c/B1.png"}));
+  EXPECT_EQ(sorted(SortBy::Manual, true), (V{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"}));
+}
+
+TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
+  TempDir d;
+  write_file(d / "big", std::string(30, 'x'));
+  write_file(d / "small", "x");
+  std::vector<fs::path> v{d / "big", d / "missing", d / "small"};
+  sort_files(v, SortBy::Size, false);
+  EXPECT_EQ(rel(v, d.path), (std::vector<std::string>{"missing", "small", "big"}));
+  v = {d / "big", d / "missing", d / "small"};
+  sort_files(v, SortBy::Modified, true);
+  EXPECT_EQ(v.back(), d / "missing");
+}

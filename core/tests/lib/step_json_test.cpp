@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "lib/step.h"
+
+using namespace vorl;
+
+namespace {
+
+constexpr const char* kNoVariant = "data did not match any variant of untagged enum Any";
+
+Preset ok(std::string_view json) {
+  auto p = parse_preset(json);
+  EXPECT_TRUE(p.has_value()) << json << ": " << (p ? "" : p.error().message);
+  return p ? *p : Preset{};
+}
+
+}  // namespace
+
+TEST(ParsePreset, AcceptedForms) {
+  EXPECT_TRUE(ok("[]").steps.empty());
+  EXPECT_FALSE(ok("[]").sort.has_value());
+  EXPECT_FALSE(ok(R"({"steps": [], "sort": null, "other": 1})").sort.has_value());
+  auto p = ok(R"({"sort": ["Modified", true], "steps": [{"mode": "Lower", "type": "case", "extra": 1}]})");
+  ASSERT_TRUE(p.sort.has_value());
+  EXPECT_EQ(p.sort->first, SortBy::Modified);
+  EXPECT_TRUE(p.sort->second);
+  ASSERT_EQ(p.steps.size(), 1u);
+  EXPECT_EQ(std::get<step::Case>(p.steps[0]).mode, Case::Lower);
+
+  // Positional steps, and the positional preset [steps, sort].
+  auto pos = ok(R"([["add", "x", {"At": 2}], ["translate", "a=b"]])");
+  ASSERT_EQ(pos.steps.size(), 2u);
+  EXPECT_EQ(std::get<step::Add>(pos.steps[0]).pos.kind, Pos::At);
+  EXPECT_EQ(std::get<step::Add>(pos.steps[0]).pos.n, 2u);
+  EXPECT_FALSE(std::get<step::Translate>(pos.steps[1]).to_latin);
+  auto tuple = ok(R"([[{"type": "case", "mode": "Upper"}], ["Size", false]])");
+  EXPECT_EQ(tuple.sort->first, SortBy::Size);
+
+  // Option values as strings, one-key objects and null-valued objects.
+  auto opts = ok(R"([{"type": "extension", "mode": {"Set": ".JPG"}},
+                     {"type": "add", "text": "x", "pos": {"Prefix": null}},
+                     {"type": "number", "start": -5, "step": 1, "pad": 3, "pos": "Suffix", "sep": "", "carry": true}])");
+  EXPECT_EQ(std::get<step::Extension>(opts.steps[0]).mode.text, ".JPG");
+  EXPECT_EQ(std::get<step::Add>(opts.steps[1]).pos.kind, Pos::Prefix);
+  EXPECT_EQ(std::get<step::Number>(opts.steps[2]).start, -5);
+}
+
+TEST(ParsePreset, DefaultsFillMissingFields) {
+  auto p = ok(R"([{"type": "replace", "find": "a", "with": "b", "case_sensitive": false},
+                  {"type": "remove", "first": 1, "last": 2, "digits": false, "symbols": false, "trim": true}])");
+  const auto& r = std::get<step::Replace>(p.steps[0]);
+  EXPECT_FALSE(r.case_sensitive || r.first_only || r.wildcards || r.ignore_accents);
+  const auto& rm = std::get<step::Remove>(p.steps[1]);
+  EXPECT_EQ(rm.first, 1u);
+  EXPECT_EQ(rm.range_end, 0u);
+  EXPECT_TRUE(rm.words.empty());
+}
+
+TEST(ParsePreset, MalformedDocumentsFailWithOneMessage) {
+  const char* bad[] = {
+      R"({"sort": ["Name", false]})",                                         // no steps
+      R"([{"type": "replace", "find": "a", "with": "b"}])",                   // case_sensitive is required
+      R"([{"type": "add", "text": "x", "pos": "At"}])",                       // At needs a count
+      R"([{"type": "add", "text": "x", "pos": {"At": -1}}])",
+      R"([{"type": "add", "text": "x", "pos": {"At": 1, "Suffix": null}}])",
+      R"([{"type": "number", "start": 1, "step": 1, "pad": 1.0, "pos": "Prefix", "sep": ""}])",
+      R"([{"type": "number", "start": 9223372036854775808, "step": 1, "pad": 1, "pos": "Prefix", "sep": ""}])",
+      R"([{"type": "set_name", "text": "a", "text": "b"}])",                   // duplicate field
+      R"([{"type": "set_name", "type": "set_name", "text": "b"}])",
+      R"([{"type": "rename", "text": "a"}])",                                // unknown tag
+      R"([{"text": "a"}])",                                                  // no tag
+      R"([{"type": "case", "mode": "lower"}])",                              // names are case-sensitive
+      R"([{"type": "times", "created": "Keep", "modified": 1}])",
+      R"([{"type": "move", "start": 1, "len": 1, "pos": "Prefix", "copy": "yes"}])",
+      R"([["set_name", "a", "extra"]])",                                     // too many positional values
+      R"({"steps": [], "sort": ["Name"]})",
+      R"({"steps": [], "steps": []})",
+      R"("text")",
+      R"(42)",
+  };
+  for (const char* json : bad) {
+    auto p = parse_preset(json);
+    ASSERT_FALSE(p.has_value()) << json;
+    EXPECT_EQ(p.error().message, kNoVariant) << json;
+  }
+}
+
+TEST(ParsePreset, SyntaxErrorsNameLineAndColumn) {
+  for (const char* json : {"[", "[] []", "{\"steps\": [],}", "", "[\n  {\"type\": \"case\",\n  oops}]"}) {
+    auto p = parse_preset(json);
+    ASSERT_FALSE(p.has_value()) << json;
+    EXPECT_NE(p.error().message, kNoVariant);
+    EXPECT_NE(p.error().message.find("line"), std::string::npos) << p.error().message;
+    EXPECT_NE(p.error().message.find("column"), std::string::npos) << p.error().message;
+  }
+}
