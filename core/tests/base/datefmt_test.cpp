@@ -2,36 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <random>
 #include <string>
 
+#include "testing.h"
+
 namespace vorl {
 namespace {
-
-// Switches the process time zone for one test and restores it afterwards.
-class Zone {
- public:
-  explicit Zone(const char* tz) {
-    const char* old = std::getenv("TZ");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-  ~Zone() {
-    if (had_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
 
 // 2026-09-27 14:03:11.048213 in Berlin (CEST, +02:00), a Sunday.
 constexpr Instant kSample{1790510591, 48213000};
@@ -39,7 +17,7 @@ constexpr Instant kSample{1790510591, 48213000};
 std::string fmt(Instant t, const char* pattern) { return format_time(t, pattern).value_or("<none>"); }
 
 TEST(FormatTime, EverySpecification) {
-  Zone zone("Europe/Berlin");
+  testing::ScopedTz zone("Europe/Berlin");
   struct Case {
     const char* pattern;
     const char* want;
@@ -66,7 +44,7 @@ TEST(FormatTime, EverySpecification) {
 }
 
 TEST(FormatTime, FractionDigitsFollowTheValue) {
-  Zone zone("UTC");
+  testing::ScopedTz zone("UTC");
   EXPECT_EQ(fmt({0, 0}, "%S%.f|%+"), "00|1970-01-01T00:00:00+00:00");
   EXPECT_EQ(fmt({0, 120'000'000}, "%.f"), ".120");
   EXPECT_EQ(fmt({0, 120'500'000}, "%.f"), ".120500");
@@ -76,14 +54,14 @@ TEST(FormatTime, FractionDigitsFollowTheValue) {
 }
 
 TEST(FormatTime, RejectsUnknownSpecifications) {
-  Zone zone("UTC");
+  testing::ScopedTz zone("UTC");
   for (const char* p : {"%Q", "%", "abc%", "%-", "%E", "%.2f", "%.", "%4f", "%3", "%:", "%::", ":::%:::",
                         "%-b", "%_D", "%0+", "%-%", "%#z", "%Y%"})
     EXPECT_FALSE(format_time({0, 0}, p)) << p;
 }
 
 TEST(FormatTime, YearsOutsideFourDigitsCarryASign) {
-  Zone zone("UTC");
+  testing::ScopedTz zone("UTC");
   const int64_t year_10000 = 253402300800;  // 10000-01-01T00:00:00Z
   EXPECT_EQ(fmt({year_10000, 0}, "%Y|%-Y|%C|%y|%G"), "+10000|+10000|100|00|9999");
   EXPECT_EQ(fmt({year_10000, 0}, "%+"), "+10000-01-01T00:00:00+00:00");
@@ -93,7 +71,7 @@ TEST(FormatTime, YearsOutsideFourDigitsCarryASign) {
 }
 
 TEST(FormatTime, IsoWeeksAtYearEdges) {
-  Zone zone("UTC");
+  testing::ScopedTz zone("UTC");
   struct Case {
     int64_t secs;
     const char* want;
@@ -109,7 +87,7 @@ TEST(FormatTime, IsoWeeksAtYearEdges) {
 
 TEST(FormatTime, LocalZoneAndDaylightSavingChange) {
   {
-    Zone zone("Europe/Berlin");
+    testing::ScopedTz zone("Europe/Berlin");
     // 2025-03-30 01:59:59 CET, one second later 03:00:00 CEST.
     EXPECT_EQ(fmt({1743296399, 0}, "%F %T %z %Z"), "2025-03-30 01:59:59 +0100 +01:00");
     EXPECT_EQ(fmt({1743296400, 0}, "%F %T %z %Z"), "2025-03-30 03:00:00 +0200 +02:00");
@@ -117,11 +95,11 @@ TEST(FormatTime, LocalZoneAndDaylightSavingChange) {
     EXPECT_EQ(fmt({-2524521600, 0}, "%z %:z %::z %:::z %Z"), "+0053 +00:53 +00:53:28 +00 +00:53:28");
   }
   {
-    Zone zone("America/St_Johns");  // -03:30 in winter
+    testing::ScopedTz zone("America/St_Johns");  // -03:30 in winter
     EXPECT_EQ(fmt({1736000000, 0}, "%F %R %z %:::z"), "2025-01-04 10:43 -0330 -03");
   }
   {
-    Zone zone("Asia/Kathmandu");  // +05:45
+    testing::ScopedTz zone("Asia/Kathmandu");  // +05:45
     EXPECT_EQ(fmt({0, 0}, "%F %R %:z"), "1970-01-01 05:30 +05:30");
     EXPECT_EQ(fmt({1736000000, 0}, "%R %z"), "19:58 +0545");
   }
@@ -134,7 +112,7 @@ TEST(FormatTime, AgreesWithStrftime) {
       "%R %T %X %r %c %s %z %-d %_m %0e %-H %_j %t%n%%";
   std::mt19937_64 rng(42);
   for (const char* tz : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "UTC"}) {
-    Zone zone(tz);
+    testing::ScopedTz zone(tz);
     std::uniform_int_distribution<int64_t> secs(-2'000'000'000, 4'000'000'000);
     for (int i = 0; i < 2000; ++i) {
       const time_t t = secs(rng);

@@ -24,6 +24,19 @@ std::string read_file(const fs::path& p);
 // Sorted relative paths of everything below root (folders end in "/").
 std::vector<std::string> tree(const fs::path& root);
 
+// Sets the process time zone (TZ) for its lifetime and restores the previous one.
+class ScopedTz {
+ public:
+  explicit ScopedTz(const char* tz);
+  ~ScopedTz();
+  ScopedTz(const ScopedTz&) = delete;
+  ScopedTz& operator=(const ScopedTz&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
 struct Run {
   int status = -1;
   std::string out, err;
