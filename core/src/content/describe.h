@@ -5,11 +5,20 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/step.h"
 
 namespace vorl::content {
 
+// Words separated by single spaces, at most `words` of them (0 means 1), or nothing. Never fails.
 std::optional<std::string> describe(const std::filesystem::path& path, ContentMode mode, uint64_t words);
+
+// The word rule on its own: split at white space and / : \ | < > " * ?, trim what is not a
+// letter or digit from both ends of each piece, drop empty pieces, keep the first `words`.
+std::optional<std::string> limit_words(std::string_view text, uint64_t words);
+
+// How often an image went to recognition or labelling in this process (a seam for tests).
+uint64_t vision_runs();
 
 }  // namespace vorl::content

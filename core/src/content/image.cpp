@@ -1,0 +1,354 @@
+// The one file that includes OpenCV: its headers warn under C++23, so they stay here.
+#include "content/image.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+#pragma GCC diagnostic pop
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "content/image_header.h"
+#include "platform/fs.h"
+
+namespace vorl::content {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Tesseract cannot take a side longer than this, and no photo has one.
+constexpr uint64_t max_side = 32767;
+// Detectors look at the image with its longer side at most this long: faces and bodies that
+// matter for a name are large, and detection time grows with the pixel count.
+constexpr int detect_side = 640;
+
+void quiet_opencv() {
+  static std::once_flag once;
+  std::call_once(once, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); });
+}
+
+// Reads and decodes p within the bounds of image.h. With want > 0 a JPEG is decoded at the
+// smallest size whose longer side is still at least `want`; DCT scaling makes that cheap.
+cv::Mat decode(const fs::path& p, bool gray, uint64_t want = 0) {
+  quiet_opencv();
+  auto st = platform::status(p);
+  if (!st || !st->is_regular || st->size > max_image_bytes) return {};
+  auto bytes = platform::read_file(p);
+  if (!bytes) return {};
+  auto head = image_header(*bytes);
+  if (!head || !head->complete) return {};
+  uint64_t longer = std::max(head->width, head->height);
+  auto fits = [&](uint64_t r) {
+    return ((head->width + r - 1) / r) * ((head->height + r - 1) / r) <= max_decoded_pixels &&
+           (longer + r - 1) / r <= max_side;
+  };
+  uint64_t r = 1;
+  if (head->format == ImageFormat::Jpeg)
+    while (r < 8 && (!fits(r) || (want > 0 && longer / (2 * r) >= want))) r *= 2;
+  if (!fits(r)) return {};
+  int flags = gray ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
+  if (r == 2) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_REDUCED_COLOR_2;
+  if (r == 4) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_4 : cv::IMREAD_REDUCED_COLOR_4;
+  if (r == 8) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_8 : cv::IMREAD_REDUCED_COLOR_8;
+  try {
+    cv::Mat raw(1, static_cast<int>(bytes->size()), CV_8U, bytes->data());
+    cv::Mat m = cv::imdecode(raw, flags);
+    if (m.empty() || m.depth() != CV_8U) return {};
+    return m;
+  } catch (...) {
+    return {};
+  }
+}
+
+// ---- Detectors -------------------------------------------------------------------------------
+
+// Haar cascades from Debian's opencv-data. Several may give the same label; the label keeps
+// the best confidence and the place of its first detector.
+struct Detector {
+  const char* file;
+  const char* label;
+  double min_size;  // smallest object, as a fraction of the image's shorter side
+  int min_hits;     // fewer overlapping hits than this are taken for noise
+};
+// The hit counts were set on OpenCV's sample photos: real faces gave 14 to 60 hits with the
+// frontal cascade, textures up to 8; profiles 10 to 22 against up to 11.
+constexpr std::array<Detector, 4> detectors{{
+    {"haarcascade_frontalface_alt2.xml", "face", 0.08, 10},
+    {"haarcascade_profileface.xml", "face", 0.08, 12},
+    {"haarcascade_fullbody.xml", "person", 0.30, 8},
+    {"haarcascade_frontalcatface_extended.xml", "cat", 0.10, 8},
+}};
+constexpr const char* cascade_dir = "/usr/share/opencv4/haarcascades/";
+
+// A detection is a group of overlapping hits across positions and scales; more hits are more
+// evidence. n hits give n / (n + min_hits): a detection that just passes has 0.5, one with three
+// times the hits 0.75.
+float detection_confidence(int hits, int min_hits) { return float(hits) / float(hits + min_hits); }
+
+// Cascades keep scratch state while detecting, so each thread loads its own set once.
+std::vector<cv::CascadeClassifier>& cascades() {
+  thread_local std::vector<cv::CascadeClassifier> set = [] {
+    std::vector<cv::CascadeClassifier> out(detectors.size());
+    for (size_t i = 0; i < detectors.size(); ++i) {
+      try {
+        out[i].load(std::string(cascade_dir) + detectors[i].file);
+      } catch (...) {
+      }
+    }
+    return out;
+  }();
+  return set;
+}
+
+void detect(const cv::Mat& bgr, std::vector<Label>& out) {
+  cv::Mat gray;
+  cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
+  cv::equalizeHist(gray, gray);
+  int shorter = std::min(gray.cols, gray.rows);
+  auto& set = cascades();
+  for (size_t i = 0; i < detectors.size(); ++i) {
+    if (set[i].empty()) continue;
+    std::vector<cv::Rect> found;
+    std::vector<int> hits;
+    int side = static_cast<int>(shorter * detectors[i].min_size);
+    // OpenCV keeps groups with more hits than its "neighbours" argument.
+    set[i].detectMultiScale(gray, found, hits, 1.1, detectors[i].min_hits - 1, 0, cv::Size(side, side));
+    if (hits.empty()) continue;
+    float c = detection_confidence(*std::max_element(hits.begin(), hits.end()), detectors[i].min_hits);
+    auto same = std::find_if(out.begin(), out.end(), [&](const Label& l) { return l.name == detectors[i].label; });
+    if (same == out.end())
+      out.push_back({detectors[i].label, c});
+    else
+      same->confidence = std::max(same->confidence, c);
+  }
+}
+
+// ---- Classifier ------------------------------------------------------------------------------
+
+// How a model wants its input; see docs/content.md. The defaults are those of the ImageNet
+// classifiers in ONNX form.
+struct InputSpec {
+  int width = 224, height = 224;
+  std::array<double, 3> mean{123.675, 116.28, 103.53};  // per channel, in the model's order
+  std::array<double, 3> std{58.395, 57.12, 57.375};
+  bool rgb = true;
+  bool crop = true;
+  enum { Auto, On, Off } softmax = Auto;
+};
+
+struct Classifier {
+  fs::path dir;  // the models folder it was loaded from
+  cv::dnn::Net net;
+  std::vector<std::string> names;
+  InputSpec input;
+};
+
+// Model files OpenCV reads, with the companion file some formats need (same stem).
+struct ModelKind {
+  const char* ext;
+  const char* config_ext;  // nullptr: none
+};
+constexpr std::array<ModelKind, 4> model_kinds{{
+    {"onnx", nullptr}, {"pb", nullptr}, {"caffemodel", "prototxt"}, {"weights", "cfg"}}};
+
+std::optional<std::string> text_file(const fs::path& p) {
+  auto bytes = platform::read_prefix(p, 4 << 20);
+  if (!bytes) return std::nullopt;
+  return text::lossy(*bytes);
+}
+
+// One class name a line: a leading WordNet id (n01440764) and everything after the first comma
+// are dropped, so "n01440764 tench, Tinca tinca" names the class "tench".
+std::vector<std::string> class_names(std::string_view all) {
+  std::vector<std::string> names;
+  while (!all.empty()) {
+    size_t nl = all.find('\n');
+    std::string_view line = all.substr(0, nl);
+    all = nl == std::string_view::npos ? std::string_view() : all.substr(nl + 1);
+    line = text::trim(line);
+    if (line.size() > 10 && line[0] == 'n' && line[9] == ' ' &&
+        std::all_of(line.begin() + 1, line.begin() + 9, [](char c) { return c >= '0' && c <= '9'; }))
+      line.remove_prefix(10);
+    line = text::trim(line.substr(0, line.find(',')));
+    names.emplace_back(line);
+  }
+  return names;
+}
+
+InputSpec input_spec(const fs::path& dir) {
+  InputSpec spec;
+  auto raw = text_file(dir / "config.json");
+  if (!raw) return spec;
+  auto j = nlohmann::json::parse(*raw, nullptr, false);
+  if (!j.is_object()) return spec;
+  auto triple = [&](const char* key, std::array<double, 3>& into) {
+    auto it = j.find(key);
+    if (it == j.end()) return;
+    if (it->is_number()) into.fill(it->get<double>());
+    if (it->is_array() && it->size() == 3 && std::all_of(it->begin(), it->end(), [](auto& v) { return v.is_number(); }))
+      for (int i = 0; i < 3; ++i) into[i] = (*it)[i].get<double>();
+  };
+  triple("mean", spec.mean);
+  triple("std", spec.std);
+  if (auto it = j.find("size"); it != j.end()) {
+    if (it->is_number_integer()) spec.width = spec.height = it->get<int>();
+    if (it->is_array() && it->size() == 2 && (*it)[0].is_number_integer() && (*it)[1].is_number_integer()) {
+      spec.width = (*it)[0].get<int>();
+      spec.height = (*it)[1].get<int>();
+    }
+  }
+  if (auto it = j.find("rgb"); it != j.end() && it->is_boolean()) spec.rgb = it->get<bool>();
+  if (auto it = j.find("crop"); it != j.end() && it->is_boolean()) spec.crop = it->get<bool>();
+  if (auto it = j.find("softmax"); it != j.end() && it->is_boolean())
+    spec.softmax = it->get<bool>() ? InputSpec::On : InputSpec::Off;
+  spec.width = std::clamp(spec.width, 1, 4096);
+  spec.height = std::clamp(spec.height, 1, 4096);
+  for (double& s : spec.std)
+    if (!(s != 0 && std::isfinite(s))) s = 1;
+  return spec;
+}
+
+// The first model file in name order, with labels.txt beside it; nothing when there is none
+// or OpenCV cannot read it.
+std::optional<Classifier> load_classifier(const fs::path& dir) {
+  auto entries = platform::list_dir(dir);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> files;
+  for (auto& e : *entries)
+    if (!e.is_dir) files.push_back(e.name);
+  std::sort(files.begin(), files.end());
+  auto names = text_file(dir / "labels.txt");
+  if (!names) return std::nullopt;
+  for (const std::string& f : files) {
+    auto ext = paths::extension(f);
+    if (!ext) continue;
+    for (const ModelKind& k : model_kinds) {
+      if (text::lower(*ext) != k.ext) continue;
+      std::string config;
+      if (k.config_ext) {
+        config = (dir / (f.substr(0, f.size() - ext->size()) + k.config_ext)).native();
+        if (!platform::status(config)) continue;
+      }
+      try {
+        Classifier c{dir, cv::dnn::readNet((dir / f).native(), config), class_names(*names), input_spec(dir)};
+        if (c.net.empty()) continue;
+        return c;
+      } catch (...) {
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Each thread keeps its own network (a Net is not safe to run from two threads), loaded on first
+// use and again only when the models folder changes.
+Classifier* classifier() {
+  thread_local std::optional<fs::path> loaded_from;
+  thread_local std::optional<Classifier> c;
+  fs::path dir = models_dir();
+  if (loaded_from != dir) {
+    loaded_from = dir;
+    c = load_classifier(dir);
+  }
+  return c ? &*c : nullptr;
+}
+
+cv::Mat model_input(const cv::Mat& bgr, const InputSpec& in) {
+  cv::Mat img;
+  if (in.rgb)
+    cv::cvtColor(bgr, img, cv::COLOR_BGR2RGB);
+  else
+    img = bgr;
+  if (in.crop) {
+    // Scale so the image covers the input, then cut the middle out, as ImageNet evaluation does.
+    double s = std::max(double(in.width) / img.cols, double(in.height) / img.rows);
+    int w = std::max(in.width, int(std::lround(img.cols * s))), h = std::max(in.height, int(std::lround(img.rows * s)));
+    cv::resize(img, img, cv::Size(w, h), 0, 0, cv::INTER_AREA);
+    img = img(cv::Rect((w - in.width) / 2, (h - in.height) / 2, in.width, in.height));
+  } else {
+    cv::resize(img, img, cv::Size(in.width, in.height), 0, 0, cv::INTER_AREA);
+  }
+  cv::Mat f;
+  img.convertTo(f, CV_32FC3);
+  cv::subtract(f, cv::Scalar(in.mean[0], in.mean[1], in.mean[2]), f);
+  cv::divide(f, cv::Scalar(in.std[0], in.std[1], in.std[2]), f);
+  return cv::dnn::blobFromImage(f);
+}
+
+void classify(const cv::Mat& bgr, std::vector<Label>& out) {
+  Classifier* c = classifier();
+  if (!c) return;
+  try {
+    c->net.setInput(model_input(bgr, c->input));
+    cv::Mat scores = c->net.forward();
+    cv::Mat flat;
+    scores.reshape(1, 1).convertTo(flat, CV_32F);
+    size_t n = std::min<size_t>(flat.total(), c->names.size());
+    std::vector<float> p(flat.begin<float>(), flat.end<float>());
+    // Scores that already are probabilities (a model ending in a softmax) are used as they are.
+    bool probs = std::all_of(p.begin(), p.end(), [](float v) { return v >= 0 && v <= 1; });
+    double sum = 0;
+    for (float v : p) sum += v;
+    probs = probs && std::abs(sum - 1) < 1e-3;
+    if (c->input.softmax == InputSpec::On || (c->input.softmax == InputSpec::Auto && !probs)) {
+      float top = p.empty() ? 0 : *std::max_element(p.begin(), p.end());
+      double total = 0;
+      for (float& v : p) total += (v = std::exp(v - top));
+      for (float& v : p) v = static_cast<float>(v / total);
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (!c->names[i].empty() && std::isfinite(p[i])) out.push_back({c->names[i], p[i]});
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+fs::path models_dir() {
+  const char* home = std::getenv("HOME");
+  return fs::path(home ? home : "") / "Library/Application Support/Quorvane/models";
+}
+
+std::optional<Gray> load_gray(const fs::path& p) {
+  cv::Mat m = decode(p, true);
+  if (m.empty() || m.channels() != 1) return std::nullopt;
+  Gray g{m.cols, m.rows, {}};
+  g.pixels.resize(static_cast<size_t>(m.cols) * static_cast<size_t>(m.rows));
+  for (int y = 0; y < m.rows; ++y) std::copy_n(m.ptr<unsigned char>(y), m.cols, &g.pixels[size_t(y) * m.cols]);
+  return g;
+}
+
+std::vector<Label> image_labels(const fs::path& p) {
+  cv::Mat bgr = decode(p, false, detect_side);
+  std::vector<Label> out;
+  if (bgr.empty() || bgr.channels() != 3) return out;
+  try {
+    int longer = std::max(bgr.cols, bgr.rows);
+    cv::Mat small = bgr;
+    if (longer > detect_side) {
+      double s = double(detect_side) / longer;
+      cv::resize(bgr, small, cv::Size(), s, s, cv::INTER_AREA);
+    }
+    detect(small, out);
+    classify(small, out);
+  } catch (...) {
+  }
+  return out;
+}
+
+}  // namespace vorl::content

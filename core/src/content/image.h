@@ -1,0 +1,35 @@
+// Images through OpenCV: decoding within a pixel bound, and labels from the object detectors
+// that opencv-data ships plus an optional classifier in the support folder's models/.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "content/labels.h"
+
+namespace vorl::content {
+
+// At most this many pixels are decoded from one image: larger JPEGs are decoded at 1/2, 1/4
+// or 1/8 of their size, other formats that are larger give nothing.
+inline constexpr uint64_t max_decoded_pixels = 50'000'000;
+// Image files above this size are not read at all.
+inline constexpr uint64_t max_image_bytes = 256ull << 20;
+
+struct Gray {
+  int width = 0, height = 0;
+  std::vector<unsigned char> pixels;  // 8 bits each, rows packed
+};
+
+// The image upright (EXIF orientation applied) in grey levels, or nothing when it is not a
+// JPEG, PNG, WebP, BMP or TIFF, is broken, or is too large.
+std::optional<Gray> load_gray(const std::filesystem::path& p);
+
+// Labels with confidences in the engines' order: the detectors first, then the classifier's
+// classes. Empty when the image cannot be read.
+std::vector<Label> image_labels(const std::filesystem::path& p);
+
+// Where a user's classifier lives: HOME/Library/Application Support/Quorvane/models.
+std::filesystem::path models_dir();
+
+}  // namespace vorl::content
