@@ -21,7 +21,7 @@ TEST(Kind, ByExtension) {
       {".jpg", "file"},            {"notes.", "file"},           {"README", "file"},
       {"page.htm", "file"},        {"a.jpe", "file"},            {"a.tgz", "file"},
       {"a.mpg", "file"},           {"a.epub", "file"},           {"a.jpgx", "file"},
-      {"a.jp", "file"},            {"..", "file"},               {"", "file"},
+      {"a.jp", "file"},            {"no/..", "file"},             {"", "file"},
       {"a.pdf/..", "file"},        {"a.\xFF", "file"},           {"a.numbersnumbers", "file"},
       {"a.\u212Aey", "document"},  // full lower-casing: the Kelvin sign becomes k
       {"a.Ｊpg", "file"},
