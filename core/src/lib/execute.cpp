@@ -1,0 +1,350 @@
+#include "lib/execute.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/path.h"
+#include "lib/journal.h"
+#include "platform/fs.h"
+
+namespace vorl {
+
+namespace {
+
+void bump(std::atomic<size_t>* progress) {
+  if (progress) progress->fetch_add(1, std::memory_order_relaxed);
+}
+
+// Errors that leave one file behind instead of stopping the batch: the file vanished, is locked
+// or is not ours to rename, or its volume is read-only.
+bool skippable(const Error& e) {
+  return e.code == EPERM || e.kind == ErrKind::NotFound || e.kind == ErrKind::Permission ||
+         e.kind == ErrKind::ReadOnly;
+}
+
+Error already_exists(const fs::path& p) {
+  return make_error(fmt::format("{} already exists", paths::show(p)), ErrKind::AlreadyExists);
+}
+
+// The error of a failed move to `to`: an occupied target is reported as such, whatever else the
+// system found wrong first.
+Error move_error(Error e, const fs::path& to) {
+  if (e.kind != ErrKind::AlreadyExists && platform::exists_nofollow(to)) return already_exists(to);
+  return e;
+}
+
+// ---- copies -----------------------------------------------------------------------------------
+
+Result<std::vector<Failure>> copy_all(const std::vector<Pair>& pairs, std::atomic<size_t>* progress,
+                                      bool skip_errors) {
+  std::vector<Failure> failures;
+  std::vector<std::pair<fs::path, bool>> made;  // copy and whether it is a folder
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const auto& [from, to] = pairs[i];
+    bool folder = false;
+    Result<void> r;
+    if (platform::exists_nofollow(to)) {
+      r = std::unexpected(already_exists(to));
+    } else {
+      folder = platform::is_dir(from);
+      r = folder ? platform::copy_tree(from, to) : platform::copy_file(from, to);
+    }
+    if (r) {
+      made.emplace_back(to, folder);
+      bump(progress);
+      continue;
+    }
+    if (skip_errors) {
+      failures.push_back({i, std::move(r.error())});
+      continue;
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) {
+      (void)(it->second ? platform::remove_tree(it->first) : platform::remove_file(it->first));
+    }
+    return std::unexpected(std::move(r.error()));
+  }
+  return failures;
+}
+
+// ---- settling final paths ---------------------------------------------------------------------
+
+// Components joined by NUL, which no component holds: exact component equality as a hash key.
+std::string component_key(const std::vector<std::string>& comps, size_t n) {
+  std::string k;
+  for (size_t i = 0; i < n; ++i) {
+    if (i) k.push_back('\0');
+    k += comps[i];
+  }
+  return k;
+}
+
+}  // namespace
+
+std::string display(const RenameError& e) {
+  if (e.kind == RenameError::Conflicts) return fmt::format("{} file(s) have conflicts; nothing renamed", e.count);
+  return display(e.io);
+}
+
+fs::path tmp_name(const fs::path& source, size_t position) {
+  static const int pid = platform::process_id();
+  const Instant t = now();
+  const uint64_t nanos = static_cast<uint64_t>(t.secs) * 1'000'000'000u + t.nanos;
+  return paths::with_file_name(source, fmt::format(".quorvane-{}-{}-{}.tmp", pid, nanos, position));
+}
+
+Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::atomic<size_t>* progress,
+                                          bool skip_errors) {
+  const size_t n = group.size();
+  // A pair whose target is none of the group's sources (case ignored, which also covers a change
+  // of case only) cannot be blocked by another pair of the group: it goes straight to its target.
+  // Swaps, cycles, chains and case changes go through temporary names. A direct move that fails
+  // falls back to the temporary name, so that its errors come out exactly as for any other pair.
+  std::unordered_set<std::string> sources;
+  sources.reserve(n);
+  for (const auto& p : group) sources.insert(paths::key(p.first));
+  std::vector<char> direct(n), failed(n), withdrawn(n);
+  for (size_t i = 0; i < n; ++i) direct[i] = !sources.contains(paths::key(group[i].second));
+  std::vector<fs::path> tmp(n);
+
+  enum class Reached { Temp, Target, Direct };
+  struct Done {
+    size_t pos;
+    Reached reached;
+  };
+  std::vector<Done> log;
+  log.reserve(n + n / 4);
+  std::vector<Failure> failures;
+
+  auto abort = [&](Error e) -> Result<std::vector<Failure>> {
+    for (auto it = log.rbegin(); it != log.rend(); ++it) {
+      if (withdrawn[it->pos]) continue;
+      const auto& [from, to] = group[it->pos];
+      switch (it->reached) {
+        case Reached::Direct: (void)platform::rename_noreplace(to, from); break;
+        case Reached::Target: (void)platform::rename_noreplace(to, tmp[it->pos]); break;
+        case Reached::Temp: (void)platform::rename_noreplace(tmp[it->pos], from); break;
+      }
+    }
+    return std::unexpected(std::move(e));
+  };
+
+  for (size_t i = 0; i < n; ++i) {
+    const auto& [from, to] = group[i];
+    if (direct[i]) {
+      if (platform::rename_noreplace(from, to)) {
+        log.push_back({i, Reached::Direct});
+        bump(progress);
+        continue;
+      }
+      direct[i] = false;
+    }
+    tmp[i] = tmp_name(from, i);
+    auto r = platform::rename_noreplace(from, tmp[i]);
+    if (r) {
+      log.push_back({i, Reached::Temp});
+    } else if (skip_errors && skippable(r.error())) {
+      failed[i] = true;
+      failures.push_back({i, std::move(r.error())});
+    } else {
+      return abort(std::move(r.error()));
+    }
+  }
+
+  for (size_t i = 0; i < n; ++i) {
+    if (direct[i] || failed[i]) continue;
+    const auto& [from, to] = group[i];
+    auto r = platform::rename_noreplace(tmp[i], to);
+    if (r) {
+      log.push_back({i, Reached::Target});
+      bump(progress);
+      continue;
+    }
+    Error e = move_error(std::move(r.error()), to);
+    if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return abort(std::move(e));
+    if (auto back = platform::rename_noreplace(tmp[i], from); !back) return abort(std::move(back.error()));
+    withdrawn[i] = true;
+    failures.push_back({i, std::move(e)});
+  }
+  return failures;
+}
+
+Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool deepest_first,
+                                          std::atomic<size_t>* progress, bool skip_errors) {
+  std::map<size_t, std::vector<size_t>> by_depth;
+  for (size_t i = 0; i < pairs.size(); ++i) by_depth[paths::depth(pairs[i].first)].push_back(i);
+  std::vector<const std::vector<size_t>*> order;
+  for (const auto& [depth, members] : by_depth) order.push_back(&members);
+  if (deepest_first) std::reverse(order.begin(), order.end());
+
+  std::vector<Failure> failures;
+  std::vector<std::vector<Pair>> done;  // succeeded pairs of each finished group, reversed
+  for (const auto* members : order) {
+    std::vector<Pair> group;
+    group.reserve(members->size());
+    for (size_t i : *members) group.push_back(pairs[i]);
+    auto r = execute_flat(group, progress, skip_errors);
+    if (!r) {
+      for (auto it = done.rbegin(); it != done.rend(); ++it) (void)execute_flat(*it, nullptr, false);
+      return std::unexpected(std::move(r.error()));
+    }
+    std::vector<char> failed(group.size());
+    for (auto& f : *r) {
+      failed[f.index] = true;
+      failures.push_back({(*members)[f.index], std::move(f.error)});
+    }
+    std::vector<Pair> back;
+    for (size_t k = 0; k < group.size(); ++k) {
+      if (!failed[k]) back.emplace_back(std::move(group[k].second), std::move(group[k].first));
+    }
+    done.push_back(std::move(back));
+  }
+  return failures;
+}
+
+std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
+  // The changed pairs, deepest source first. A path is carried along by the first changed pair
+  // (in that order) whose source holds it, then by the next one after it that holds the new path,
+  // and so on. Instead of testing every changed pair against every path, each path looks its own
+  // leading parts up in a table of sources.
+  struct Change {
+    std::vector<std::string> from;
+    const fs::path* to;
+  };
+  std::vector<Change> changes;
+  for (const auto& [s, t] : pairs) {
+    if (!paths::same(s, t)) changes.push_back({paths::components(s), &t});
+  }
+  std::stable_sort(changes.begin(), changes.end(),
+                   [](const Change& a, const Change& b) { return a.from.size() > b.from.size(); });
+  std::unordered_map<std::string, std::vector<size_t>> at;  // source key -> positions, ascending
+  for (size_t k = 0; k < changes.size(); ++k) {
+    at[component_key(changes[k].from, changes[k].from.size())].push_back(k);
+  }
+
+  std::vector<fs::path> out;
+  out.reserve(pairs.size());
+  for (const auto& pair : pairs) {
+    fs::path current = pair.second;
+    if (at.empty()) {
+      out.push_back(std::move(current));
+      continue;
+    }
+    std::vector<std::string> comps = paths::components(current);
+    size_t next = 0;  // changes before this one have had their turn
+    for (;;) {
+      size_t best = changes.size(), best_len = 0;
+      std::string prefix;
+      for (size_t len = 1; len < comps.size(); ++len) {
+        if (len > 1) prefix.push_back('\0');
+        prefix += comps[len - 1];
+        auto it = at.find(prefix);
+        if (it == at.end()) continue;
+        auto pos = std::lower_bound(it->second.begin(), it->second.end(), next);
+        if (pos != it->second.end() && *pos < best) {
+          best = *pos;
+          best_len = len;
+        }
+      }
+      if (best == changes.size()) break;
+      const fs::path& to = *changes[best].to;
+      fs::path moved = to;
+      for (size_t k = best_len; k < comps.size(); ++k) moved /= comps[k];
+      std::vector<std::string> rest(comps.begin() + static_cast<ptrdiff_t>(best_len), comps.end());
+      comps = paths::components(to);
+      comps.insert(comps.end(), rest.begin(), rest.end());
+      current = std::move(moved);
+      next = best + 1;
+    }
+    out.push_back(std::move(current));
+  }
+  return out;
+}
+
+std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, const fs::path& history,
+                                               const RenameOptions& opts) {
+  const size_t conflicts =
+      static_cast<size_t>(std::count_if(items.begin(), items.end(), [](const Item& i) { return i.problem.has_value(); }));
+  if (conflicts > 0) return std::unexpected(RenameError{RenameError::Conflicts, conflicts, {}});
+  auto io = [](Error e) { return std::unexpected(RenameError{RenameError::Io, 0, std::move(e)}); };
+
+  Journal journal;
+  journal.copy = opts.copy;
+  std::vector<const Item*> dated;
+  for (const auto& item : items) {
+    if (!paths::same(item.from, item.to)) journal.pairs.emplace_back(item.from, item.to);
+    if (item.times) dated.push_back(&item);
+  }
+  Report report;
+  if (journal.pairs.empty() && dated.empty()) return report;
+  for (const Item* item : dated) {
+    auto st = platform::status(item->from);
+    if (st && st->created) journal.times.push_back({item->from, *st->created, st->modified});
+  }
+
+  if (auto r = platform::make_dirs(history); !r) return io(std::move(r.error()));
+  const fs::path file = journal_path(history, now());
+  if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
+
+  const std::vector<Pair>& moves = journal.pairs;
+  auto result = opts.copy ? copy_all(moves, opts.progress, opts.skip_errors)
+                          : execute_opts(moves, true, opts.progress, opts.skip_errors);
+  if (!result) {
+    (void)platform::remove_file(file);
+    return io(std::move(result.error()));
+  }
+
+  std::vector<char> failed(moves.size());
+  std::unordered_set<std::string> failed_sources;
+  for (const auto& f : *result) {
+    failed[f.index] = true;
+    failed_sources.insert(paths::normal(moves[f.index].first));
+    report.skipped.emplace_back(moves[f.index].first, display(f.error));
+  }
+  std::vector<Pair> succeeded;
+  succeeded.reserve(moves.size() - result->size());
+  for (size_t i = 0; i < moves.size(); ++i) {
+    if (!failed[i]) succeeded.push_back(moves[i]);
+  }
+  std::vector<fs::path> finals;
+  if (opts.copy) {
+    for (const auto& p : succeeded) finals.push_back(p.second);
+  } else {
+    finals = settle(succeeded);
+  }
+  report.renamed.reserve(succeeded.size());
+  for (size_t i = 0; i < succeeded.size(); ++i) report.renamed.emplace_back(succeeded[i].first, finals[i]);
+
+  if (!dated.empty()) {
+    std::unordered_map<std::string, const fs::path*> final_of;
+    for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from), &final_path);
+    for (const Item* item : dated) {
+      const std::string key = paths::normal(item->from);
+      if (failed_sources.contains(key)) continue;
+      auto it = final_of.find(key);
+      const fs::path& target = it == final_of.end() ? item->from : *it->second;
+      if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
+        ++report.dated;
+      } else {
+        report.skipped.emplace_back(item->from, fmt::format("dates not set: {}", display(r.error())));
+      }
+    }
+  }
+
+  if (succeeded.empty() && report.dated == 0) {
+    (void)platform::remove_file(file);
+    return report;
+  }
+  if (!result->empty()) {  // otherwise the journal on disk already says exactly this
+    journal.pairs = std::move(succeeded);
+    if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
+  }
+  report.journal = file;
+  return report;
+}
+
+}  // namespace vorl

@@ -1,0 +1,388 @@
+#include "lib/execute.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "base/path.h"
+#include "lib/journal.h"
+#include "lib/undo.h"
+#include "platform/fs.h"
+#include "testing.h"
+
+namespace vorl {
+namespace {
+
+using testing::read_file;
+using testing::TempDir;
+using testing::write_file;
+
+// Everything below root: files with their contents, folders as "/".
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  const size_t skip = root.native().size() + 1;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().native().substr(skip);
+    if (e.is_directory()) out[rel + "/"] = "";
+    else out[rel] = read_file(e.path());
+  }
+  return out;
+}
+
+struct ExecuteTest : ::testing::Test {
+  TempDir dir, home;
+  fs::path hist = home / "history";
+  void TearDown() override { platform::clear_faults(); }
+
+  Item move(const std::string& from, const std::string& to) { return Item{dir / from, dir / to, {}, {}}; }
+  // Each file holds its own name, so a lost, swapped or doubled file shows.
+  void files(std::initializer_list<const char*> names) {
+    for (auto n : names) write_file(dir / n, n);
+  }
+  std::vector<fs::path> journals() { return history(hist); }
+  std::expected<Report, RenameError> run(const std::vector<Item>& items, bool skip = false, bool copy = false) {
+    return rename_with(items, hist, RenameOptions{nullptr, copy, skip});
+  }
+};
+
+TEST_F(ExecuteTest, SwapsCyclesChainsAndCaseChanges) {
+  files({"a", "b", "x", "y", "z", "c1", "c2", "IMG.JPG", "plain"});
+  std::atomic<size_t> progress = 0;
+  auto r = rename_with({move("a", "b"), move("b", "a"), move("x", "y"), move("y", "z"), move("z", "x"), move("c1", "c2"),
+                        move("c2", "c3"), move("IMG.JPG", "IMG.jpg"), move("plain", "new")},
+                       hist, RenameOptions{&progress, false, false});
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_EQ(progress, 9u);
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"b", "a"}, {"a", "b"}, {"y", "x"}, {"z", "y"},
+                                                                     {"x", "z"}, {"c2", "c1"}, {"c3", "c2"},
+                                                                     {"IMG.jpg", "IMG.JPG"}, {"new", "plain"}}));
+  EXPECT_EQ(r->renamed.size(), 9u);
+  EXPECT_EQ(r->renamed[0], (Pair{dir / "a", dir / "b"}));
+  ASSERT_TRUE(r->journal);
+  EXPECT_EQ(journals(), std::vector<fs::path>{*r->journal});
+  EXPECT_EQ(read_journal(*r->journal)->pairs.size(), 9u);
+}
+
+TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
+  files({"Trip/a.jpg", "Trip/b.jpg"});
+  auto r = run({move("Trip/a.jpg", "Trip/Beach 1.jpg"), move("Trip", "2024 Trip"), move("Trip/b.jpg", "Trip/Beach 2.jpg")});
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{
+                                    {"2024 Trip/", ""}, {"2024 Trip/Beach 1.jpg", "Trip/a.jpg"}, {"2024 Trip/Beach 2.jpg", "Trip/b.jpg"}}));
+  EXPECT_EQ(r->renamed, (std::vector<Pair>{{dir / "Trip/a.jpg", dir / "2024 Trip/Beach 1.jpg"},
+                                           {dir / "Trip", dir / "2024 Trip"},
+                                           {dir / "Trip/b.jpg", dir / "2024 Trip/Beach 2.jpg"}}));
+
+  auto back = undo(*r->journal);
+  ASSERT_TRUE(back) << display(back.error());
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{
+                                    {"Trip/", ""}, {"Trip/a.jpg", "Trip/a.jpg"}, {"Trip/b.jpg", "Trip/b.jpg"}}));
+  EXPECT_EQ((*back)[0], (Pair{dir / "2024 Trip/Beach 1.jpg", dir / "Trip/a.jpg"}));
+  EXPECT_TRUE(journals().empty());
+}
+
+// Three groups, deepest first: a case change (renames 1-2); a swap and a straight rename (p and q
+// to temporary names 3-4, r straight to s 5, the temporary names to their targets 6-7); a case
+// change (8-9).
+struct Batch {
+  static constexpr const char* files[] = {"d/e/deep", "d/p", "d/q", "d/r", "top"};
+  static std::vector<Item> items(const fs::path& d) {
+    return {{d / "top", d / "Top", {}, {}}, {d / "d/p", d / "d/q", {}, {}}, {d / "d/q", d / "d/p", {}, {}},
+            {d / "d/r", d / "d/s", {}, {}}, {d / "d/e/deep", d / "d/e/DEEP", {}, {}}};
+  }
+  static void make(const fs::path& d) {
+    for (auto f : files) write_file(d / f, f);
+  }
+};
+
+TEST_F(ExecuteTest, AnyFailureRollsEverythingBack) {
+  Batch::make(dir.path);
+  const auto before = snapshot(dir.path);
+  for (long k = 1; k <= 9; ++k) {
+    platform::fail_nth(platform::Op::Rename, k, EIO);
+    auto r = run(Batch::items(dir.path));
+    if (k == 5) {  // the straight rename is tried again through a temporary name, which works
+      ASSERT_TRUE(r);
+      ASSERT_TRUE(undo(*r->journal));
+      continue;
+    }
+    ASSERT_FALSE(r) << "rename " << k;
+    EXPECT_EQ(display(r.error()), "Input/output error (os error 5)");
+    EXPECT_EQ(snapshot(dir.path), before) << "rename " << k;
+    EXPECT_TRUE(journals().empty()) << "rename " << k;
+  }
+  platform::fail_nth(platform::Op::Rename, 10, EIO);
+  ASSERT_TRUE(run(Batch::items(dir.path)));  // nine renames do it all: the tenth never comes
+}
+
+// With --skip-errors, whichever rename is refused, that file stays (or goes back) where it was
+// (and so does its swap partner, whose target it still holds), the others reach their targets,
+// and no temporary name remains.
+TEST_F(ExecuteTest, SkipLeavesTheFailedFileAndRenamesTheRest) {
+  for (long k = 1; k <= 9; ++k) {
+    TempDir work;
+    Batch::make(work.path);
+    const auto items = Batch::items(work.path);
+    platform::fail_nth(platform::Op::Rename, k, EPERM);
+    auto r = rename_with(items, hist, RenameOptions{nullptr, false, true});
+    if (k == 7) {  // q cannot go back: p already holds its name; the whole batch is undone
+      ASSERT_FALSE(r);
+      EXPECT_EQ(display(r.error()), paths::show(work / "d/q") + " already exists");
+      EXPECT_EQ(snapshot(work.path).size(), 7u);
+      EXPECT_EQ(read_file(work / "d/q"), "d/q");
+      continue;
+    }
+    ASSERT_TRUE(r) << "rename " << k << ": " << display(r.error());
+    EXPECT_EQ(r->skipped.empty(), k == 5) << "rename " << k;
+    EXPECT_EQ(r->renamed.size() + r->skipped.size(), 5u) << "rename " << k;
+    const auto now = snapshot(work.path);
+    for (const auto& i : items) {
+      const bool skipped = std::ranges::any_of(r->skipped, [&](const auto& s) { return s.first == i.from; });
+      const std::string rel = fs::relative(skipped ? i.from : i.to, work.path).string();
+      ASSERT_TRUE(now.count(rel)) << "rename " << k << ": " << rel;
+      EXPECT_EQ(now.at(rel), fs::relative(i.from, work.path).string()) << "rename " << k;
+    }
+    EXPECT_EQ(now.size(), 7u) << "rename " << k;  // 5 files, 2 folders: nothing under a temporary name
+    EXPECT_EQ(read_journal(*r->journal)->pairs.size(), r->renamed.size());
+    fs::remove_all(hist);
+  }
+}
+
+TEST_F(ExecuteTest, SkipListsVanishedAndLockedFiles) {
+  files({"a", "b", "c"});
+  const std::vector<Item> items{move("a", "A"), move("gone", "GONE"), move("b", "B"), move("c", "C")};
+  platform::fail_nth(platform::Op::Rename, 3, EPERM);  // a, gone (missing), then b
+  auto r = run(items, true);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->skipped.size(), 2u);
+  EXPECT_EQ(r->skipped[0], (std::pair<fs::path, std::string>{dir / "gone", "No such file or directory (os error 2)"}));
+  EXPECT_EQ(r->skipped[1].first, dir / "b");
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"A", "a"}, {"b", "b"}, {"C", "c"}}));
+  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{dir / "a", dir / "A"}, {dir / "c", dir / "C"}}));
+
+  // Nothing renamed, no dates: no journal.
+  auto none = run({move("missing", "x")}, true);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->journal);
+  EXPECT_EQ(journals().size(), 1u);
+}
+
+// Targets created after the preview: "new" on the straight way, "Taken" (another case of a source
+// of the batch) through a temporary name.
+TEST_F(ExecuteTest, TargetThatAppearsIsNeverTouched) {
+  for (bool skip : {false, true}) {
+    TempDir d;
+    for (auto n : {"plain", "y", "taken", "other"}) write_file(d / n, n);
+    const std::vector<Item> items{{d / "other", d / "OTHER", {}, {}}, {d / "plain", d / "new", {}, {}},
+                                  {d / "taken", d / "T2", {}, {}}, {d / "y", d / "Taken", {}, {}}};
+    write_file(d / "new", "appeared");
+    write_file(d / "Taken", "appeared too");
+    auto r = rename_with(items, hist, RenameOptions{nullptr, false, skip});
+    if (!skip) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(display(r.error()), paths::show(d / "new") + " already exists");
+      EXPECT_EQ(snapshot(d.path), (std::map<std::string, std::string>{{"plain", "plain"}, {"y", "y"}, {"taken", "taken"},
+                                                                      {"other", "other"}, {"new", "appeared"},
+                                                                      {"Taken", "appeared too"}}));
+      EXPECT_TRUE(journals().empty());
+    } else {
+      ASSERT_TRUE(r) << display(r.error());
+      EXPECT_EQ(r->skipped, (std::vector<std::pair<fs::path, std::string>>{
+                                {d / "plain", paths::show(d / "new") + " already exists"},
+                                {d / "y", paths::show(d / "Taken") + " already exists"}}));
+      EXPECT_EQ(snapshot(d.path), (std::map<std::string, std::string>{{"plain", "plain"}, {"y", "y"}, {"T2", "taken"},
+                                                                      {"OTHER", "other"}, {"new", "appeared"},
+                                                                      {"Taken", "appeared too"}}));
+    }
+  }
+}
+
+// A skipped file cannot go back when its partner has already taken its old name: the batch is
+// undone as a whole rather than putting one file over another.
+TEST_F(ExecuteTest, SkipThatCannotGoBackUndoesTheBatch) {
+  files({"x", "y", "z"});
+  write_file(dir / "taken", "appeared");
+  auto r = run({move("z", "Z"), move("x", "y"), move("y", "taken")}, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display(r.error()), paths::show(dir / "y") + " already exists");
+  EXPECT_EQ(snapshot(dir.path),
+            (std::map<std::string, std::string>{{"x", "x"}, {"y", "y"}, {"z", "z"}, {"taken", "appeared"}}));
+  EXPECT_TRUE(journals().empty());
+}
+
+TEST_F(ExecuteTest, CopiesNeverOverwriteAndAreRemovedOnFailure) {
+  TempDir out;
+  files({"a", "b", "c", "folder/inner"});
+  write_file(out / "b", "already there");
+  std::vector<Item> items{{dir / "a", out / "a", {}, {}}, {dir / "folder", out / "folder", {}, {}},
+                          {dir / "b", out / "b", {}, {}}, {dir / "c", out / "c", {}, {}}};
+  auto r = run(items, false, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display(r.error()), paths::show(out / "b") + " already exists");
+  EXPECT_EQ(snapshot(out.path), (std::map<std::string, std::string>{{"b", "already there"}}));
+  EXPECT_TRUE(journals().empty());
+
+  auto skipped = run(items, true, true);
+  ASSERT_TRUE(skipped);
+  EXPECT_EQ(skipped->skipped.size(), 1u);
+  EXPECT_EQ(snapshot(out.path), (std::map<std::string, std::string>{
+                                    {"a", "a"}, {"b", "already there"}, {"c", "c"}, {"folder/", ""}, {"folder/inner", "folder/inner"}}));
+  EXPECT_EQ(snapshot(dir.path).size(), 5u);  // the originals stay
+  EXPECT_TRUE(read_journal(*skipped->journal)->copy);
+  EXPECT_FALSE(last_undoable(hist));  // copy batches are never undone
+}
+
+TEST_F(ExecuteTest, DatesAreSetAfterTheMovesAndJournalled) {
+  files({"a", "b"});
+  const Instant born_a = *platform::status(dir / "a")->created;
+  const Instant old_mod = platform::status(dir / "a")->modified;
+  std::vector<Item> items{move("a", "A"), move("b", "b")};
+  items[0].times = FileTimes{born_a, {1'600'000'000, 0}};
+  items[1].times = FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}};  // creation date cannot be set
+  auto r = run(items);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->dated, 1u);
+  ASSERT_EQ(r->skipped.size(), 1u);
+  EXPECT_EQ(r->skipped[0].first, dir / "b");
+  EXPECT_TRUE(r->skipped[0].second.starts_with("dates not set: ")) << r->skipped[0].second;
+  EXPECT_EQ(platform::status(dir / "A")->modified, (Instant{1'600'000'000, 0}));
+  EXPECT_EQ(platform::status(dir / "b")->modified, (Instant{1'600'000'000, 0}));
+  auto j = read_journal(*r->journal);
+  ASSERT_EQ(j->times.size(), 2u);
+  EXPECT_EQ(j->times[0].path, dir / "a");
+  EXPECT_EQ(j->times[0].modified, old_mod);
+
+  ASSERT_TRUE(undo(*r->journal));
+  EXPECT_EQ(platform::status(dir / "a")->modified, old_mod);
+}
+
+TEST_F(ExecuteTest, RefusesConflictsAndDoesNothingWithoutWork) {
+  files({"a"});
+  std::vector<Item> items{move("a", "x"), move("a", "x")};
+  items[0].problem = items[1].problem = Problem::Duplicate;
+  auto r = run(items);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(display(r.error()), "2 file(s) have conflicts; nothing renamed");
+
+  auto nothing = run({move("a", "a")});
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(nothing->journal);
+  EXPECT_FALSE(fs::exists(hist));
+  EXPECT_EQ(snapshot(dir.path).size(), 1u);
+}
+
+TEST_F(ExecuteTest, JournalWriteFailureTouchesNothing) {
+  files({"a"});
+  platform::fail_nth(platform::Op::Write, 1, ENOSPC);
+  auto r = run({move("a", "b")});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().io.code, ENOSPC);
+  EXPECT_TRUE(fs::exists(dir / "a"));
+}
+
+TEST_F(ExecuteTest, CrossVolumeMoveIsNeverSkipped) {
+  files({"a", "b"});
+  platform::fail_nth(platform::Op::Rename, 2, EXDEV);
+  auto r = run({move("a", "A"), move("b", "B")}, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().io.code, EXDEV);
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}}));
+}
+
+TEST_F(ExecuteTest, UndoFailureKeepsTheJournal) {
+  files({"a", "b"});
+  auto r = run({move("a", "A"), move("b", "B")});
+  ASSERT_TRUE(r);
+  write_file(dir / "b", "new b");  // b -> B cannot go back now
+  auto u = undo(*r->journal);
+  ASSERT_FALSE(u);
+  EXPECT_EQ(display(u.error()), paths::show(dir / "b") + " already exists");
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"A", "a"}, {"B", "b"}, {"b", "new b"}}));
+  EXPECT_TRUE(fs::exists(*r->journal));
+
+  ASSERT_TRUE(write_journal(home / "copy.json", Journal{{{dir / "A", dir / "x"}}, true, {}}));
+  EXPECT_EQ(display(undo(home / "copy.json").error()),
+            "that batch made copies; the originals are untouched, so delete the copies in Finder if you don't want them");
+}
+
+TEST_F(ExecuteTest, UndoFromAnotherWorkingFolderFails) {
+  files({"sub/a"});
+  struct Cwd {
+    fs::path was = fs::current_path();
+    ~Cwd() { fs::current_path(was); }
+  } cwd;
+  fs::current_path(dir / "sub");
+  auto r = run({{"a", "b", {}, {}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{"a", "b"}}));
+  fs::current_path(dir.path);
+  EXPECT_EQ(display(undo(*r->journal).error()), "No such file or directory (os error 2)");
+  EXPECT_TRUE(fs::exists(*r->journal));
+  fs::current_path(dir / "sub");
+  EXPECT_TRUE(undo(*r->journal));
+  EXPECT_EQ(read_file(dir / "sub/a"), "sub/a");
+}
+
+// The rule settle follows, written the slow and obvious way.
+std::vector<fs::path> settle_slowly(const std::vector<Pair>& pairs) {
+  std::vector<Pair> changed;
+  for (const auto& p : pairs)
+    if (!paths::same(p.first, p.second)) changed.push_back(p);
+  std::stable_sort(changed.begin(), changed.end(),
+                   [](const Pair& a, const Pair& b) { return paths::depth(a.first) > paths::depth(b.first); });
+  std::vector<fs::path> out;
+  for (const auto& p : pairs) {
+    fs::path cur = p.second;
+    for (const auto& [s, t] : changed) {
+      if (!paths::strictly_inside(cur, s)) continue;
+      auto c = paths::components(cur);
+      fs::path next = t;
+      for (size_t k = paths::depth(s); k < c.size(); ++k) next /= c[k];
+      cur = next;
+    }
+    out.push_back(cur);
+  }
+  return out;
+}
+
+TEST(Settle, FollowsRenamedFolders) {
+  EXPECT_EQ(settle({{"Trip/a.jpg", "Trip/Beach 1.jpg"}, {"Trip", "2024 Trip"}}),
+            (std::vector<fs::path>{"2024 Trip/Beach 1.jpg", "2024 Trip"}));
+  EXPECT_EQ(settle({{"A/b/c", "A/b/C"}, {"A/b", "A/B"}, {"A", "Z"}, {"A//b/x", "A/b/x"}}),
+            (std::vector<fs::path>{"Z/B/C", "Z/B", "Z", "Z/B/x"}));
+
+  // Random batches of nested renames agree with the rule.
+  std::mt19937 rng(7);
+  const char* names[] = {"a", "b", "c"};
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 8; ++i) {
+      fs::path s, t;
+      const int depth = 1 + static_cast<int>(rng() % 3);
+      for (int d = 0; d < depth; ++d) s /= names[rng() % 3];
+      t = paths::with_file_name(s, names[rng() % 3]);
+      pairs.emplace_back(s, t);
+    }
+    ASSERT_EQ(settle(pairs), settle_slowly(pairs)) << "round " << round;
+  }
+}
+
+TEST(Settle, HundredThousandPairs) {
+  std::vector<Pair> pairs;
+  for (int f = 0; f < 1000; ++f) {
+    const fs::path folder = "Trip " + std::to_string(f);
+    for (int i = 0; i < 99; ++i) pairs.emplace_back(folder / ("IMG_" + std::to_string(i)), folder / ("img " + std::to_string(i)));
+    pairs.emplace_back(folder, "trip " + std::to_string(f));
+  }
+  auto out = settle(pairs);
+  ASSERT_EQ(out.size(), 100000u);
+  EXPECT_EQ(out[0], fs::path("trip 0/img 0"));
+  EXPECT_EQ(out[99], fs::path("trip 0"));
+  EXPECT_EQ(out.back(), fs::path("trip 999"));
+}
+
+}  // namespace
+}  // namespace vorl
