@@ -10,7 +10,7 @@ using vorl::testing::TempDir;
 
 namespace {
 
-std::string rename(std::string_view steps_json, const std::filesystem::path& p) {
+std::string renamed(std::string_view steps_json, const std::filesystem::path& p) {
   auto preset = parse_preset(steps_json);
   EXPECT_TRUE(preset.has_value()) << steps_json;
   Pipeline pipe = prepare(preset ? preset->steps : std::vector<Step>{});
@@ -25,7 +25,7 @@ struct Case {
 };
 
 void check(const std::vector<Case>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(rename(c.steps, c.from), c.to) << c.steps << " on " << c.from;
+  for (const auto& c : cases) EXPECT_EQ(renamed(c.steps, c.from), c.to) << c.steps << " on " << c.from;
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ TEST(Pipeline, SplitAndNoSteps) {
       {"[]", "archive.tar.gz", "archive.tar.gz"},
       {"[]", "notes.", "notes"},
       {"[]", ".bashrc", ".bashrc"},
-      {R"([{"type": "set_name", "text": ""}])", "a.jpg", ".jpg"},
+      {R"J([{"type": "set_name", "text": ""}])J", "a.jpg", ".jpg"},
   });
   TempDir d;
   std::filesystem::create_directory(d / "Trip.2024");
-  EXPECT_EQ(rename(R"([{"type": "add", "text": " x", "pos": "Suffix"}])", d / "Trip.2024"), "Trip.2024 x");
+  EXPECT_EQ(renamed(R"J([{"type": "add", "text": " x", "pos": "Suffix"}])J", d / "Trip.2024"), "Trip.2024 x");
 }
 
 TEST(Pipeline, InsertPositions) {
@@ -54,75 +54,75 @@ TEST(Pipeline, InsertPositions) {
 
 TEST(Pipeline, AddAndOverwrite) {
   check({
-      {R"([{"type": "add", "text": "XY", "pos": "Suffix", "overwrite": true}])", "abcd.txt", "abXY.txt"},
-      {R"([{"type": "add", "text": "XY", "pos": "Suffix", "overwrite": true}])", "a.txt", "XY.txt"},
-      {R"([{"type": "add", "text": "XY", "pos": {"At": 3}, "overwrite": true}])", "abcd.txt", "abcXY.txt"},
-      {R"([{"type": "add", "text": "-", "pos": {"At": 2}}])", "abcd.txt", "ab-cd.txt"},
+      {R"J([{"type": "add", "text": "XY", "pos": "Suffix", "overwrite": true}])J", "abcd.txt", "abXY.txt"},
+      {R"J([{"type": "add", "text": "XY", "pos": "Suffix", "overwrite": true}])J", "a.txt", "XY.txt"},
+      {R"J([{"type": "add", "text": "XY", "pos": {"At": 3}, "overwrite": true}])J", "abcd.txt", "abcXY.txt"},
+      {R"J([{"type": "add", "text": "-", "pos": {"At": 2}}])J", "abcd.txt", "ab-cd.txt"},
   });
 }
 
 TEST(Pipeline, Replace) {
   check({
-      {R"([{"type": "replace", "find": ".", "with": " ", "case_sensitive": true}])", "My.Movie.2020.mkv", "My Movie 2020.mkv"},
-      {R"([{"type": "replace", "find": "-", "with": "_", "case_sensitive": true, "first_only": true}])", "a-b-c", "a_b-c"},
-      {R"([{"type": "replace", "find": "A", "with": "$1", "case_sensitive": false}])", "banana", "b$1n$1n$1"},
-      {R"([{"type": "replace", "find": "", "with": "x", "case_sensitive": false}])", "abc", "abc"},
-      {R"([{"type": "replace", "find": "IMG_#", "with": "Photo $1", "case_sensitive": true, "wildcards": true}])", "IMG_4012.jpg", "Photo 4012.jpg"},
-      {R"([{"type": "replace", "find": "*-*", "with": "$2-$1 $3 $ $x", "case_sensitive": true, "wildcards": true}])", "ab-cd", "cd-ab  $ $x"},
-      {R"([{"type": "replace", "find": "a?c", "with": "[$1]", "case_sensitive": true, "wildcards": true}])", "xabcx", "x[b]x"},
-      {R"([{"type": "replace", "find": "cafe", "with": "tea", "case_sensitive": false, "ignore_accents": true}])", "Caf\u00e9 time", "tea time"},
-      {R"([{"type": "replace", "find": "cafe", "with": "tea", "case_sensitive": false, "ignore_accents": true}])", "Cafe\u0301 time", "tea time"},
+      {R"J([{"type": "replace", "find": ".", "with": " ", "case_sensitive": true}])J", "My.Movie.2020.mkv", "My Movie 2020.mkv"},
+      {R"J([{"type": "replace", "find": "-", "with": "_", "case_sensitive": true, "first_only": true}])J", "a-b-c", "a_b-c"},
+      {R"J([{"type": "replace", "find": "A", "with": "$1", "case_sensitive": false}])J", "banana", "b$1n$1n$1"},
+      {R"J([{"type": "replace", "find": "", "with": "x", "case_sensitive": false}])J", "abc", "abc"},
+      {R"J([{"type": "replace", "find": "IMG_#", "with": "Photo $1", "case_sensitive": true, "wildcards": true}])J", "IMG_4012.jpg", "Photo 4012.jpg"},
+      {R"J([{"type": "replace", "find": "*-*", "with": "$2-$1 $3 $ $x", "case_sensitive": true, "wildcards": true}])J", "ab-cd", "cd-ab  $ $x"},
+      {R"J([{"type": "replace", "find": "a?c", "with": "[$1]", "case_sensitive": true, "wildcards": true}])J", "xabcx", "x[b]x"},
+      {R"J([{"type": "replace", "find": "cafe", "with": "tea", "case_sensitive": false, "ignore_accents": true}])J", "Caf\u00e9 time", "tea time"},
+      {R"J([{"type": "replace", "find": "cafe", "with": "tea", "case_sensitive": false, "ignore_accents": true}])J", "Cafe\u0301 time", "tea time"},
       // Accents ignored: the result is composed even when nothing matched.
-      {R"([{"type": "replace", "find": "zz", "with": "y", "case_sensitive": false, "ignore_accents": true}])", "Cafe\u0301", "Caf\u00e9"},
+      {R"J([{"type": "replace", "find": "zz", "with": "y", "case_sensitive": false, "ignore_accents": true}])J", "Cafe\u0301", "Caf\u00e9"},
   });
 }
 
 TEST(Pipeline, Regex) {
   check({
-      {R"([{"type": "regex", "pattern": "^(.+?),\\s*(.+)$", "with": "$2 $1"}])", "Doe, Jane.pdf", "Jane Doe.pdf"},
-      {R"([{"type": "regex", "pattern": "(", "with": "x"}])", "abc.txt", "abc.txt"},
-      {R"([{"type": "regex", "pattern": "zzz", "with": "x"}])", "Cafe\u0301.txt", "Cafe\u0301.txt"},
-      {R"([{"type": "regex", "pattern": "e\u0301", "with": "E"}])", "Cafe\u0301.txt", "CafE.txt"},
-      {R"([{"type": "regex", "pattern": "(?<=a)b", "with": "X"}])", "abab.txt", "aXaX.txt"},
-      {R"([{"type": "regex", "pattern": "(?<n>\\d+)", "with": "<${n}>"}])", "v12.txt", "v<12>.txt"},
-      {R"([{"type": "regex", "pattern": "^(IMG|DSC|DSCN|DSCF|PXL|VID|MVI)_?", "with": ""}])", "IMG_4012.jpg", "4012.jpg"},
-      {R"([{"type": "regex", "pattern": "\\s*[\\(\\[][^\\)\\]]*[\\)\\]]", "with": ""}])", "Song (Remastered) [HD].mp3", "Song.mp3"},
-      {R"([{"type": "regex", "pattern": "(a+)+$", "with": "x"}])", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!.txt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!.txt"},
+      {R"J([{"type": "regex", "pattern": "^(.+?),\\s*(.+)$", "with": "$2 $1"}])J", "Doe, Jane.pdf", "Jane Doe.pdf"},
+      {R"J([{"type": "regex", "pattern": "(", "with": "x"}])J", "abc.txt", "abc.txt"},
+      {R"J([{"type": "regex", "pattern": "zzz", "with": "x"}])J", "Cafe\u0301.txt", "Cafe\u0301.txt"},
+      {R"J([{"type": "regex", "pattern": "e\u0301", "with": "E"}])J", "Cafe\u0301.txt", "CafE.txt"},
+      {R"J([{"type": "regex", "pattern": "(?<=a)b", "with": "X"}])J", "abab.txt", "aXaX.txt"},
+      {R"J([{"type": "regex", "pattern": "(?<n>\\d+)", "with": "<${n}>"}])J", "v12.txt", "v<12>.txt"},
+      {R"J([{"type": "regex", "pattern": "^(IMG|DSC|DSCN|DSCF|PXL|VID|MVI)_?", "with": ""}])J", "IMG_4012.jpg", "4012.jpg"},
+      {R"J([{"type": "regex", "pattern": "\\s*[\\(\\[][^\\)\\]]*[\\)\\]]", "with": ""}])J", "Song (Remastered) [HD].mp3", "Song.mp3"},
+      {R"J([{"type": "regex", "pattern": "(a+)+$", "with": "x"}])J", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!.txt", "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa!.txt"},
   });
 }
 
 TEST(Pipeline, Move) {
   check({
-      {R"([{"type": "move", "start": 1, "len": 4, "pos": "Suffix", "copy": false}])", "2024 Trip.jpg", " Trip2024.jpg"},
-      {R"([{"type": "move", "start": 1, "len": 4, "pos": "Suffix", "copy": true}])", "2024 Trip.jpg", "2024 Trip2024.jpg"},
-      {R"([{"type": "move", "start": 0, "len": 4, "pos": "Suffix", "copy": true}])", "abc.jpg", "abc.jpg"},
-      {R"([{"type": "move", "start": 9, "len": 18446744073709551615, "pos": "Prefix", "copy": false}])", "abc.jpg", "abc.jpg"},
-      {R"([{"type": "move", "start": 2, "len": 18446744073709551615, "pos": "Prefix", "copy": false}])", "abc.jpg", "bca.jpg"},
+      {R"J([{"type": "move", "start": 1, "len": 4, "pos": "Suffix", "copy": false}])J", "2024 Trip.jpg", " Trip2024.jpg"},
+      {R"J([{"type": "move", "start": 1, "len": 4, "pos": "Suffix", "copy": true}])J", "2024 Trip.jpg", "2024 Trip2024.jpg"},
+      {R"J([{"type": "move", "start": 0, "len": 4, "pos": "Suffix", "copy": true}])J", "abc.jpg", "abc.jpg"},
+      {R"J([{"type": "move", "start": 9, "len": 18446744073709551615, "pos": "Prefix", "copy": false}])J", "abc.jpg", "abc.jpg"},
+      {R"J([{"type": "move", "start": 2, "len": 18446744073709551615, "pos": "Prefix", "copy": false}])J", "abc.jpg", "bca.jpg"},
   });
 }
 
 TEST(Pipeline, Translate) {
   check({
-      {R"([{"type": "translate", "table": "ä=ae, ö=oe, ü=ue"}])", "Müller.txt", "Mueller.txt"},
-      {R"([{"type": "translate", "table": "ä=ae, ö=oe, ü=ue"}])", "ÜBER.txt", "ueBER.txt"},
-      {R"([{"type": "translate", "table": "ab=1,abc=2"}])", "abcd.txt", "2d.txt"},
-      {R"([{"type": "translate", "table": "a = b"}])", "a x.txt", " bx.txt"},
-      {R"([{"type": "translate", "table": "a =b"}])", "a x.txt", "bx.txt"},
-      {R"([{"type": "translate", "table": "x=1,X=2", "case_sensitive": true}])", "xX.txt", "12.txt"},
-      {R"([{"type": "translate", "table": "noequals,=empty"}])", "noequals.txt", "noequals.txt"},
-      {R"([{"type": "translate", "table": "", "to_latin": true}])", "Москва.txt", "Moskva.txt"},
+      {R"J([{"type": "translate", "table": "ä=ae, ö=oe, ü=ue"}])J", "Müller.txt", "Mueller.txt"},
+      {R"J([{"type": "translate", "table": "ä=ae, ö=oe, ü=ue"}])J", "ÜBER.txt", "ueBER.txt"},
+      {R"J([{"type": "translate", "table": "ab=1,abc=2"}])J", "abcd.txt", "2d.txt"},
+      {R"J([{"type": "translate", "table": "a = b"}])J", "a x.txt", " bx.txt"},
+      {R"J([{"type": "translate", "table": "a =b"}])J", "a x.txt", "bx.txt"},
+      {R"J([{"type": "translate", "table": "x=1,X=2", "case_sensitive": true}])J", "xX.txt", "12.txt"},
+      {R"J([{"type": "translate", "table": "noequals,=empty"}])J", "noequals.txt", "noequals.txt"},
+      {R"J([{"type": "translate", "table": "", "to_latin": true}])J", "Москва.txt", "Moskva.txt"},
   });
 }
 
 TEST(Pipeline, StepsTakeAnyName) {
-  const char* all = R"([{"type": "replace", "find": "a", "with": "b", "case_sensitive": false, "ignore_accents": true},
+  const char* all = R"J([{"type": "replace", "find": "a", "with": "b", "case_sensitive": false, "ignore_accents": true},
                         {"type": "regex", "pattern": ".", "with": "$0$0"},
                         {"type": "move", "start": 2, "len": 3, "pos": {"FromEnd": 1}, "copy": false},
                         {"type": "translate", "table": "x=y", "to_latin": true},
-                        {"type": "add", "text": "z", "pos": {"At": 1}, "overwrite": true}])";
+                        {"type": "add", "text": "z", "pos": {"At": 1}, "overwrite": true}])J";
   for (std::string name : {std::string(""), std::string(4000, 'a'), std::string("bad\xFF\xFE"), std::string("e\u0301\u0301\u0301"),
                            std::string("\U0001F600\U0001F3FD"), std::string("\u05E9\u05DC\u05D5\u05DD")}) {
-    std::string out = rename(all, name);
+    std::string out = renamed(all, name);
     EXPECT_TRUE(out.empty() || out.find('\0') == std::string::npos);
   }
 }
