@@ -62,6 +62,8 @@ std::string headline_case(std::string_view s) {
   size_t last = 0;
   for (size_t i = 1; i + 1 < found->size(); ++i) {
     const auto& m = (*found)[i][0];
+    // Small words are at most three ASCII letters, and no other character lowercases to one of them.
+    if (m.end - m.start > 3) continue;
     std::string lowered = text::lower(std::string_view(titled).substr(m.start, m.end - m.start));
     if (std::find(kSmallWords.begin(), kSmallWords.end(), lowered) == kSmallWords.end()) continue;
     out.append(titled, last, m.start - last).append(lowered);
