@@ -1,0 +1,132 @@
+// End-to-end runs of applying, undoing and CSV lists: report lines, skipped lines, journals.
+#include <gtest/gtest.h>
+
+#include "testing.h"
+
+using namespace vorl::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kPrefix = R"([{"type": "add", "text": "x_", "pos": "Prefix"}])";
+
+struct Env {
+  TempDir dir;
+  fs::path home = dir / "home";
+  fs::path work = dir / "work";
+  fs::path history = home / "Library/Application Support/Quorvane/history";
+  Env() {
+    fs::create_directories(home);
+    fs::create_directories(work);
+  }
+  Run run(const std::vector<std::string>& args) { return run_vorl(args, work, home); }
+  size_t journals() { return fs::exists(history) ? tree(history).size() : 0; }
+};
+
+TEST(ApplyCli, AppliesAndUndoesBatchByBatch) {
+  Env e;
+  write_file(e.work / "a.txt", "a");
+  write_file(e.work / "b.txt", "b");
+
+  auto r = e.run({"--json", kPrefix, "--apply", "a.txt", "b.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt -> x_a.txt\nb.txt -> x_b.txt\nrenamed 2\n");
+  EXPECT_EQ(r.err, "");
+  r = e.run({"--json", R"([{"type": "case", "mode": "Upper"}])", "--apply", "x_a.txt"});
+  EXPECT_EQ(r.out, "x_a.txt -> X_A.txt\nrenamed 1\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"X_A.txt", "x_b.txt"}));
+  ASSERT_EQ(e.journals(), 2u);
+  const std::string journal = read_file(e.history / tree(e.history)[0]);
+  EXPECT_EQ(journal, "{\n  \"pairs\": [\n    [\n      \"a.txt\",\n      \"x_a.txt\"\n    ],\n    [\n      \"b.txt\",\n"
+                     "      \"x_b.txt\"\n    ]\n  ],\n  \"copy\": false,\n  \"times\": []\n}");
+
+  r = e.run({"undo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "undone\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"x_a.txt", "x_b.txt"}));
+  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(read_file(e.work / "a.txt"), "a");
+  r = e.run({"undo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "nothing to undo\n");
+  EXPECT_EQ(e.journals(), 0u);
+
+  // No change at all: nothing to rename, no journal.
+  r = e.run({"--json", "[]", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt -> a.txt\nnothing to rename\n");
+  EXPECT_EQ(e.journals(), 0u);
+}
+
+TEST(ApplyCli, ConflictsStopAndAutoFixNumbers) {
+  Env e;
+  for (auto n : {"1.txt", "2.txt", "3.txt"}) write_file(e.work / n, n);
+  const std::string same = R"([{"type": "set_name", "text": "same"}])";
+  auto r = e.run({"--json", same, "--apply", "."});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "3 file(s) have conflicts; nothing renamed\n");
+  EXPECT_EQ(e.journals(), 0u);
+
+  r = e.run({"--json", same, "--auto-fix", "--apply", "."});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "./1.txt -> same.txt\n./2.txt -> same 2.txt\n./3.txt -> same 3.txt\nrenamed 3\n");
+  EXPECT_EQ(read_file(e.work / "same 3.txt"), "3.txt");
+}
+
+TEST(ApplyCli, DatesThatCannotBeSetAreSkippedLines) {
+  Env e;
+  write_file(e.work / "a.txt", "");
+  write_file(e.work / "b.txt", "");
+  fs::last_write_time(e.work / "a.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  fs::last_write_time(e.work / "b.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
+  // a: modification date back to its creation date (settable); b: creation date to its
+  // modification date, which Linux cannot do.
+  auto r = e.run({"--json", R"([{"type": "times", "created": "Keep", "modified": "Created"}])", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt -> a.txt\nrenamed 0, set dates on 1\n");
+  EXPECT_EQ(e.journals(), 1u);
+  r = e.run({"--json", R"([{"type": "times", "created": "Modified", "modified": "Keep"}])", "--skip-errors",
+             "--apply", "b.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "b.txt -> b.txt\nrenamed 0\n");
+  EXPECT_TRUE(r.err.starts_with("skipped b.txt: dates not set: ")) << r.err;
+  EXPECT_EQ(e.journals(), 1u);  // nothing changed: no journal of its own
+}
+
+TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
+  Env e;
+  write_file(e.work / "a.txt", "a");
+  ASSERT_EQ(e.run({"--json", kPrefix, "--apply", "a.txt"}).status, 0);
+  auto r = run_vorl({"undo"}, e.dir.path, e.home);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "No such file or directory (os error 2)\n");
+  EXPECT_EQ(e.journals(), 1u);
+  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
+  EXPECT_EQ(read_file(e.work / "a.txt"), "a");
+}
+
+TEST(ApplyCli, CsvListsAndCopies) {
+  Env e;
+  for (auto n : {"photos/IMG_1.jpg", "photos/IMG_2.jpg", "photos/other.jpg"}) write_file(e.work / n, n);
+  write_file(e.work / "names.csv", "IMG_1.jpg,Beach.jpg\r\n\"photos/IMG_2.jpg\"\t\"Sea, \"\"and\"\" sky.jpg\"\r\n");
+  auto r = e.run({"--csv", "names.csv", "--apply", "photos"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "photos/IMG_1.jpg -> Beach.jpg\nphotos/IMG_2.jpg -> Sea, \"and\" sky.jpg\n"
+                   "photos/other.jpg -> other.jpg\nrenamed 2\n");
+  EXPECT_EQ(read_file(e.work / "photos/Sea, \"and\" sky.jpg"), "photos/IMG_2.jpg");
+
+  fs::create_directory(e.work / "out");
+  write_file(e.work / "out/x_other.jpg", "already there");
+  r = e.run({"--json", kPrefix, "--out", "out", "--copy", "--auto-fix", "--apply", "photos"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.out.ends_with("copied 3\n")) << r.out;
+  EXPECT_EQ(read_file(e.work / "out/x_other.jpg"), "already there");
+  EXPECT_EQ(read_file(e.work / "out/x_other 2.jpg"), "photos/other.jpg");
+  EXPECT_EQ(tree(e.work / "photos").size(), 3u);  // the originals stay
+
+  // The copy batch is passed over: undo reverses the CSV batch before it.
+  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
+  EXPECT_EQ(read_file(e.work / "photos/IMG_2.jpg"), "photos/IMG_2.jpg");
+  EXPECT_EQ(e.run({"undo"}).err, "nothing to undo\n");
+}
+
+}  // namespace
