@@ -90,7 +90,7 @@ int rename_run(RunSettings& s) {
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
   Pipeline pipeline = prepare(std::move(*s.steps));
-  auto items = preview_to(files, pipeline, names, out);
+  auto items = preview_to(std::move(files), pipeline, names, out);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   print_preview(items, s.out.has_value());
   if (!s.apply) return 0;

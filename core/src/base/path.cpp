@@ -58,12 +58,26 @@ size_t depth(const fs::path& p) { return components(p).size(); }
 
 std::string show(const fs::path& p) { return text::lossy(p.native()); }
 
+namespace {
+
+// The path without trailing separators and trailing "." components (a leading "/" or "." stays),
+// which changes neither its components nor its last component.
+std::string_view trim_tail(std::string_view s) {
+  for (;;) {
+    if (s.size() > 1 && s.back() == '/') s.remove_suffix(1);
+    else if (s.size() > 1 && s.back() == '.' && s[s.size() - 2] == '/') s.remove_suffix(1);
+    else return s;
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> file_name(const fs::path& p) {
-  auto c = components(p);
-  if (c.empty()) return std::nullopt;
-  const std::string& last = c.back();
-  if (last == "/" || last == "." || last == "..") return std::nullopt;
-  return last;
+  std::string_view s = trim_tail(p.native());
+  size_t slash = s.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return std::string(last);
 }
 
 std::string file_name_text(const fs::path& p) {
@@ -72,15 +86,13 @@ std::string file_name_text(const fs::path& p) {
 }
 
 std::optional<fs::path> parent(const fs::path& p) {
-  auto c = components(p);
-  if (c.empty() || c.back() == "/") return std::nullopt;
-  c.pop_back();
-  std::string out;
-  for (const auto& part : c) {
-    if (!out.empty() && out != "/") out.push_back('/');
-    out += part;
-  }
-  return fs::path(out);
+  std::string_view s = trim_tail(p.native());
+  if (s.empty() || s == "/") return std::nullopt;
+  size_t slash = s.rfind('/');
+  if (slash == std::string_view::npos) return fs::path();
+  std::string_view up = trim_tail(s.substr(0, slash + 1));
+  if (up.empty()) up = "/";
+  return fs::path(up);
 }
 
 fs::path with_file_name(const fs::path& p, const std::string& name) {

@@ -2,7 +2,8 @@
 
 #include <tbb/parallel_for.h>
 
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
 
 #include "base/path.h"
 #include "lib/dates.h"
@@ -50,20 +51,37 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
   return t;
 }
 
-std::vector<Item> preview_to(const std::vector<fs::path>& files, const Pipeline& pipeline, const NameMap& names,
+namespace {
+
+// A key's hash with the item it belongs to; sorted, equal hashes sit together and only those few
+// keys are ever compared in full.
+struct Hashed {
+  uint64_t hash;
+  uint32_t index;
+  bool operator<(const Hashed& o) const { return hash < o.hash || (hash == o.hash && index < o.index); }
+};
+
+uint64_t hash_key(const fs::path& p) { return std::hash<std::string>{}(paths::key(p)); }
+
+}  // namespace
+
+std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline, const NameMap& names,
                              const std::optional<OutDir>& out) {
+  const size_t n = files.size();
   // Position of each file among the files of its folder, in list order.
-  std::vector<size_t> folder_index(files.size());
+  std::vector<uint32_t> folder_index(n);
   {
-    std::unordered_map<std::string, size_t> seen;
-    for (size_t i = 0; i < files.size(); ++i) {
+    std::unordered_map<std::string, uint32_t> seen;
+    for (size_t i = 0; i < n; ++i) {
       auto up = paths::parent(files[i]);
       folder_index[i] = seen[up ? paths::normal(*up) : std::string()]++;
     }
   }
 
-  std::vector<Item> items(files.size());
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, files.size()), [&](const tbb::blocked_range<size_t>& r) {
+  const bool copying = out && out->copy;
+  std::vector<Item> items(n);
+  std::vector<Hashed> targets(n), sources(copying ? 0 : n);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
       const fs::path& p = files[i];
       Ctx ctx{p, i, folder_index[i]};
@@ -73,31 +91,47 @@ std::vector<Item> preview_to(const std::vector<fs::path>& files, const Pipeline&
       else
         name = new_name(pipeline, ctx);
       Item& item = items[i];
-      item.from = p;
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
       item.to = out ? out->dir / name : paths::with_file_name(p, name);
+      targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
+      if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
+      item.from = std::move(files[i]);
     }
   });
+  files = {};
 
-  // Cross-item checks, in list order: names that collide with each other or with the disk.
-  std::vector<std::string> keys(items.size());
-  std::unordered_map<std::string_view, size_t> targets;
-  targets.reserve(items.size());
-  for (size_t i = 0; i < items.size(); ++i) {
-    keys[i] = paths::key(items[i].to);
-    ++targets[keys[i]];
+  // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
+  std::sort(targets.begin(), targets.end());
+  std::sort(sources.begin(), sources.end());
+  std::vector<uint8_t> shared(n, 0);  // the target's key is another item's target too
+  for (size_t a = 0; a < n;) {
+    size_t b = a + 1;
+    while (b < n && targets[b].hash == targets[a].hash) ++b;
+    if (b - a > 1) {
+      std::vector<std::pair<std::string, uint32_t>> keys;
+      for (size_t k = a; k < b; ++k) keys.emplace_back(paths::key(items[targets[k].index].to), targets[k].index);
+      std::sort(keys.begin(), keys.end());
+      for (size_t k = 0; k < keys.size(); ++k)
+        if ((k > 0 && keys[k - 1].first == keys[k].first) || (k + 1 < keys.size() && keys[k + 1].first == keys[k].first))
+          shared[keys[k].second] = 1;
+    }
+    a = b;
   }
-  std::unordered_set<std::string> sources;
-  if (!(out && out->copy)) {
-    sources.reserve(files.size());
-    for (const auto& f : files) sources.insert(paths::key(f));
-  }
-  for (size_t i = 0; i < items.size(); ++i) {
-    Item& item = items[i];
+  auto is_source = [&](const Item& item) {
+    const uint64_t h = hash_key(item.to);
+    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{h, 0});
+    if (it == sources.end() || it->hash != h) return false;
+    const std::string key = paths::key(item.to);
+    for (; it != sources.end() && it->hash == h; ++it)
+      if (paths::key(items[it->index].from) == key) return true;
+    return false;
+  };
+  for (Item& item : items) {
     if (item.problem) continue;
-    if (targets[keys[i]] >= 2) item.problem = Problem::Duplicate;
-    else if (sources.count(keys[i])) continue;
+    const size_t i = static_cast<size_t>(&item - items.data());
+    if (shared[i]) item.problem = Problem::Duplicate;
+    else if (is_source(item)) continue;
     else if (!item.times && paths::same(item.from, item.to)) continue;
     else if (platform::exists_nofollow(item.to)) item.problem = Problem::Exists;
   }

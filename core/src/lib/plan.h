@@ -28,7 +28,7 @@ struct OutDir {
 // New names from a CSV list, keyed by paths::normal of the file's path.
 using NameMap = std::unordered_map<std::string, std::string>;
 
-std::vector<Item> preview_to(const std::vector<fs::path>& files, const Pipeline& pipeline,
+std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline,
                              const NameMap& names, const std::optional<OutDir>& out);
 
 // Dates planned by the last Times step, or nothing when they would not change.
