@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "content/image_header.h"
 #include "platform/fs.h"
+#include "platform/mute.h"
 
 namespace vorl::content {
 
@@ -33,18 +34,23 @@ namespace fs = std::filesystem;
 
 // Tesseract cannot take a side longer than this, and no photo has one.
 constexpr uint64_t max_side = 32767;
-// Detectors look at the image with its longer side at most this long: faces and bodies that
-// matter for a name are large, and detection time grows with the pixel count.
-constexpr int detect_side = 640;
+// Text recognition sees at most this many pixels: a 300 dpi page or a phone photo whole, larger
+// images scaled down, since the time it takes grows with the pixels (and photos without text
+// cost the most).
+constexpr uint64_t text_pixels = 16'000'000;
+// Detectors look at about a VGA image: faces that matter for a name are large, and detection
+// time grows with the pixel count.
+constexpr uint64_t label_pixels = 640 * 480;
 
 void quiet_opencv() {
   static std::once_flag once;
   std::call_once(once, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); });
 }
 
-// Reads and decodes p within the bounds of image.h. With want > 0 a JPEG is decoded at the
-// smallest size whose longer side is still at least `want`; DCT scaling makes that cheap.
-cv::Mat decode(const fs::path& p, bool gray, uint64_t want = 0) {
+// Reads and decodes p within the bounds of image.h, at most about `budget` pixels: JPEGs are
+// decoded at a power-of-two reduction that keeps at least that many (DCT scaling makes that
+// cheap), and what is still larger is scaled down.
+cv::Mat decode(const fs::path& p, bool gray, uint64_t budget) {
   quiet_opencv();
   auto st = platform::status(p);
   if (!st || !st->is_regular || st->size > max_image_bytes) return {};
@@ -52,23 +58,30 @@ cv::Mat decode(const fs::path& p, bool gray, uint64_t want = 0) {
   if (!bytes) return {};
   auto head = image_header(*bytes);
   if (!head || !head->complete) return {};
-  uint64_t longer = std::max(head->width, head->height);
+  auto pixels = [&](uint64_t r) { return ((head->width + r - 1) / r) * ((head->height + r - 1) / r); };
   auto fits = [&](uint64_t r) {
-    return ((head->width + r - 1) / r) * ((head->height + r - 1) / r) <= max_decoded_pixels &&
-           (longer + r - 1) / r <= max_side;
+    return pixels(r) <= max_decoded_pixels && (std::max(head->width, head->height) + r - 1) / r <= max_side;
   };
   uint64_t r = 1;
   if (head->format == ImageFormat::Jpeg)
-    while (r < 8 && (!fits(r) || (want > 0 && longer / (2 * r) >= want))) r *= 2;
+    while (r < 8 && (!fits(r) || pixels(2 * r) >= budget)) r *= 2;
   if (!fits(r)) return {};
   int flags = gray ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
   if (r == 2) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_REDUCED_COLOR_2;
   if (r == 4) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_4 : cv::IMREAD_REDUCED_COLOR_4;
   if (r == 8) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_8 : cv::IMREAD_REDUCED_COLOR_8;
   try {
-    cv::Mat raw(1, static_cast<int>(bytes->size()), CV_8U, bytes->data());
-    cv::Mat m = cv::imdecode(raw, flags);
+    cv::Mat m;
+    {
+      // libpng and libjpeg print their complaints about damaged files, and OpenCV its own.
+      platform::MuteStderr mute;
+      m = cv::imdecode(cv::Mat(1, static_cast<int>(bytes->size()), CV_8U, bytes->data()), flags);
+    }
     if (m.empty() || m.depth() != CV_8U) return {};
+    if (m.total() > budget) {
+      double s = std::sqrt(double(budget) / double(m.total()));
+      cv::resize(m, m, cv::Size(), s, s, cv::INTER_AREA);
+    }
     return m;
   } catch (...) {
     return {};
@@ -325,7 +338,7 @@ fs::path models_dir() {
 }
 
 std::optional<Gray> load_gray(const fs::path& p) {
-  cv::Mat m = decode(p, true);
+  cv::Mat m = decode(p, true, text_pixels);
   if (m.empty() || m.channels() != 1) return std::nullopt;
   Gray g{m.cols, m.rows, {}};
   g.pixels.resize(static_cast<size_t>(m.cols) * static_cast<size_t>(m.rows));
@@ -334,18 +347,12 @@ std::optional<Gray> load_gray(const fs::path& p) {
 }
 
 std::vector<Label> image_labels(const fs::path& p) {
-  cv::Mat bgr = decode(p, false, detect_side);
+  cv::Mat bgr = decode(p, false, label_pixels);
   std::vector<Label> out;
   if (bgr.empty() || bgr.channels() != 3) return out;
   try {
-    int longer = std::max(bgr.cols, bgr.rows);
-    cv::Mat small = bgr;
-    if (longer > detect_side) {
-      double s = double(detect_side) / longer;
-      cv::resize(bgr, small, cv::Size(), s, s, cv::INTER_AREA);
-    }
-    detect(small, out);
-    classify(small, out);
+    detect(bgr, out);
+    classify(bgr, out);
   } catch (...) {
   }
   return out;

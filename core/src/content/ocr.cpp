@@ -19,10 +19,13 @@ constexpr float min_letter_confidence = 90;
 
 // Tesseract spreads one page over an OpenMP team. Pages already run one per core, and the
 // teams' spinning threads then cost several times the work; so regions started from this thread
-// run on it alone. libgomp comes with Tesseract, hence the look-up at run time.
+// run on it alone. libgomp comes with Tesseract (already loaded), hence the look-up at run time.
 void single_threaded_openmp() {
+  void* gomp = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!gomp) return;
   using SetLevels = void (*)(int);
-  if (auto f = reinterpret_cast<SetLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"))) f(0);
+  if (auto f = reinterpret_cast<SetLevels>(dlsym(gomp, "omp_set_max_active_levels"))) f(0);
+  dlclose(gomp);
 }
 
 // Engines are not thread-safe and take a while to load their models, so each thread builds one

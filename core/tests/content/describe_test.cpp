@@ -1,7 +1,9 @@
 #include "content/describe.h"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "testing.h"
@@ -153,6 +155,35 @@ TEST(Describe, RecognisesReceiptTextOnce) {
   // Stored on its side with EXIF orientation 6: read upright.
   fs::copy_file(fixtures / "receipt-sideways.jpg", d / "receipt-sideways.jpg");
   EXPECT_EQ(describe(d / "receipt-sideways.jpg", ContentMode::Text, 4), "ACME MARKET Invoice 2291");
+}
+
+// Worker threads describe different files at once, each with its own engines.
+TEST(Describe, ManyThreadsAtOnce) {
+  TempDir d;
+  const int n = 8;
+  std::vector<fs::path> images, pdfs;
+  for (int i = 0; i < n; ++i) {
+    images.push_back(d / fmt::format("r{}.png", i));
+    pdfs.push_back(d / fmt::format("s{}.pdf", i));
+    fs::copy_file(fixtures / "receipt.png", images.back());
+    write_file(pdfs.back(), make_pdf({text_page}));
+  }
+  std::vector<std::optional<std::string>> text(n), labels(n), pdf(n);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t)
+    workers.emplace_back([&, t] {
+      for (int i = t; i < n; i += 3) {
+        text[i] = describe(images[i], ContentMode::Text, 2);
+        labels[i] = describe(images[i], ContentMode::Labels, 2);
+        pdf[i] = describe(pdfs[i], ContentMode::Text, 1);
+      }
+    });
+  for (auto& w : workers) w.join();
+  for (int i = 0; i < n; ++i) {
+    EXPECT_EQ(text[i], "ACME MARKET") << i;
+    EXPECT_EQ(labels[i], std::nullopt) << i;
+    EXPECT_EQ(pdf[i], "Invoice") << i;
+  }
 }
 
 TEST(Describe, ImagesThatCannotBeRead) {

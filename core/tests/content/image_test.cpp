@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 
 #include "content/describe.h"
 #include "content/image.h"
@@ -72,6 +75,31 @@ TEST(ImageReaders, SurviveHostileFiles) {
     pdf_text(e.path());
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << e.path();
   }
+}
+
+// Codecs print their complaints about damaged files on standard error; the readers must not.
+TEST(ImageReaders, SayNothingOnStandardError) {
+  testing::TempDir d;
+  std::string png = testing::read_file(fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content/receipt.png");
+  std::string bad_crc = "\0\0\0\x04tEXtabcd\0\0\0\0"s;  // an ancillary chunk with a wrong checksum
+  testing::write_file(d / "warns.png", png.substr(0, 33) + bad_crc + png.substr(33));
+  testing::write_file(d / "broken.png", png.substr(0, 33) + "\0\0\0\x10IDAT" + std::string(20, 'x'));
+
+  fflush(stderr);
+  int saved = dup(2);
+  FILE* capture = std::tmpfile();
+  dup2(fileno(capture), 2);
+  EXPECT_TRUE(load_gray(d / "warns.png"));
+  EXPECT_FALSE(load_gray(d / "broken.png"));
+  std::fputs("after\n", stderr);
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  std::rewind(capture);
+  char buf[4096] = {};
+  size_t n = std::fread(buf, 1, sizeof buf - 1, capture);
+  std::fclose(capture);
+  EXPECT_EQ(std::string(buf, n), "after\n");  // and standard error works again afterwards
 }
 
 }  // namespace
