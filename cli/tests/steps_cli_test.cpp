@@ -13,14 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Env {
-  TempDir dir;
-  fs::path home = dir / "home";
-  fs::path work = dir / "work";
-  Env() {
-    fs::create_directories(home);
-    fs::create_directories(work);
-  }
+struct Env : Sandbox {
   fs::path file(const std::string& name, int64_t modified = 0) {
     write_file(work / name, "x");
     if (modified) {
@@ -29,7 +22,6 @@ struct Env {
     }
     return work / name;
   }
-  Run run(const std::vector<std::string>& args) { return run_vorl(args, work, home); }
 };
 
 std::string today() {

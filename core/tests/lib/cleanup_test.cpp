@@ -129,18 +129,20 @@ TEST(ExtensionStep, FromContentCorrectsOnlyWrongExtensions) {
 }
 
 // Every step takes any name without crashing and gives valid UTF-8.
-TEST(CleanupSteps, OddNamesSurvive) {
+TEST(Steps, OddNamesSurvive) {
   const std::vector<Step> steps = {
       step::Case{Case::Title, "x"}, step::Case{Case::Ap, ""}, step::Case{Case::Sentence, ""},
       step::Case{Case::Upper, "ǅ"},
       step::Remove{1, 1, true, true, true, 2, 5, "\xEF\xBF\xBD", true, true, true, "a, \u202E"},
-      step::Extension{{Ext::Upper}}};
+      step::Extension{{Ext::Upper}}, step::Number{-3, 7, 2, {Pos::At, 3}, "·"},
+      step::Date{DateSource::Today, "%F", {Pos::FromEnd, 2}, "\u200F"}, step::Parent{1, {Pos::At, 1}, "x"},
+      step::Content{ContentMode::Text, 2, {Pos::FromEnd, 1}, " "}};
   const std::string huge(100'000, 'a');
   const std::vector<std::string> names = {
       "", " ", "\xEF\xBF\xBD\xEF\xBF\xBD", "👩‍👩‍👧 🇩🇪 e\u0301\u0301", "שלום עולם \u202Eabc", "ـ", "ΣΑΣ", huge};
   for (const auto& step : steps)
     for (const auto& n : names) {
-      auto [stem, ext] = run_step(step, n, n);
+      auto [stem, ext] = run_step(step, n, n, "Ordner/\xFF.bin");
       EXPECT_EQ(text::lossy(stem), stem);
       EXPECT_EQ(text::lossy(ext), ext);
     }

@@ -27,6 +27,11 @@ TempDir::~TempDir() {
   fs::remove_all(path, ec);
 }
 
+Sandbox::Sandbox() {
+  fs::create_directories(home);
+  fs::create_directories(work);
+}
+
 ScopedTz::ScopedTz(const char* tz) {
   if (const char* old = std::getenv("TZ")) had_ = true, old_ = old;
   setenv("TZ", tz, 1);

@@ -46,4 +46,13 @@ struct Run {
 Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
              const std::map<std::string, std::string>& env = {}, const std::string& tz = "Europe/Berlin");
 
+// A temporary home and working folder for end-to-end runs.
+struct Sandbox {
+  TempDir dir;
+  fs::path home = dir / "home";
+  fs::path work = dir / "work";
+  Sandbox();
+  Run run(const std::vector<std::string>& args) const { return run_vorl(args, work, home); }
+};
+
 }  // namespace vorl::testing
