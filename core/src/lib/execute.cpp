@@ -71,18 +71,6 @@ Result<std::vector<Failure>> copy_all(const std::vector<Pair>& pairs, std::atomi
   return failures;
 }
 
-// ---- settling final paths ---------------------------------------------------------------------
-
-// Components joined by NUL, which no component holds: exact component equality as a hash key.
-std::string component_key(const std::vector<std::string>& comps, size_t n) {
-  std::string k;
-  for (size_t i = 0; i < n; ++i) {
-    if (i) k.push_back('\0');
-    k += comps[i];
-  }
-  return k;
-}
-
 }  // namespace
 
 std::string display(const RenameError& e) {
@@ -208,59 +196,68 @@ Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool d
 
 std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
   // The changed pairs, deepest source first. A path is carried along by the first changed pair
-  // (in that order) whose source holds it, then by the next one after it that holds the new path,
-  // and so on. Instead of testing every changed pair against every path, each path looks its own
-  // leading parts up in a table of sources.
+  // (in that order) whose source holds it, then by the next one after that which holds the new
+  // path, and so on. Instead of testing every changed pair against every path, each path looks
+  // its own leading parts up in a table of sources (paths in normal form, so by components).
   struct Change {
-    std::vector<std::string> from;
+    std::string from;
+    size_t depth;
     const fs::path* to;
   };
   std::vector<Change> changes;
   for (const auto& [s, t] : pairs) {
-    if (!paths::same(s, t)) changes.push_back({paths::components(s), &t});
+    if (paths::same(s, t)) continue;
+    std::string from = paths::normal(s);
+    // Components of a normal path: one more than its slashes ("/" alone is one).
+    const size_t depth = from == "/" ? 1 : static_cast<size_t>(std::count(from.begin(), from.end(), '/')) + 1;
+    changes.push_back({std::move(from), depth, &t});
   }
-  std::stable_sort(changes.begin(), changes.end(),
-                   [](const Change& a, const Change& b) { return a.from.size() > b.from.size(); });
-  std::unordered_map<std::string, std::vector<size_t>> at;  // source key -> positions, ascending
-  for (size_t k = 0; k < changes.size(); ++k) {
-    at[component_key(changes[k].from, changes[k].from.size())].push_back(k);
+  std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.depth > b.depth; });
+  // Source -> its first position; positions with the same source are chained, ascending.
+  constexpr size_t none = SIZE_MAX;
+  std::unordered_map<std::string_view, size_t> first;
+  first.reserve(changes.size());
+  std::vector<size_t> same_next(changes.size(), none);
+  for (size_t k = changes.size(); k-- > 0;) {
+    auto [it, fresh] = first.try_emplace(changes[k].from, k);
+    if (!fresh) {
+      same_next[k] = it->second;
+      it->second = k;
+    }
   }
 
   std::vector<fs::path> out;
   out.reserve(pairs.size());
   for (const auto& pair : pairs) {
-    fs::path current = pair.second;
-    if (at.empty()) {
-      out.push_back(std::move(current));
+    if (changes.empty()) {
+      out.push_back(pair.second);
       continue;
     }
-    std::vector<std::string> comps = paths::components(current);
+    std::optional<fs::path> moved;
+    std::string key = paths::normal(pair.second);
     size_t next = 0;  // changes before this one have had their turn
     for (;;) {
       size_t best = changes.size(), best_len = 0;
-      std::string prefix;
-      for (size_t len = 1; len < comps.size(); ++len) {
-        if (len > 1) prefix.push_back('\0');
-        prefix += comps[len - 1];
-        auto it = at.find(prefix);
-        if (it == at.end()) continue;
-        auto pos = std::lower_bound(it->second.begin(), it->second.end(), next);
-        if (pos != it->second.end() && *pos < best) {
-          best = *pos;
+      // Proper leading parts end before a "/"; the root of an absolute path is one too.
+      for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
+        const size_t len = slash == 0 ? 1 : slash;
+        if (len >= key.size()) break;
+        auto it = first.find(std::string_view(key).substr(0, len));
+        if (it == first.end()) continue;
+        size_t k = it->second;
+        while (k != none && k < next) k = same_next[k];
+        if (k < best) {
+          best = k;
           best_len = len;
         }
       }
       if (best == changes.size()) break;
-      const fs::path& to = *changes[best].to;
-      fs::path moved = to;
-      for (size_t k = best_len; k < comps.size(); ++k) moved /= comps[k];
-      std::vector<std::string> rest(comps.begin() + static_cast<ptrdiff_t>(best_len), comps.end());
-      comps = paths::components(to);
-      comps.insert(comps.end(), rest.begin(), rest.end());
-      current = std::move(moved);
+      const size_t rest_at = best_len == 1 && key[0] == '/' ? 1 : best_len + 1;
+      moved = *changes[best].to / key.substr(rest_at);
+      key = paths::normal(*moved);
       next = best + 1;
     }
-    out.push_back(std::move(current));
+    out.push_back(moved ? std::move(*moved) : pair.second);
   }
   return out;
 }

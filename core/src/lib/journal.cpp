@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "base/datefmt.h"
@@ -14,121 +15,255 @@ namespace vorl {
 namespace {
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
-ordered_json time_json(Instant t) {
-  ordered_json o;
-  o["secs_since_epoch"] = t.secs;
-  o["nanos_since_epoch"] = t.nanos;
-  return o;
+// The journal is written by hand in the one layout it has (two-blank indents, one value per
+// line): a batch of a million files must not wait for a generic JSON tree to be built.
+void put_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  for (const char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+}
+
+void put_time(std::string& out, Instant t) {
+  fmt::format_to(std::back_inserter(out),
+                 "      {{\n        \"secs_since_epoch\": {},\n        \"nanos_since_epoch\": {}\n      }}", t.secs,
+                 t.nanos);
 }
 
 Result<std::string> encode(const Journal& j) {
-  const Error bad_utf8 = make_error("path contains invalid UTF-8 characters");
-  const Error before_epoch = make_error("SystemTime must be later than UNIX_EPOCH");
-  auto path_json = [](const fs::path& p) -> std::optional<ordered_json> {
-    if (!text::is_utf8(p.native())) return std::nullopt;
-    return ordered_json(p.native());
-  };
-  ordered_json pairs = ordered_json::array();
-  for (const auto& [from, to] : j.pairs) {
-    auto a = path_json(from), b = path_json(to);
-    if (!a || !b) return std::unexpected(bad_utf8);
-    pairs.push_back(ordered_json::array({*a, *b}));
+  const auto bad_utf8 = std::unexpected(make_error("path contains invalid UTF-8 characters"));
+  std::string out;
+  out.reserve(64 + j.pairs.size() * 96 + j.times.size() * 192);
+  out += "{\n  \"pairs\": [";
+  for (size_t i = 0; i < j.pairs.size(); ++i) {
+    const auto& [from, to] = j.pairs[i];
+    if (!text::is_utf8(from.native()) || !text::is_utf8(to.native())) return bad_utf8;
+    out += i ? ",\n    [\n      " : "\n    [\n      ";
+    put_string(out, from.native());
+    out += ",\n      ";
+    put_string(out, to.native());
+    out += "\n    ]";
   }
-  ordered_json times = ordered_json::array();
-  for (const auto& t : j.times) {
-    auto p = path_json(t.path);
-    if (!p) return std::unexpected(bad_utf8);
-    if (t.created.secs < 0 || t.modified.secs < 0) return std::unexpected(before_epoch);
-    times.push_back(ordered_json::array({*p, time_json(t.created), time_json(t.modified)}));
+  out += j.pairs.empty() ? "],\n" : "\n  ],\n";
+  out += j.copy ? "  \"copy\": true,\n" : "  \"copy\": false,\n";
+  out += "  \"times\": [";
+  for (size_t i = 0; i < j.times.size(); ++i) {
+    const auto& t = j.times[i];
+    if (!text::is_utf8(t.path.native())) return bad_utf8;
+    if (t.created.secs < 0 || t.modified.secs < 0) {
+      return std::unexpected(make_error("SystemTime must be later than UNIX_EPOCH"));
+    }
+    out += i ? ",\n    [\n      " : "\n    [\n      ";
+    put_string(out, t.path.native());
+    out += ",\n";
+    put_time(out, t.created);
+    out += ",\n";
+    put_time(out, t.modified);
+    out += "\n    ]";
   }
-  ordered_json doc;
-  doc["pairs"] = std::move(pairs);
-  doc["copy"] = j.copy;
-  doc["times"] = std::move(times);
-  return doc.dump(2);
+  out += j.times.empty() ? "]\n}" : "\n  ]\n}";
+  return out;
 }
 
 // ---- reading ----------------------------------------------------------------------------------
 
-std::optional<fs::path> path_of(const json& v) {
-  if (!v.is_string()) return std::nullopt;
-  return fs::path(v.get_ref<const std::string&>());
-}
+// Reads a journal straight from the parser's events, without building a JSON tree first (a
+// journal can hold a million pairs). Accepted: an object with "pairs" (required), "copy" and
+// "times" in any order, other members ignored; or a bare array of pairs. A time is
+// {"secs_since_epoch": s, "nanos_since_epoch": n} or [s, n]. Anything else is a mismatch; the
+// parse still runs to the end so that a syntax error is reported as such.
+class JournalReader final : public nlohmann::json_sax<json> {
+ public:
+  Journal journal;
+  bool mismatch = false;
+  std::optional<std::string> syntax_error;
 
-std::optional<std::pair<fs::path, fs::path>> pair_of(const json& v) {
-  if (!v.is_array() || v.size() != 2) return std::nullopt;
-  auto a = path_of(v[0]), b = path_of(v[1]);
-  if (!a || !b) return std::nullopt;
-  return std::pair{std::move(*a), std::move(*b)};
-}
-
-std::optional<std::vector<std::pair<fs::path, fs::path>>> pairs_of(const json& v) {
-  if (!v.is_array()) return std::nullopt;
-  std::vector<std::pair<fs::path, fs::path>> out;
-  out.reserve(v.size());
-  for (const auto& e : v) {
-    auto p = pair_of(e);
-    if (!p) return std::nullopt;
-    out.push_back(std::move(*p));
+  bool null() override { return value(Event::Scalar); }
+  bool boolean(bool b) override {
+    flag_ = b;
+    return value(Event::Bool);
   }
-  return out;
-}
+  bool number_integer(number_integer_t) override { return value(Event::Scalar); }
+  bool number_unsigned(number_unsigned_t n) override {
+    number_ = n;
+    return value(Event::Unsigned);
+  }
+  bool number_float(number_float_t, const string_t&) override { return value(Event::Scalar); }
+  bool string(string_t& s) override {
+    text_ = &s;
+    return value(Event::String);
+  }
+  bool binary(binary_t&) override { return value(Event::Scalar); }
+  bool start_object(std::size_t) override { return value(Event::Object); }
+  bool start_array(std::size_t) override { return value(Event::Array); }
+  bool key(string_t& k) override {
+    if (!mismatch && !frames_.empty()) frames_.back().member = k;
+    return true;
+  }
+  bool end_object() override { return end(); }
+  bool end_array() override { return end(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    syntax_error = e.what();
+    return false;
+  }
 
-// {"secs_since_epoch": s, "nanos_since_epoch": n} or [s, n]; nanoseconds beyond a second carry.
-std::optional<Instant> instant_of(const json& v) {
-  const json *secs = nullptr, *nanos = nullptr;
-  if (v.is_array() && v.size() == 2) {
-    secs = &v[0];
-    nanos = &v[1];
-  } else if (v.is_object()) {
-    for (const auto& [k, x] : v.items()) {
-      if (k == "secs_since_epoch") secs = &x;
-      else if (k == "nanos_since_epoch") nanos = &x;
-      else return std::nullopt;
+ private:
+  enum class Event { Scalar, Bool, Unsigned, String, Object, Array };
+  enum class In { Top, Members, Pairs, Pair, TimesList, Times, TimeMembers, TimeArray, Skipped };
+  struct Frame {
+    In in;
+    size_t count = 0;  // values seen so far
+    std::string member;
+    size_t depth = 0;  // Skipped: containers open inside
+  };
+  std::vector<Frame> frames_{{In::Top}};
+  bool flag_ = false;
+  uint64_t number_ = 0;
+  std::string* text_ = nullptr;
+  bool seen_pairs_ = false, seen_copy_ = false, seen_times_ = false;
+  std::string first_, second_;                   // the pair being read
+  JournalTimes times_;                           // the times entry being read
+  std::optional<uint64_t> secs_, nanos_;         // the time being read
+
+  bool fail() {
+    mismatch = true;
+    return true;
+  }
+  void push(In in) { frames_.push_back({in}); }
+
+  bool value(Event e) {
+    if (mismatch) return true;
+    Frame& f = frames_.back();
+    const size_t n = f.count++;
+    const bool open = e == Event::Object || e == Event::Array;
+    switch (f.in) {
+      case In::Top:
+        if (e == Event::Object) push(In::Members);
+        else if (e == Event::Array) push(In::Pairs);
+        else return fail();
+        return true;
+      case In::Members: {
+        bool& seen = f.member == "pairs" ? seen_pairs_ : f.member == "copy" ? seen_copy_ : seen_times_;
+        if (f.member != "pairs" && f.member != "copy" && f.member != "times") {
+          if (open) push(In::Skipped);
+          return true;
+        }
+        if (seen) return fail();  // the same member twice
+        seen = true;
+        if (f.member == "copy") {
+          if (e != Event::Bool) return fail();
+          journal.copy = flag_;
+        } else if (e != Event::Array) {
+          return fail();
+        } else {
+          push(f.member == "pairs" ? In::Pairs : In::TimesList);
+        }
+        return true;
+      }
+      case In::Pairs:
+        if (e != Event::Array) return fail();
+        push(In::Pair);
+        return true;
+      case In::Pair:
+        if (e != Event::String || n > 1) return fail();
+        (n == 0 ? first_ : second_) = std::move(*text_);
+        return true;
+      case In::TimesList:
+        if (e != Event::Array) return fail();
+        push(In::Times);
+        return true;
+      case In::Times:
+        if (n == 0 && e == Event::String) {
+          times_.path = std::move(*text_);
+        } else if ((n == 1 || n == 2) && open) {
+          secs_.reset();
+          nanos_.reset();
+          push(e == Event::Object ? In::TimeMembers : In::TimeArray);
+        } else {
+          return fail();
+        }
+        return true;
+      case In::TimeMembers: {
+        auto& slot = f.member == "secs_since_epoch" ? secs_ : nanos_;
+        if (e != Event::Unsigned || (f.member != "secs_since_epoch" && f.member != "nanos_since_epoch") || slot) {
+          return fail();
+        }
+        slot = number_;
+        return true;
+      }
+      case In::TimeArray:
+        if (e != Event::Unsigned || n > 1) return fail();
+        (n == 0 ? secs_ : nanos_) = number_;
+        return true;
+      case In::Skipped:
+        if (open) ++f.depth;
+        return true;
     }
+    return true;
   }
-  if (!secs || !nanos || !secs->is_number_unsigned() || !nanos->is_number_unsigned()) return std::nullopt;
-  const uint64_t s = secs->get<uint64_t>(), n = nanos->get<uint64_t>();
-  if (n > UINT32_MAX) return std::nullopt;
-  const uint64_t total = s + n / 1'000'000'000;
-  if (total < s || total > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  return Instant{static_cast<int64_t>(total), static_cast<uint32_t>(n % 1'000'000'000)};
-}
 
-std::optional<JournalTimes> times_of(const json& v) {
-  if (!v.is_array() || v.size() != 3) return std::nullopt;
-  auto p = path_of(v[0]);
-  auto c = instant_of(v[1]), m = instant_of(v[2]);
-  if (!p || !c || !m) return std::nullopt;
-  return JournalTimes{std::move(*p), *c, *m};
-}
-
-std::optional<Journal> object_form(const json& v) {
-  if (!v.is_object() || !v.contains("pairs")) return std::nullopt;
-  Journal j;
-  auto pairs = pairs_of(v["pairs"]);
-  if (!pairs) return std::nullopt;
-  j.pairs = std::move(*pairs);
-  if (auto c = v.find("copy"); c != v.end()) {
-    if (!c->is_boolean()) return std::nullopt;
-    j.copy = c->get<bool>();
+  // Nanoseconds beyond a second carry into the seconds.
+  std::optional<Instant> instant() const {
+    if (!secs_ || !nanos_ || *nanos_ > UINT32_MAX) return std::nullopt;
+    const uint64_t total = *secs_ + *nanos_ / 1'000'000'000;
+    if (total > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+    return Instant{static_cast<int64_t>(total), static_cast<uint32_t>(*nanos_ % 1'000'000'000)};
   }
-  if (auto t = v.find("times"); t != v.end()) {
-    if (!t->is_array()) return std::nullopt;
-    for (const auto& e : *t) {
-      auto times = times_of(e);
-      if (!times) return std::nullopt;
-      j.times.push_back(std::move(*times));
+
+  bool end() {
+    if (mismatch) return true;
+    Frame& f = frames_.back();
+    if (f.in == In::Skipped && f.depth > 0) {
+      --f.depth;
+      return true;
     }
+    const In in = f.in;
+    const size_t n = f.count;
+    frames_.pop_back();
+    switch (in) {
+      case In::Members:
+        if (!seen_pairs_) return fail();
+        break;
+      case In::Pair:
+        if (n != 2) return fail();
+        journal.pairs.emplace_back(std::move(first_), std::move(second_));
+        break;
+      case In::Times:
+        if (n != 3) return fail();
+        journal.times.push_back(std::move(times_));
+        break;
+      case In::TimeMembers:
+      case In::TimeArray: {
+        auto t = instant();
+        if (!t) return fail();
+        (frames_.back().count == 2 ? times_.created : times_.modified) = *t;
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
   }
-  return j;
-}
+};
 
 // The reader's message without its "[json.exception.parse_error.101] " tag.
-std::string reader_message(const std::exception& e) {
-  std::string_view m = e.what();
+std::string reader_message(std::string_view m) {
   if (m.starts_with('[')) {
     if (auto end = m.find("] "); end != std::string_view::npos) m.remove_prefix(end + 2);
   }
@@ -151,15 +286,15 @@ Result<void> write_journal(const fs::path& file, const Journal& j) {
 Result<Journal> read_journal(const fs::path& file) {
   auto bytes = platform::read_file(file);
   if (!bytes) return std::unexpected(bytes.error());
-  json v;
+  JournalReader reader;
   try {
-    v = json::parse(*bytes);
+    json::sax_parse(*bytes, &reader);
   } catch (const json::exception& e) {
-    return std::unexpected(make_error(reader_message(e)));
+    return std::unexpected(make_error(reader_message(e.what())));
   }
-  if (auto j = object_form(v)) return std::move(*j);
-  if (auto pairs = pairs_of(v)) return Journal{std::move(*pairs), false, {}};
-  return std::unexpected(make_error("data did not match any variant of untagged enum Any"));
+  if (reader.syntax_error) return std::unexpected(make_error(reader_message(*reader.syntax_error)));
+  if (reader.mismatch) return std::unexpected(make_error("data did not match any variant of untagged enum Any"));
+  return std::move(reader.journal);
 }
 
 std::vector<fs::path> history(const fs::path& folder) {

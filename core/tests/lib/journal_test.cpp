@@ -69,6 +69,7 @@ TEST(Journal, ReadsEveryAcceptedForm) {
   const Case cases[] = {
       {R"([["a", "b"]])", 1, false, 0},
       {R"({"pairs": [["a", "b"], ["c", "d"]]})", 2, false, 0},
+      {R"({"extra": {"pairs": [1, {"copy": [2]}]}, "pairs": [["a", "b"]], "more": [[["x"]]]})", 1, false, 0},
       {R"({"times": [["a", [1, 2], {"nanos_since_epoch": 3, "secs_since_epoch": 4}]], "extra": 1,
           "copy": true, "pairs": []})", 0, true, 1},
   };
@@ -96,6 +97,7 @@ TEST(Journal, RejectsEverythingElse) {
       R"({"pairs": [], "times": [["a", [-1, 0], [0, 0]]]})",
       R"({"pairs": [], "times": [["a", {"secs_since_epoch": 1}, [0, 0]]]})",
       R"("text")",
+      R"({"pairs": [], "pairs": []})",
   };
   for (const char* text : mismatched) {
     write_file(dir / "j.json", text);
@@ -103,7 +105,7 @@ TEST(Journal, RejectsEverythingElse) {
     ASSERT_FALSE(j) << text;
     EXPECT_EQ(j.error().message, "data did not match any variant of untagged enum Any") << text;
   }
-  write_file(dir / "j.json", "{\n  \"pairs\": [,]\n}");
+  write_file(dir / "j.json", "{\"pairs\": 5,\n  \"copy\": [,]\n}");  // the syntax error wins
   auto j = read_journal(dir / "j.json");
   ASSERT_FALSE(j);
   EXPECT_NE(j.error().message.find("line 2"), std::string::npos) << j.error().message;

@@ -1,0 +1,169 @@
+// Costs of carrying a batch out, in process, next to the least the system calls can cost: one rename
+// per file, and the two-phase rename (temporary name, check, target). Quote the ratios, not the
+// times. Also settle, which must stay linear on a batch that renames folders too.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib/execute.h"
+#include "lib/undo.h"
+
+using namespace vorl;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 100'000;
+
+struct Scratch {
+  fs::path root;
+  Scratch() {
+    std::string t = (fs::temp_directory_path() / "vorl-bench-XXXXXX").string();
+    root = mkdtemp(t.data());
+  }
+  ~Scratch() { fs::remove_all(root); }
+};
+
+std::string name(int i) { return "IMG_" + std::to_string(100000 + i) + ".JPG"; }
+
+// Makes the files of a batch; called with the timer paused.
+std::vector<fs::path> make_files(const fs::path& dir, int n) {
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<fs::path> out;
+  out.reserve(n);
+  for (int i = 0; i < n; ++i) {
+    out.push_back(dir / name(i));
+    ::close(::open(out.back().c_str(), O_WRONLY | O_CREAT, 0644));
+  }
+  return out;
+}
+
+// Every file gets a prefix: no target is a source.
+std::vector<Pair> prefixed(const std::vector<fs::path>& files) {
+  std::vector<Pair> out;
+  for (const auto& f : files) out.emplace_back(f, f.parent_path() / ("x_" + f.filename().string()));
+  return out;
+}
+
+// Neighbours swap names: every target is a source.
+std::vector<Pair> swapped(const std::vector<fs::path>& files) {
+  std::vector<Pair> out;
+  for (size_t i = 0; i + 1 < files.size(); i += 2) {
+    out.emplace_back(files[i], files[i + 1]);
+    out.emplace_back(files[i + 1], files[i]);
+  }
+  return out;
+}
+
+void FloorOneRename(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pairs = prefixed(make_files(s.root / "d", kFiles));
+    state.ResumeTiming();
+    for (const auto& [from, to] : pairs) std::rename(from.c_str(), to.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void FloorTwoPhase(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pairs = swapped(make_files(s.root / "d", kFiles));
+    state.ResumeTiming();
+    std::vector<fs::path> tmp;
+    tmp.reserve(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      tmp.push_back(pairs[i].first.parent_path() / (".t" + std::to_string(i)));
+      std::rename(pairs[i].first.c_str(), tmp.back().c_str());
+    }
+    struct stat st;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+      if (::lstat(pairs[i].second.c_str(), &st) == 0) state.SkipWithError("target taken");
+      std::rename(tmp[i].c_str(), pairs[i].second.c_str());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void ExecuteStraight(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pairs = prefixed(make_files(s.root / "d", kFiles));
+    state.ResumeTiming();
+    if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void ExecuteSwaps(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto pairs = swapped(make_files(s.root / "d", kFiles));
+    state.ResumeTiming();
+    if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// The whole batch as the command line runs it: journal written (and made durable), renames, report.
+void RenameWithJournal(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Item> items;
+    for (auto& [from, to] : prefixed(make_files(s.root / "d", kFiles))) items.push_back({from, to, {}, {}});
+    fs::remove_all(s.root / "history");
+    state.ResumeTiming();
+    if (!rename_with(items, s.root / "history", {})) state.SkipWithError("failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+void Undo(benchmark::State& state) {
+  Scratch s;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<Item> items;
+    for (auto& [from, to] : prefixed(make_files(s.root / "d", kFiles))) items.push_back({from, to, {}, {}});
+    auto report = rename_with(items, s.root / "history", {});
+    state.ResumeTiming();
+    if (!report || !undo(*report->journal)) state.SkipWithError("failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+
+// 1,000 folders of 100 files: every file and every folder renamed.
+void Settle(benchmark::State& state) {
+  std::vector<Pair> pairs;
+  for (int f = 0; f < 1000; ++f) {
+    const fs::path folder = fs::path("Photos") / ("Trip " + std::to_string(f));
+    for (int i = 0; i < 99; ++i) pairs.emplace_back(folder / name(i), folder / ("x_" + name(i)));
+    pairs.emplace_back(folder, fs::path("Photos") / ("trip " + std::to_string(f)));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(settle(pairs));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(pairs.size()));
+}
+
+}  // namespace
+
+BENCHMARK(FloorOneRename)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExecuteStraight)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RenameWithJournal)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloorTwoPhase)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExecuteSwaps)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Undo)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Settle)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
