@@ -48,6 +48,7 @@ TEST(StepsCli, RecipesGiveTheirExamplesKindOfResult) {
       {"21", "draft.docx", "2026-09-01 draft.docx"},
       {"22", "anything.jpg", "01.jpg"},
       {"32", "dates.txt", "dates.txt"},
+      {"33", "scan0042.txt", "x.txt"},  // the file holds only "x"
   };
   for (const auto& r : rows) {
     Env e;

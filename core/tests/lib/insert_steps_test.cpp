@@ -139,6 +139,14 @@ TEST(ParentStep, FolderNames) {
             (std::vector<std::string>{"Trip 001.jpg"}));
 }
 
+TEST(TimesAndContentSteps, ContentIsInsertedOrStandsAlone) {
+  TempDir dir;
+  write_file(dir / "scan.txt", "\n  Invoice 2291: Acme Corp\nTotal");
+  const step::Content content{ContentMode::Text, 3, {Pos::Suffix}, " - "};
+  EXPECT_EQ(name(content, dir / "scan.txt"), "scan - Invoice 2291 Acme.txt");
+  EXPECT_EQ(names({step::SetName{""}, content}, {dir / "scan.txt"})[0], "Invoice 2291 Acme.txt");
+}
+
 TEST(TimesAndContentSteps, LeaveNamesAloneWhenNothingToAdd) {
   TempDir dir;
   write_file(dir / "empty.bin", "");
