@@ -12,10 +12,16 @@ namespace vorl::content {
 
 namespace {
 
-// Words the engine is less sure of are mostly what it makes of texture in photos without text;
-// a single character needs more certainty, as noise is often one.
-constexpr float min_word_confidence = 60;
-constexpr float min_letter_confidence = 90;
+// In photos without text the engine still reads words into texture, mostly with confidences
+// between 50 and 80, while printed text scores above 85. Words below this are left out, and so
+// is a line whose remaining words are all single characters (noise often is one).
+constexpr float min_confidence = 80;
+
+size_t alnum_count(std::string_view word) {
+  size_t n = 0;
+  for (char32_t c : text::decode(text::lossy(word))) n += text::is_alnum(c);
+  return n;
+}
 
 // Tesseract spreads one page over an OpenMP team. Pages already run one per core, and the
 // teams' spinning threads then cost several times the work; so regions started from this thread
@@ -55,17 +61,23 @@ std::optional<std::string> recognise_text(const Gray& image) {
   api->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
   std::string out;
   if (api->Recognize(nullptr) == 0) {
-    // Words in reading order: the lines joined by single spaces, less the doubtful words.
+    // Words in reading order, line by line, joined by single spaces.
     std::unique_ptr<tesseract::ResultIterator> it(api->GetIterator());
+    std::string line;
+    bool has_word = false;  // a word of two or more letters or digits in this line
     if (it) do {
       std::unique_ptr<char[]> word(it->GetUTF8Text(tesseract::RIL_WORD));
-      if (!word) continue;
-      std::string_view w = text::trim(word.get());
-      float confidence = it->Confidence(tesseract::RIL_WORD);
-      if (w.empty() || confidence < min_word_confidence) continue;
-      if (text::length(w) == 1 && confidence < min_letter_confidence) continue;
-      if (!out.empty()) out += ' ';
-      out += w;
+      std::string_view w = word ? text::trim(word.get()) : std::string_view();
+      if (!w.empty() && it->Confidence(tesseract::RIL_WORD) >= min_confidence) {
+        if (!line.empty()) line += ' ';
+        line += w;
+        has_word = has_word || alnum_count(w) >= 2;
+      }
+      if (it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD)) {
+        if (has_word) out += (out.empty() ? "" : " ") + line;
+        line.clear();
+        has_word = false;
+      }
     } while (it->Next(tesseract::RIL_WORD));
   }
   api->Clear();  // frees the page's results; the engine stays loaded
