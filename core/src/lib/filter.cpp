@@ -82,34 +82,44 @@ std::vector<std::string> parse_kinds(std::string_view v) {
   return out;
 }
 
-std::expected<Term, std::string> parse_term(std::string field, std::string_view op, std::string_view value) {
+constexpr Term::Field kFields[] = {Term::Size, Term::Len, Term::PathLen, Term::Created, Term::Modified, Term::Kind};
+
+// The field comes from which word matched: case-insensitive matching also lets in letters such as
+// the long s or the Kelvin sign, whose lower-case forms differ from the ASCII word.
+std::expected<Term, std::string> parse_term(Term::Field field, std::string_view word, std::string_view op,
+                                            std::string_view value) {
   Term t{};
+  t.field = field;
   t.cmp = cmp_of(op);
-  if (field == "size") {
-    t.field = Term::Size;
-    auto n = parse_size(value);
-    if (!n) return std::unexpected("size: use a size like 500KB or 2MB");
-    t.number = *n;
-  } else if (field == "len" || field == "pathlen") {
-    t.field = field == "len" ? Term::Len : Term::PathLen;
-    auto n = parse_count(value);
-    if (!n) return std::unexpected(field + ": use a number");
-    t.number = *n;
-  } else if (field == "created" || field == "modified") {
-    t.field = field == "created" ? Term::Created : Term::Modified;
-    auto d = parse_date(value);
-    if (!d) return std::unexpected(field + ": use a date like 2025-01-31");
-    t.date = *d;
-  } else {
-    t.field = Term::Kind;
-    t.kinds = parse_kinds(value);
+  switch (field) {
+    case Term::Size: {
+      auto n = parse_size(value);
+      if (!n) return std::unexpected("size: use a size like 500KB or 2MB");
+      t.number = *n;
+      break;
+    }
+    case Term::Len:
+    case Term::PathLen: {
+      auto n = parse_count(value);
+      if (!n) return std::unexpected(text::lower(word) + ": use a number");
+      t.number = *n;
+      break;
+    }
+    case Term::Created:
+    case Term::Modified: {
+      auto d = parse_date(value);
+      if (!d) return std::unexpected(text::lower(word) + ": use a date like 2025-01-31");
+      t.date = *d;
+      break;
+    }
+    case Term::Kind: t.kinds = parse_kinds(value); break;
   }
   return t;
 }
 
 const Regex* term_pattern() {
   static const auto re =
-      Regex::compile("(?i)(?:^|\\s)(size|len|pathlen|created|modified|kind)(<=|>=|<|>|=|:)(\\S+)");
+      Regex::compile("(?i)(?:^|\\s)(?:(size)|(len)|(pathlen)|(created)|(modified)|(kind))(<=|>=|<|>|=|:)(\\S+)");
   return re ? &*re : nullptr;
 }
 
@@ -129,7 +139,9 @@ std::expected<Filter, std::string> parse_filter(std::string_view query, bool reg
   size_t last = 0;
   for (const auto& g : *found) {
     auto part = [&](size_t k) { return query.substr(g[k].start, g[k].end - g[k].start); };
-    auto term = parse_term(text::lower(part(1)), part(2), part(3));
+    size_t k = 1;
+    while (k < 6 && !g[k].set) ++k;
+    auto term = parse_term(kFields[k - 1], part(k), part(7), part(8));
     if (!term) return std::unexpected(term.error());
     f.terms.push_back(std::move(*term));
     name_part.append(query.substr(last, g[0].start - last)).push_back(' ');

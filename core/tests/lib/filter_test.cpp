@@ -80,6 +80,14 @@ TEST(ParseFilter, TermsAndTheirValues) {
   } sizes[] = {{"500", 500}, {"2MB", 2'000'000}, {"2m", 2'000'000}, {"1.5G", 1'500'000'000}, {"3tb", 3'000'000'000'000},
                {"7b", 7}, {"0.0005k", 0}, {"1.", 1}, {".5kb", 500}, {"99999999999999999999999tb", UINT64_MAX}};
   for (const auto& s : sizes) EXPECT_EQ(parse(std::string("size=") + s.value).terms.at(0).number, s.bytes) << s.value;
+
+  // Case-insensitive field words include letters whose lower case is not ASCII.
+  Filter odd = parse("\u017Fize>1kb \u212Aind:pdf");
+  ASSERT_EQ(odd.terms.size(), 2u);
+  EXPECT_EQ(odd.terms[0].field, Term::Size);
+  EXPECT_EQ(odd.terms[0].number, 1000u);
+  EXPECT_EQ(odd.terms[1].field, Term::Kind);
+  EXPECT_EQ(parse_filter("pathlen<\u017F", false).error(), "pathlen: use a number");
 }
 
 TEST(ParseFilter, TextThatIsNotATermStaysInTheName) {
