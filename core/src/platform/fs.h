@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -38,6 +39,21 @@ std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t
 Result<std::string> read_file(const fs::path& p);
 // Reads at most n bytes from the start in one go (short files give fewer).
 Result<std::string> read_prefix(const fs::path& p, size_t n);
+
+// A file open for reading at any offset (for readers that walk a file's structure); closed when
+// dropped.
+struct InFile {
+  int fd = -1;
+  InFile() = default;
+  explicit InFile(int f) : fd(f) {}
+  InFile(InFile&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  InFile& operator=(InFile&&) = delete;
+  ~InFile();
+};
+Result<InFile> open_in(const fs::path& p);
+Result<uint64_t> length(const InFile& f);
+// Reads n bytes at offset; fewer only at the end of the file.
+Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
 
 // Operations that change the disk; each can be made to fail through fail_nth.
 enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };
