@@ -1,8 +1,119 @@
 #include "meta/template.h"
 
+#include <algorithm>
+#include <array>
+
+#include "meta/cache.h"
+#include "meta/format.h"
+
 namespace vorl::meta {
 
-// Placeholders are not read yet: every template stands as written.
-std::string expand(std::string_view tmpl, const std::filesystem::path&) { return std::string(tmpl); }
+namespace {
+
+constexpr std::array<std::string_view, 48> kNames = {
+    "added",    "album",   "albumartist", "alt",       "artist",      "author",    "bitrate",
+    "bpm",      "channels", "colorspace", "composer",  "created",     "disc",      "discs",
+    "dpi",      "duration", "exposure",   "ext",       "flash",       "fnumber",   "focal",
+    "genre",    "height",  "iso",         "kind",      "lat",         "lens",      "lon",
+    "make",     "model",   "modified",    "name",      "opened",      "orientation", "owner",
+    "parent",   "publisher", "recorded",  "samplerate", "size",       "tags",      "taken",
+    "title",    "today",   "track",       "tracks",    "width",       "year"};
+
+static_assert(std::ranges::is_sorted(kNames));
+
+bool is_token(std::string_view name) { return std::binary_search(kNames.begin(), kNames.end(), name); }
+
+// A token's text, or nothing when the map has no value for it.
+std::optional<std::string> fill(const Map& m, const Part::Token& t) {
+  const Val* v = m.find(t.name);
+  if (!v) return std::nullopt;
+  return format_value(t.name, t.format, *v);
+}
+
+}  // namespace
+
+std::span<const std::string_view> token_names() { return kNames; }
+
+std::vector<Part> tokens(std::string_view text) {
+  std::vector<Part> out;
+  size_t search = 0, literal = 0;
+  for (;;) {
+    size_t open = text.find('{', search);
+    if (open == std::string_view::npos) break;
+    size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) break;
+    std::string_view inner = text.substr(open + 1, close - open - 1);
+    size_t colon = inner.find(':');
+    std::string_view name = inner.substr(0, colon);
+    std::string_view format = colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
+    // "${name}" belongs to a regular-expression replacement, not to us.
+    if (!is_token(name) || (open > 0 && text[open - 1] == '$')) {
+      search = open + 1;
+      continue;
+    }
+    out.push_back({Part::Literal{text.substr(literal, open - literal)}});
+    out.push_back({Part::Token{name, format}});
+    literal = search = close + 1;
+  }
+  out.push_back({Part::Literal{text.substr(literal)}});
+  return out;
+}
+
+std::vector<Part> scan(std::string_view tmpl) {
+  std::vector<Part> out;
+  auto append = [&out](std::string_view text) {
+    auto parts = tokens(text);
+    out.insert(out.end(), parts.begin(), parts.end());
+  };
+  for (;;) {
+    size_t open = tmpl.find('[');
+    if (open == std::string_view::npos) break;
+    size_t close = tmpl.find(']', open + 1);
+    if (close == std::string_view::npos) break;
+    append(tmpl.substr(0, open));
+    Part::Optional section;
+    for (auto& p : tokens(tmpl.substr(open + 1, close - open - 1))) {
+      if (auto* l = std::get_if<Part::Literal>(&p.v)) section.parts.emplace_back(*l);
+      else section.parts.emplace_back(std::get<Part::Token>(p.v));
+    }
+    bool has_token = std::ranges::any_of(
+        section.parts, [](const auto& p) { return std::holds_alternative<Part::Token>(p); });
+    if (has_token) out.push_back({std::move(section)});
+    else out.push_back({Part::Literal{tmpl.substr(open, close - open + 1)}});
+    tmpl.remove_prefix(close + 1);
+  }
+  append(tmpl);
+  return out;
+}
+
+std::string expand(std::string_view tmpl, const std::filesystem::path& path) {
+  auto parts = scan(tmpl);
+  bool placeholders = std::ranges::any_of(parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
+  if (!placeholders) return std::string(tmpl);
+  MapPtr map = load(path);
+  std::string out;
+  for (const Part& part : parts) {
+    if (auto* l = std::get_if<Part::Literal>(&part.v)) {
+      out += l->text;
+    } else if (auto* t = std::get_if<Part::Token>(&part.v)) {
+      if (auto s = fill(*map, *t)) out += *s;
+    } else {
+      std::string section;
+      bool complete = true;
+      for (const auto& p : std::get<Part::Optional>(part.v).parts) {
+        if (auto* l = std::get_if<Part::Literal>(&p)) {
+          section += l->text;
+        } else if (auto s = fill(*map, std::get<Part::Token>(p))) {
+          section += *s;
+        } else {
+          complete = false;
+          break;
+        }
+      }
+      if (complete) out += section;
+    }
+  }
+  return out;
+}
 
 }  // namespace vorl::meta

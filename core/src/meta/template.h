@@ -1,12 +1,36 @@
-// Token templates: "{artist}", "{taken:%Y}", optional sections "[{artist} - ]". expand fills a
-// template from a file's metadata; a template without placeholders never touches the file.
+// Token templates: "{artist}", "{taken:%Y}", "{track:02}", and optional sections "[{artist} - ]"
+// that vanish when a token inside has no value. expand fills a template from a file's metadata;
+// a template without placeholders never touches the file.
 #pragma once
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace vorl::meta {
 
+// One piece of a parsed template; the texts point into the template.
+struct Part {
+  struct Literal {
+    std::string_view text;
+  };
+  struct Token {
+    std::string_view name, format;  // format is empty when the placeholder has no colon
+  };
+  struct Optional {
+    std::vector<std::variant<Literal, Token>> parts;
+  };
+  std::variant<Literal, Token, Optional> v;
+};
+
+std::vector<Part> scan(std::string_view tmpl);    // with optional sections
+std::vector<Part> tokens(std::string_view text);  // literals and tokens only
+
 std::string expand(std::string_view tmpl, const std::filesystem::path& path);
+
+// The 48 token names, sorted.
+std::span<const std::string_view> token_names();
 
 }  // namespace vorl::meta

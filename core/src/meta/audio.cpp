@@ -1,0 +1,258 @@
+// Audio properties and tags through TagLib. The format is recognised from the file's content
+// (the extension decides only when the content says nothing), and the tag read is the format's
+// primary one (ID3v2 for MP3, WAV and AIFF; Vorbis comments for FLAC and Ogg; APE for Monkey's
+// Audio, Musepack and WavPack), else the first the file has.
+#include <taglib/aifffile.h>
+#include <taglib/apefile.h>
+#include <taglib/apetag.h>
+#include <taglib/asffile.h>
+#include <taglib/fileref.h>
+#include <taglib/flacfile.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/infotag.h>
+#include <taglib/mp4file.h>
+#include <taglib/mpcfile.h>
+#include <taglib/mpegfile.h>
+#include <taglib/oggflacfile.h>
+#include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/trueaudiofile.h>
+#include <taglib/vorbisfile.h>
+#include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
+#include <taglib/xiphcomment.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "base/datefmt.h"
+#include "base/text.h"
+#include "meta/readers.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+using Style = TagLib::AudioProperties::ReadStyle;
+constexpr Style kStyle = TagLib::AudioProperties::Average;
+
+bool at(std::string_view h, size_t off, std::string_view sig) { return h.substr(off, sig.size()) == sig; }
+
+// A TagLib file object chosen from the first bytes; nothing when they name no format we know.
+TagLib::File* by_content(const fs::path& p) {
+  auto head = platform::read_prefix(p, 64);
+  if (!head) return nullptr;
+  std::string_view h = *head;
+  const char* n = p.c_str();
+  // ISO media files start with ftyp; older QuickTime files go straight to another top-level box.
+  for (std::string_view box : {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"})
+    if (at(h, 4, box)) return new TagLib::MP4::File(n, true, kStyle);
+  if (at(h, 0, "fLaC")) return new TagLib::FLAC::File(n, true, kStyle);
+  if (at(h, 0, "OggS")) {
+    if (at(h, 28, "\x01vorbis")) return new TagLib::Ogg::Vorbis::File(n, true, kStyle);
+    if (at(h, 28, "OpusHead")) return new TagLib::Ogg::Opus::File(n, true, kStyle);
+    if (at(h, 28, "Speex   ")) return new TagLib::Ogg::Speex::File(n, true, kStyle);
+    if (at(h, 28, "\x7f" "FLAC")) return new TagLib::Ogg::FLAC::File(n, true, kStyle);
+    return nullptr;
+  }
+  if (at(h, 0, "RIFF") && at(h, 8, "WAVE")) return new TagLib::RIFF::WAV::File(n, true, kStyle);
+  if (at(h, 0, "FORM") && (at(h, 8, "AIFF") || at(h, 8, "AIFC")))
+    return new TagLib::RIFF::AIFF::File(n, true, kStyle);
+  if (at(h, 0, "MAC ")) return new TagLib::APE::File(n, true, kStyle);
+  if (at(h, 0, "MPCK") || at(h, 0, "MP+")) return new TagLib::MPC::File(n, true, kStyle);
+  if (at(h, 0, "wvpk")) return new TagLib::WavPack::File(n, true, kStyle);
+  if (at(h, 0, "TTA1")) return new TagLib::TrueAudio::File(n, true, kStyle);
+  if (at(h, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11")) return new TagLib::ASF::File(n, true, kStyle);
+  if (at(h, 0, "ID3")) {
+    // A FLAC stream may hide behind an ID3v2 tag too; anything else there is MPEG audio.
+    if (h.size() >= 10) {
+      uint64_t size = 10;
+      for (int i = 6; i < 10; ++i) size += static_cast<uint64_t>(h[i] & 0x7F) << (7 * (9 - i));
+      if (auto f = platform::open_in(p)) {
+        auto after = platform::read_at(*f, size, 4);
+        if (after && *after == "fLaC") return new TagLib::FLAC::File(n, true, kStyle);
+      }
+    }
+    return new TagLib::MPEG::File(n, true, kStyle);
+  }
+  if (h.size() >= 2 && static_cast<unsigned char>(h[0]) == 0xFF && (static_cast<unsigned char>(h[1]) & 0xE0) == 0xE0)
+    return new TagLib::MPEG::File(n, true, kStyle);
+  return nullptr;
+}
+
+template <class F>
+TagLib::Tag* ape_else_id3v1(F* f) {
+  if (f->hasAPETag()) return f->APETag();
+  if (f->hasID3v1Tag()) return f->ID3v1Tag();
+  return nullptr;
+}
+
+// The primary tag of the format, else the first one the file has.
+TagLib::Tag* chosen_tag(TagLib::File* file) {
+  if (auto* f = dynamic_cast<TagLib::MPEG::File*>(file)) {
+    if (f->hasID3v2Tag()) return f->ID3v2Tag();
+    if (f->hasID3v1Tag()) return f->ID3v1Tag();
+    if (f->hasAPETag()) return f->APETag();
+    return nullptr;
+  }
+  if (auto* f = dynamic_cast<TagLib::FLAC::File*>(file)) {
+    if (f->hasXiphComment()) return f->xiphComment();
+    if (f->hasID3v2Tag()) return f->ID3v2Tag();
+    if (f->hasID3v1Tag()) return f->ID3v1Tag();
+    return nullptr;
+  }
+  if (auto* f = dynamic_cast<TagLib::RIFF::WAV::File*>(file)) {
+    if (f->hasID3v2Tag()) return f->ID3v2Tag();
+    if (f->hasInfoTag()) return f->InfoTag();
+    return nullptr;
+  }
+  if (auto* f = dynamic_cast<TagLib::RIFF::AIFF::File*>(file)) return f->hasID3v2Tag() ? f->tag() : nullptr;
+  if (auto* f = dynamic_cast<TagLib::MP4::File*>(file)) return f->hasMP4Tag() ? f->tag() : nullptr;
+  if (auto* f = dynamic_cast<TagLib::APE::File*>(file)) return ape_else_id3v1(f);
+  if (auto* f = dynamic_cast<TagLib::MPC::File*>(file)) return ape_else_id3v1(f);
+  if (auto* f = dynamic_cast<TagLib::WavPack::File*>(file)) return ape_else_id3v1(f);
+  if (auto* f = dynamic_cast<TagLib::TrueAudio::File*>(file)) {
+    if (f->hasID3v2Tag()) return f->ID3v2Tag();
+    if (f->hasID3v1Tag()) return f->ID3v1Tag();
+    return nullptr;
+  }
+  return file->tag();
+}
+
+// RIFF INFO has no property map of its own in TagLib; its fields by meaning.
+TagLib::PropertyMap info_properties(const TagLib::RIFF::Info::Tag& tag) {
+  static constexpr std::pair<const char*, const char*> kFields[] = {
+      {"IART", "ARTIST"}, {"INAM", "TITLE"},       {"IPRD", "ALBUM"},      {"IGNR", "GENRE"},
+      {"IMUS", "COMPOSER"}, {"ICRD", "DATE"},      {"IPRT", "TRACKNUMBER"}, {"ITRK", "TRACKNUMBER"},
+      {"IFRM", "TRACKTOTAL"}};
+  TagLib::PropertyMap out;
+  for (auto [id, key] : kFields) {
+    TagLib::String v = tag.fieldText(id);
+    if (!v.isEmpty() && !out.contains(key)) out.insert(key, TagLib::StringList(v));
+  }
+  return out;
+}
+
+// TagLib's properties() is not virtual: each tag type has its own.
+TagLib::PropertyMap properties_of(const TagLib::Tag* tag) {
+  if (auto* t = dynamic_cast<const TagLib::ID3v2::Tag*>(tag)) return t->properties();
+  if (auto* t = dynamic_cast<const TagLib::Ogg::XiphComment*>(tag)) return t->properties();
+  if (auto* t = dynamic_cast<const TagLib::MP4::Tag*>(tag)) return t->properties();
+  if (auto* t = dynamic_cast<const TagLib::APE::Tag*>(tag)) return t->properties();
+  if (auto* t = dynamic_cast<const TagLib::ASF::Tag*>(tag)) return t->properties();
+  if (auto* t = dynamic_cast<const TagLib::RIFF::Info::Tag*>(tag)) return info_properties(*t);
+  return tag->properties();
+}
+
+struct Items {
+  TagLib::PropertyMap props;
+
+  // The first value of the first key present, trimmed.
+  std::string get(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys) {
+      auto it = props.find(k);
+      if (it == props.end() || it->second.isEmpty()) continue;
+      return std::string(text::trim(it->second.front().to8Bit(true)));
+    }
+    return {};
+  }
+};
+
+// A decimal number: optional sign, digits with an optional point, optional exponent.
+std::optional<double> parse_number(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
+    if (exp == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  if (s[0] == '+') s.remove_prefix(1);
+  double v = 0;
+  std::from_chars(s.data(), s.data() + s.size(), v);  // out of range leaves the infinity it reads as
+  return v;
+}
+
+// Track and disc numbers: the part before a slash ("3/12" gives 3).
+std::optional<double> leading_number(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  return parse_number(text::trim(s.substr(0, s.find('/'))));
+}
+
+// The part after the slash of "7/12", for tags that keep the total with the number.
+std::string after_slash(const std::string& s) {
+  size_t slash = s.find('/');
+  return slash == std::string::npos ? std::string() : std::string(text::trim(std::string_view(s).substr(slash + 1)));
+}
+
+bool starts_char(std::string_view s, size_t at) {
+  return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
+}
+
+void properties(const TagLib::AudioProperties* a, Map& m) {
+  if (!a) return;
+  if (int ms = a->lengthInMilliseconds(); ms > 0) m.set("duration", Val{ms / 1000.0});
+  if (int v = a->bitrate(); v > 0) m.set("bitrate", Val{static_cast<double>(v)});
+  if (int v = a->sampleRate(); v > 0) m.set("samplerate", Val{static_cast<double>(v)});
+  if (int v = a->channels(); v > 0) m.set("channels", Val{static_cast<double>(v)});
+}
+
+void tags(const Items& t, Map& m) {
+  static constexpr std::pair<const char*, std::string_view> kTexts[] = {
+      {"ARTIST", "artist"}, {"ALBUMARTIST", "albumartist"}, {"ALBUM", "album"}, {"TITLE", "title"},
+      {"GENRE", "genre"},   {"COMPOSER", "composer"},       {"PUBLISHER", "publisher"}};
+  for (auto [key, token] : kTexts)
+    if (auto s = t.get({key}); !s.empty()) m.set(token, Val{s});
+  if (!m.has("publisher"))
+    if (auto s = t.get({"LABEL"}); !s.empty()) m.set("publisher", Val{s});
+
+  const std::string track = t.get({"TRACKNUMBER"}), disc = t.get({"DISCNUMBER"});
+  std::string tracks = t.get({"TRACKTOTAL", "TOTALTRACKS"}), discs = t.get({"DISCTOTAL", "TOTALDISCS"});
+  if (tracks.empty()) tracks = after_slash(track);
+  if (discs.empty()) discs = after_slash(disc);
+  const std::pair<const std::string*, std::string_view> kNumbers[] = {
+      {&track, "track"}, {&tracks, "tracks"}, {&disc, "disc"}, {&discs, "discs"}};
+  for (auto [s, token] : kNumbers)
+    if (auto n = leading_number(*s)) m.set(token, Val{*n});
+  if (auto n = leading_number(t.get({"BPM"}))) m.set("bpm", Val{std::round(*n)});
+
+  std::string date = t.get({"DATE"});
+  std::string year = t.get({"YEAR"});
+  if (year.empty()) year = date;
+  if (year.size() >= 4 && starts_char(year, 4))
+    if (auto n = parse_number(std::string_view(year).substr(0, 4))) m.set("year", Val{*n});
+  if (!m.has("recorded") && date.size() >= 10 && starts_char(date, 10))
+    if (auto d = parse_date(std::string_view(date).substr(0, 10)))
+      if (auto t0 = from_local(d->year, d->month, d->day, 0, 0, 0)) m.set("recorded", Val{*t0});
+}
+
+}  // namespace
+
+void audio(const fs::path& p, Map& m) {
+  try {
+    TagLib::File* f = by_content(p);
+    TagLib::FileRef ref = f ? TagLib::FileRef(f) : TagLib::FileRef(p.c_str(), true, kStyle);
+    if (ref.isNull() || !ref.file()->isValid()) return;
+    properties(ref.audioProperties(), m);
+    TagLib::Tag* tag = chosen_tag(ref.file());
+    if (!tag) return;
+    tags(Items{properties_of(tag)}, m);
+  } catch (...) {
+    // TagLib does not throw, but an allocation on a broken file might.
+  }
+}
+
+}  // namespace vorl::meta

@@ -1,0 +1,50 @@
+#include "meta/cache.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "base/path.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+struct Entry {
+  std::optional<Instant> modified;
+  MapPtr map;
+};
+
+struct Cache {
+  std::mutex mu;
+  std::unordered_map<std::string, Entry> entries;  // by the path's normal form
+};
+
+// Never destroyed: freeing a million maps at exit would only cost time.
+Cache& cache() {
+  static Cache* c = new Cache;
+  return *c;
+}
+
+}  // namespace
+
+MapPtr load(const std::filesystem::path& p) {
+  std::optional<Instant> modified;
+  if (auto st = platform::status(p)) modified = st->modified;
+  std::string key = paths::normal(p);
+  Cache& c = cache();
+  {
+    std::lock_guard lock(c.mu);
+    auto it = c.entries.find(key);
+    if (it != c.entries.end() && it->second.modified == modified) return it->second.map;
+  }
+  // Read without the lock, so one slow file does not hold up the other threads.
+  auto map = std::make_shared<const Map>(read(p));
+  std::lock_guard lock(c.mu);
+  c.entries.insert_or_assign(std::move(key), Entry{modified, map});
+  return map;
+}
+
+}  // namespace vorl::meta

@@ -1,0 +1,82 @@
+// What Finder records about a file in extended attributes: its tags and when it was last opened.
+#include <plist/plist.h>
+
+#include <cstring>
+
+#include "base/text.h"
+#include "meta/readers.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+// Finder's own form: a property list holding an array of strings, each a tag name optionally
+// followed by a line feed and a colour number.
+std::optional<std::vector<std::string>> apple_tags(const fs::path& p) {
+  auto raw = platform::get_xattr(p, "user.com.apple.metadata:_kMDItemUserTags");
+  if (!raw || raw->empty()) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_memory(raw->data(), static_cast<uint32_t>(raw->size()), &root);
+  if (!root) return std::nullopt;
+  std::optional<std::vector<std::string>> out;
+  if (plist_get_node_type(root) == PLIST_ARRAY) {
+    out.emplace();
+    uint32_t n = plist_array_get_size(root);
+    for (uint32_t i = 0; i < n && out; ++i) {
+      plist_t item = plist_array_get_item(root, i);
+      uint64_t len = 0;
+      const char* s = item && plist_get_node_type(item) == PLIST_STRING ? plist_get_string_ptr(item, &len)
+                                                                         : nullptr;
+      if (!s) {
+        out.reset();
+        break;
+      }
+      std::string_view tag(s, len);
+      out->push_back(text::lossy(tag.substr(0, tag.find('\n'))));
+    }
+  }
+  plist_free(root);
+  return out;
+}
+
+// The freedesktop form: names separated by commas.
+std::optional<std::vector<std::string>> xdg_tags(const fs::path& p) {
+  auto raw = platform::get_xattr(p, "user.xdg.tags");
+  if (!raw) return std::nullopt;
+  std::vector<std::string> out;
+  std::string_view rest = *raw;
+  while (!rest.empty()) {
+    size_t comma = rest.find(',');
+    auto tag = text::trim(text::lossy(rest.substr(0, comma)));
+    if (!tag.empty()) out.emplace_back(tag);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+uint64_t le64(const char* b) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[i]);
+  return v;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> finder_tags(const fs::path& p) {
+  if (auto tags = apple_tags(p)) return tags;
+  return xdg_tags(p);
+}
+
+std::optional<Instant> last_opened(const fs::path& p, std::optional<Instant> accessed) {
+  auto raw = platform::get_xattr(p, "user.com.apple.lastuseddate#PS", 16);
+  if (!raw || raw->size() != 16) return accessed;
+  int64_t secs = static_cast<int64_t>(le64(raw->data()));
+  uint64_t nanos = le64(raw->data() + 8);
+  if (secs < 0 || nanos > UINT32_MAX) return std::nullopt;
+  if (__builtin_add_overflow(secs, static_cast<int64_t>(nanos / 1000000000), &secs)) return std::nullopt;
+  return Instant{secs, static_cast<uint32_t>(nanos % 1000000000)};
+}
+
+}  // namespace vorl::meta

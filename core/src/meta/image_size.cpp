@@ -1,0 +1,69 @@
+// Width and height from an image header, for images whose EXIF does not give them: the PNG
+// header, the GIF screen, or the first start-of-frame segment within the first MiB of a JPEG.
+#include <algorithm>
+#include <string_view>
+
+#include "meta/readers.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+constexpr size_t kJpegScan = 1 << 20;
+
+uint32_t be(std::string_view b, size_t at, size_t n) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+uint32_t le16(std::string_view b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+struct Size {
+  uint32_t width = 0, height = 0;
+};
+
+// Walks segment headers to the first start-of-frame marker (C0 to CF but not C4, C8, CC).
+Size jpeg(std::string_view b) {
+  if (b.size() < 12) return {};
+  size_t p = 2;
+  for (;;) {
+    if (static_cast<unsigned char>(b[p]) != 0xFF) return {};
+    unsigned m = static_cast<unsigned char>(b[p + 1]);
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return {be(b, p + 7, 2), be(b, p + 5, 2)};
+    p += 2 + be(b, p + 2, 2);
+    if (p + 9 >= b.size()) return {};
+  }
+}
+
+Size header_size(const fs::path& p) {
+  auto f = platform::open_in(p);
+  if (!f) return {};
+  auto head = platform::read_at(*f, 0, 24);
+  if (!head || head->size() < 24) return {};
+  std::string_view h = *head;
+  if (h.starts_with("\x89PNG") && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
+  if (h.starts_with("GIF8")) return {le16(h, 6), le16(h, 8)};
+  if (h.starts_with("\xFF\xD8")) {
+    // Sized from the file, so that small files do not cost a whole MiB.
+    auto len = platform::length(*f);
+    if (!len) return {};
+    auto body = platform::read_at(*f, 0, std::min<uint64_t>(*len, kJpegScan));
+    if (body) return jpeg(*body);
+  }
+  return {};
+}
+
+}  // namespace
+
+void png_size(const fs::path& p, Map& m) {
+  Size s = header_size(p);
+  if (s.width == 0 || s.height == 0) return;
+  m.set("width", Val{static_cast<double>(s.width)});
+  m.set("height", Val{static_cast<double>(s.height)});
+}
+
+}  // namespace vorl::meta

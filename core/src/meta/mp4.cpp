@@ -1,0 +1,107 @@
+// The boxes of an ISO base media file (MP4, MOV, M4A, 3GP): duration and creation time from the
+// movie header, picture size from the first visual track. Only box headers and the movie box are
+// read, never the media data.
+#include <string_view>
+
+#include "meta/readers.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+constexpr uint64_t kMaxMovieBox = 64 << 20;
+constexpr int64_t kSecsFrom1904 = 2082844800;  // 1904-01-01 to 1970-01-01
+
+uint64_t be(std::string_view b, size_t at, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+struct Box {
+  std::string_view type, payload;
+};
+
+// Children of a box: plain 32-bit sizes only, stopping at the first that does not fit.
+std::vector<Box> children(std::string_view b) {
+  std::vector<Box> out;
+  while (b.size() >= 4) {
+    uint64_t size = be(b, 0, 4);
+    if (size < 8 || size > b.size()) break;
+    out.push_back({b.substr(4, 4), b.substr(8, size - 8)});
+    b.remove_prefix(size);
+  }
+  return out;
+}
+
+void movie_header(std::string_view p, Map& m) {
+  const bool v1 = p[0] == 1;
+  const size_t created_at = 4, created_len = v1 ? 8 : 4;
+  const size_t scale_at = v1 ? 20 : 12, duration_at = v1 ? 24 : 16, duration_len = v1 ? 8 : 4;
+  if (p.size() < created_at + created_len) return;
+  if (p.size() >= duration_at + duration_len) {
+    uint64_t scale = be(p, scale_at, 4);
+    if (scale != 0) m.set("duration", Val{static_cast<double>(be(p, duration_at, duration_len)) / scale});
+  }
+  uint64_t created = be(p, created_at, created_len);
+  if (created != 0 && created <= static_cast<uint64_t>(INT64_MAX) - kSecsFrom1904)
+    m.set("recorded", Val{Instant{static_cast<int64_t>(created) - kSecsFrom1904, 0}});
+}
+
+// The first track header with a picture size; audio tracks have none.
+void track(std::string_view p, Map& m) {
+  for (const Box& b : children(p)) {
+    if (b.type != "tkhd" || b.payload.empty()) continue;
+    const size_t at = b.payload[0] == 1 ? 88 : 76;
+    if (b.payload.size() < at + 8) continue;
+    uint64_t w = be(b.payload, at, 4) >> 16, h = be(b.payload, at + 4, 4) >> 16;
+    if (w == 0 || h == 0) continue;
+    m.set("width", Val{static_cast<double>(w)});
+    m.set("height", Val{static_cast<double>(h)});
+    return;
+  }
+}
+
+void movie(std::string_view moov, Map& m) {
+  for (const Box& b : children(moov)) {
+    if (b.type == "mvhd" && !b.payload.empty()) movie_header(b.payload, m);
+    else if (b.type == "trak" && !m.has("width")) track(b.payload, m);
+  }
+}
+
+}  // namespace
+
+void mp4(const fs::path& p, Map& m) {
+  auto f = platform::open_in(p);
+  if (!f) return;
+  auto len = platform::length(*f);
+  if (!len || *len < 8) return;
+  const uint64_t end = *len;
+  uint64_t s = 0;
+  while (s <= end - 8) {
+    auto head = platform::read_at(*f, s, 8);
+    if (!head || head->size() < 8) return;
+    uint64_t size = be(*head, 0, 4), header = 8;
+    if (size == 1) {
+      auto large = platform::read_at(*f, s + 8, 8);
+      if (!large || large->size() < 8) return;
+      size = be(*large, 0, 8);
+      header = 16;
+    } else if (size == 0) {
+      size = end - s;
+    }
+    if (size < header) return;
+    if (std::string_view(*head).substr(4, 4) == "moov") {
+      if (size > kMaxMovieBox) return;
+      auto payload = platform::read_at(*f, s + header, size - header);
+      if (!payload || payload->size() < size - header) return;
+      movie(*payload, m);
+      return;
+    }
+    if (size > end - s) return;  // runs past the end: nothing can follow
+    s += size;
+  }
+}
+
+}  // namespace vorl::meta

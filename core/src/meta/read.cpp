@@ -1,0 +1,72 @@
+#include <atomic>
+#include <cstring>
+
+#include "base/path.h"
+#include "base/text.h"
+#include "meta/cache.h"
+#include "meta/kind.h"
+#include "meta/readers.h"
+#include "platform/fs.h"
+
+namespace vorl::meta {
+
+namespace {
+
+std::atomic<uint64_t> reads{0};
+
+std::string join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
+  }
+  return out;
+}
+
+}  // namespace
+
+uint64_t read_count() { return reads.load(); }
+
+Map read(const std::filesystem::path& p) {
+  reads.fetch_add(1, std::memory_order_relaxed);
+  Map m;
+  auto st = platform::status(p);
+  const bool dir = st && st->is_dir;
+
+  auto raw = paths::file_name(p);
+  std::optional<std::string> ext = !dir && raw ? paths::extension(*raw) : std::nullopt;
+  std::string name = raw ? *raw : std::string();
+  if (ext) name.resize(name.size() - ext->size() - 1);
+  m.set("name", Val{text::lossy(name)});
+  std::string ext_text = ext ? text::lossy(*ext) : std::string();
+  if (!dir) m.set("ext", Val{ext_text});
+  if (auto parent = paths::parent(p)) m.set("parent", Val{paths::file_name_text(*parent)});
+  // The same answer as meta::kind, without a second status query.
+  const char* kind = dir ? "folder" : kind_of_extension(text::lower(ext_text));
+  m.set("kind", Val{std::string(kind)});
+  m.set("today", Val{now()});
+
+  if (st) {
+    if (!dir) m.set("size", Val{static_cast<double>(st->size)});
+    if (st->created) m.set("created", Val{*st->created});
+    m.set("modified", Val{st->modified});
+  }
+  // Linux keeps no date added, so "added" never has a value.
+  if (auto t = last_opened(p, st ? std::optional(st->accessed) : std::nullopt)) m.set("opened", Val{*t});
+  if (auto tags = finder_tags(p); tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+
+  // Only regular files are read: opening a FIFO or a device could block for ever.
+  if (dir || !st || !st->is_regular) return m;
+  if (std::strcmp(kind, "pdf") == 0) {
+    pdf_info(p, m);
+  } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
+    mp4(p, m);
+    audio(p, m);
+  } else {
+    exif(p, m);
+    if (!m.has("width")) png_size(p, m);
+  }
+  return m;
+}
+
+}  // namespace vorl::meta

@@ -1,0 +1,37 @@
+// The readers that meta::read combines into a map. Each adds the keys it can find and reports
+// nothing: a file it cannot read, or does not understand, simply contributes no keys.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.h"
+#include "meta/value.h"
+
+namespace vorl::meta {
+
+namespace fs = std::filesystem;
+
+// Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
+void exif(const fs::path& p, Map& m);
+// The EXIF capture time (DateTimeOriginal, else DateTimeDigitized) as local wall-clock time.
+std::optional<Instant> date_taken(const fs::path& p);
+// Width and height from a PNG, GIF or JPEG header.
+void png_size(const fs::path& p, Map& m);
+
+// Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
+void mp4(const fs::path& p, Map& m);
+// Audio properties and tags (artist, album, track, ...).
+void audio(const fs::path& p, Map& m);
+
+// Title and author from a PDF's document information.
+void pdf_info(const fs::path& p, Map& m);
+
+// Finder tags, in stored order; nothing when the file has none.
+std::optional<std::vector<std::string>> finder_tags(const fs::path& p);
+// When the file was last opened: the date Finder keeps in an xattr, else `accessed` (the access
+// time, when the caller has it).
+std::optional<Instant> last_opened(const fs::path& p, std::optional<Instant> accessed);
+
+}  // namespace vorl::meta
