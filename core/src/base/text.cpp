@@ -166,7 +166,17 @@ std::string lower(std::string_view s) {
   return from_icu(to_icu(s).toLower(icu::Locale::getRoot()));
 }
 
-std::string upper(std::string_view s) { return from_icu(to_icu(s).toUpper(icu::Locale::getRoot())); }
+std::string upper(std::string_view s) {
+  bool ascii = true;
+  for (unsigned char b : s) ascii &= b < 0x80;
+  if (ascii) {
+    std::string out(s);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+  }
+  return from_icu(to_icu(s).toUpper(icu::Locale::getRoot()));
+}
 
 std::string lower_char(char32_t c) {
   if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));

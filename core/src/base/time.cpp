@@ -13,7 +13,7 @@ Instant now() {
 LocalTime to_local(Instant t) {
   time_t secs = static_cast<time_t>(t.secs);
   tm b{};
-  localtime_r(&secs, &b);
+  if (!localtime_r(&secs, &b)) gmtime_r(&secs, &b);  // beyond the zone data: UTC rather than garbage
   return LocalTime{static_cast<int64_t>(b.tm_year) + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
                    b.tm_min, b.tm_sec, b.tm_wday, b.tm_yday, b.tm_gmtoff, t.nanos, t.secs};
 }
