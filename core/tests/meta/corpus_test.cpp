@@ -30,24 +30,6 @@ fs::path corpus() {
   return env ? env : "/work/shared/corpus";
 }
 
-// Times are compared as the oracle read them: in UTC.
-struct UtcZone {
-  std::string old;
-  bool had;
-  UtcZone() {
-    const char* tz = std::getenv("TZ");
-    had = tz != nullptr;
-    if (had) old = tz;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  ~UtcZone() {
-    if (had) setenv("TZ", old.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-};
-
 std::optional<double> leading(std::string s) {
   s = std::string(text::trim(s));
   s = std::string(text::trim(s.substr(0, s.find('/'))));
@@ -186,7 +168,7 @@ std::string actual(const Map& m, const std::string& token) {
 TEST(Corpus, AgreesWithEstablishedTools) {
   fs::path root = corpus();
   if (!fs::exists(root / "ORACLE.json")) GTEST_SKIP() << "no corpus at " << root;
-  UtcZone utc;
+  testing::ScopedTz utc("UTC");  // the oracle read times in UTC
   // The oracle was written by Python, which spells non-finite numbers as bare NaN and Infinity.
   std::string raw = testing::read_file(root / "ORACLE.json");
   raw = std::regex_replace(raw, std::regex(R"(: (-?Infinity|NaN)\b)"), ": \"$1\"");

@@ -1,0 +1,104 @@
+// Audio properties and tags through the tag reader, on small hand-made files.
+#include <gtest/gtest.h>
+
+#include "media.h"
+#include "meta/format.h"
+#include "meta/readers.h"
+#include "testing.h"
+
+namespace vorl::meta {
+namespace {
+
+using namespace testing::media;
+
+struct Tagged {
+  testing::TempDir dir;
+  Map m;
+  Tagged(const std::string& bytes, const char* name, Map start = {}) : m(std::move(start)) {
+    testing::write_file(dir / name, bytes);
+    audio(dir / name, m);
+  }
+  std::optional<std::string> operator[](const char* token) const {
+    const Val* v = m.find(token);
+    if (!v) return std::nullopt;
+    return format_value(token, std::string_view(token) == "recorded" ? "%F %T" : "", *v);
+  }
+};
+
+TEST(Audio, Id3v2TagsAndMpegProperties) {
+  testing::ScopedTz tz("Europe/Berlin");
+  Tagged t(mp3({{"TPE1", "  Nova Lane  "}, {"TPE2", "Various Artists"}, {"TALB", "Night Drive (Deluxe)"},
+                {"TIT2", "Live: Paris"}, {"TCON", "Synthwave"}, {"TCOM", "Ana Compositor"},
+                {"TPUB", "Quorum Records"}, {"TRCK", "7/12"}, {"TPOS", "1/2"}, {"TBPM", "127.6"},
+                {"TDRC", "1999-12-31T23:00"}}),
+           "song.mp3");
+  EXPECT_EQ(t["artist"], "Nova Lane");
+  EXPECT_EQ(t["albumartist"], "Various Artists");
+  EXPECT_EQ(t["album"], "Night Drive (Deluxe)");
+  EXPECT_EQ(t["title"], "Live: Paris");
+  EXPECT_EQ(t["genre"], "Synthwave");
+  EXPECT_EQ(t["composer"], "Ana Compositor");
+  EXPECT_EQ(t["publisher"], "Quorum Records");
+  EXPECT_EQ(t["track"], "7");
+  EXPECT_EQ(t["tracks"], "12");
+  EXPECT_EQ(t["disc"], "1");
+  EXPECT_EQ(t["discs"], "2");
+  EXPECT_EQ(t["bpm"], "128");
+  EXPECT_EQ(t["year"], "1999");
+  EXPECT_EQ(t["recorded"], "1999-12-31 00\uA78900\uA78900");  // local midnight of the tag's date
+  EXPECT_EQ(t["bitrate"], "128");
+  EXPECT_EQ(t["samplerate"], "44100");
+  EXPECT_EQ(t["channels"], "1");
+  EXPECT_TRUE(t["duration"]);
+}
+
+TEST(Audio, NumberItems) {
+  struct Row {
+    const char* trck;
+    const char* track;
+    const char* tracks;
+  } rows[] = {{"03", "3", nullptr}, {"A1", nullptr, nullptr}, {" 4 / 9 ", "4", "9"}, {"2e1", "20", nullptr},
+              {"-3.5/x", "-3.5", nullptr}, {"inf", nullptr, nullptr}, {"1.", "1", nullptr}};
+  for (const auto& r : rows) {
+    Tagged t(mp3({{"TIT2", "x"}, {"TRCK", r.trck}}), "song.mp3");
+    EXPECT_EQ(t["track"], r.track ? std::optional<std::string>(r.track) : std::nullopt) << r.trck;
+    EXPECT_EQ(t["tracks"], r.tracks ? std::optional<std::string>(r.tracks) : std::nullopt) << r.trck;
+  }
+}
+
+TEST(Audio, VorbisCommentsInFlac) {
+  testing::ScopedTz tz("Europe/Berlin");
+  Tagged t(flac({"ARTIST=Nova Lane", "ARTIST=Second Artist", "TITLE=Night Drive", "TRACKNUMBER=07",
+                 "TRACKTOTAL=12", "DISCNUMBER=1", "DISCTOTAL=2", "BPM=127.5", "YEAR=2001",
+                 "DATE=1999-12-31T23:00", "LABEL=Quorum Records", "GENRE=  "}),
+           "song.flac");
+  EXPECT_EQ(t["artist"], "Nova Lane");
+  EXPECT_EQ(t["track"], "7");
+  EXPECT_EQ(t["tracks"], "12");
+  EXPECT_EQ(t["discs"], "2");
+  EXPECT_EQ(t["bpm"], "128");  // halves away from zero
+  EXPECT_EQ(t["year"], "2001");  // the year item before the date
+  EXPECT_EQ(t["recorded"], "1999-12-31 00\uA78900\uA78900");
+  EXPECT_EQ(t["publisher"], "Quorum Records");  // the label when there is no publisher
+  EXPECT_EQ(t["genre"], std::nullopt);
+  EXPECT_EQ(t["samplerate"], "44100");
+  EXPECT_EQ(t["channels"], "2");
+  EXPECT_EQ(t["duration"], "0m10s");
+}
+
+TEST(Audio, MovieDateWinsAndContentDecides) {
+  Map start;
+  start.set("recorded", Val{Instant{86400, 0}});
+  Tagged t(flac({"DATE=1999-12-31"}), "song.flac", start);
+  EXPECT_EQ(std::get<Instant>(t.m.find("recorded")->v).secs, 86400);
+  // An MP3 named as an M4A is read as what it is.
+  Tagged misnamed(mp3({{"TIT2", "Still read"}}), "song.m4a");
+  EXPECT_EQ(misnamed["title"], "Still read");
+  Tagged junk("this is no audio file at all", "song.mp3");
+  EXPECT_TRUE(junk.m.items.empty());
+  Tagged date_only(flac({"DATE=19"}), "short.flac");
+  EXPECT_EQ(date_only["year"], std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorl::meta

@@ -1,0 +1,72 @@
+// The MP4 box reader on movies built box by box.
+#include <gtest/gtest.h>
+
+#include "media.h"
+#include "meta/format.h"
+#include "meta/readers.h"
+#include "testing.h"
+
+namespace vorl::meta {
+namespace {
+
+using namespace testing::media;
+
+constexpr uint64_t k2026 = 2082844800ull + 1790510591;  // 2026-09-27 12:03:11 UTC, counted from 1904
+
+std::string ftyp() { return box("ftyp", "qt  " + std::string(4, '\0') + "qt  "); }
+
+std::string shown(const std::string& bytes) {
+  testing::TempDir dir;
+  testing::write_file(dir / "clip.mov", bytes);
+  Map m;
+  mp4(dir / "clip.mov", m);
+  std::string out;
+  for (const char* token : {"duration", "recorded", "width", "height"}) {
+    const Val* v = m.find(token);
+    if (!out.empty()) out += ' ';
+    if (!v) out += '-';
+    else if (auto* n = std::get_if<double>(&v->v)) out += shortest(*n);
+    else out += format_value(token, "%F %T", *v).value_or("?");
+  }
+  return out;
+}
+
+TEST(Mp4, MovieAndTrackHeaders) {
+  testing::ScopedTz tz("UTC");
+  std::string audio = box("trak", box("tkhd", tkhd(0, 0, 0)));
+  std::string video = box("trak", box("tkhd", tkhd(0, 320, 240)));
+  EXPECT_EQ(shown(ftyp() + box("moov", box("mvhd", mvhd(0, k2026, 600, 111000)) + audio + video)),
+            "185 2026-09-27 12\uA78903\uA78911 320 240");
+  // Version 1 headers: 64-bit times, sizes at bytes 88 and 92.
+  EXPECT_EQ(shown(ftyp() + box("moov", box("mvhd", mvhd(1, 4621739400ull, 1000, 2500)) +
+                                          box("trak", box("tkhd", tkhd(1, 96, 64))))),
+            "2.5 2050-06-15 08\uA78930\uA78900 96 64");
+  // No creation time, no time scale: neither value.
+  EXPECT_EQ(shown(box("moov", box("mvhd", mvhd(0, 0, 0, 5)))), "- - - -");
+  // The first track with a size wins.
+  EXPECT_EQ(shown(box("moov", box("trak", box("tkhd", tkhd(0, 64, 48))) + video)), "- - 64 48");
+}
+
+TEST(Mp4, WalksTopLevelBoxes) {
+  testing::ScopedTz tz("UTC");
+  std::string moov = box("moov", box("mvhd", mvhd(0, 0, 10, 20)));
+  // A 64-bit media box ahead of the movie box.
+  std::string large = be32(1) + "mdat" + be64(16 + 100) + std::string(100, 'x');
+  EXPECT_EQ(shown(ftyp() + large + moov), "2 - - -");
+  EXPECT_EQ(shown(ftyp() + box("free", "") + moov), "2 - - -");
+  // Only the first movie box counts.
+  EXPECT_EQ(shown(moov + box("moov", box("mvhd", mvhd(0, 0, 10, 50)))), "2 - - -");
+  // A box that extends to the end of the file hides everything after it.
+  EXPECT_EQ(shown(ftyp() + be32(0) + "mdat" + moov), "- - - -");
+  // Sizes that cannot be: smaller than the header, past the end, a movie box above 64 MiB.
+  EXPECT_EQ(shown(ftyp() + be32(4) + "free" + moov), "- - - -");
+  EXPECT_EQ(shown(moov.substr(0, moov.size() - 1)), "- - - -");
+  EXPECT_EQ(shown(be32(70000000) + "moov" + moov.substr(8)), "- - - -");
+  // Child boxes that do not fit end the list, keeping what came before.
+  EXPECT_EQ(shown(box("moov", box("mvhd", mvhd(0, 0, 10, 20)) + be32(3) + "trak")), "2 - - -");
+  EXPECT_EQ(shown(box("moov", box("mvhd", std::string(6, '\0')))), "- - - -");
+  EXPECT_EQ(shown(""), "- - - -");
+}
+
+}  // namespace
+}  // namespace vorl::meta

@@ -1,0 +1,193 @@
+// The metadata map of a path: file-system values, Finder attributes, PDF information, and the
+// cache that reads each file once per modification time.
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "media.h"
+#include "meta/cache.h"
+#include "meta/format.h"
+#include "meta/readers.h"
+#include "meta/template.h"
+#include "platform/fs.h"
+#include "testing.h"
+
+namespace vorl::meta {
+namespace {
+
+std::vector<std::string> keys(const Map& m) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : m.items) out.emplace_back(k);
+  std::ranges::sort(out);
+  return out;
+}
+
+std::optional<std::string> text(const Map& m, const char* token) {
+  const Val* v = m.find(token);
+  if (!v) return std::nullopt;
+  return std::get<std::string>(v->v);
+}
+
+// Extended attributes need a file system that keeps user attributes.
+bool set_xattr(const fs::path& p, const char* name, const std::string& value) {
+  return ::setxattr(p.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+std::string binary_plist(std::initializer_list<const char*> strings, bool with_number = false) {
+  plist_t array = plist_new_array();
+  for (const char* s : strings) plist_array_append_item(array, plist_new_string(s));
+  if (with_number) plist_array_append_item(array, plist_new_uint(6));
+  char* out = nullptr;
+  uint32_t n = 0;
+  plist_to_bin(array, &out, &n);
+  std::string bytes(out, n);
+  free(out);
+  plist_free(array);
+  return bytes;
+}
+
+TEST(Read, NamesFromThePath) {
+  testing::TempDir dir;
+  testing::write_file(dir / "Trip/photo.JPG", "not really a photo");
+  fs::create_directories(dir / "Trip.2024");
+  testing::write_file(dir / ".bashrc", "");
+  testing::write_file(dir / "notes.", "");
+
+  Map photo = read(dir / "Trip/photo.JPG");
+  EXPECT_EQ(text(photo, "name"), "photo");
+  EXPECT_EQ(text(photo, "ext"), "JPG");
+  EXPECT_EQ(text(photo, "parent"), "Trip");
+  EXPECT_EQ(text(photo, "kind"), "image");
+  EXPECT_EQ(std::get<double>(photo.find("size")->v), 18);
+  EXPECT_TRUE(photo.has("modified") && photo.has("today") && photo.has("opened"));
+
+  Map folder = read(dir / "Trip.2024");
+  EXPECT_EQ(text(folder, "name"), "Trip.2024");
+  EXPECT_EQ(text(folder, "kind"), "folder");
+  EXPECT_FALSE(folder.has("ext") || folder.has("size"));
+
+  EXPECT_EQ(text(read(dir / ".bashrc"), "name"), ".bashrc");
+  EXPECT_EQ(text(read(dir / ".bashrc"), "ext"), "");
+  EXPECT_EQ(text(read(dir / "notes."), "name"), "notes");
+  EXPECT_EQ(text(read(dir / "archive.tar.gz"), "name"), "archive.tar");
+  EXPECT_EQ(text(read(dir / "Trip/x\xFF.jpg"), "name"), "x\uFFFD");
+
+  // A path that does not exist: only what the path itself says. A bare name has an empty parent.
+  EXPECT_EQ(keys(read("IMG_1.jpg")), (std::vector<std::string>{"ext", "kind", "name", "parent", "today"}));
+  EXPECT_EQ(text(read("IMG_1.jpg"), "parent"), "");
+  EXPECT_EQ(text(read(dir / "a/.."), "name"), "");
+}
+
+TEST(Read, FinderTagsAndLastOpened) {
+  testing::TempDir dir;
+  fs::path f = dir / "a.txt";
+  testing::write_file(f, "x");
+  if (!set_xattr(f, "user.vorl-probe", "1")) GTEST_SKIP() << "no user extended attributes here";
+  const char* kTags = "user.com.apple.metadata:_kMDItemUserTags";
+
+  ASSERT_TRUE(set_xattr(f, kTags, binary_plist({"Red\n6", "Work"})));
+  EXPECT_EQ(text(read(f), "tags"), "Red Work");
+  ASSERT_TRUE(set_xattr(f, kTags, binary_plist({"Red"}, true)));  // not all strings: no tags
+  EXPECT_FALSE(read(f).has("tags"));
+  ASSERT_TRUE(set_xattr(f, kTags, binary_plist({})));
+  EXPECT_FALSE(read(f).has("tags"));
+  ASSERT_TRUE(set_xattr(f, kTags, binary_plist({""})));  // one empty name still counts as tags
+  EXPECT_TRUE(read(f).has("tags"));
+  ::removexattr(f.c_str(), kTags);
+  ASSERT_TRUE(set_xattr(f, "user.xdg.tags", "Red, Work,,"));
+  EXPECT_EQ(text(read(f), "tags"), "Red Work");
+
+  // Finder's date last opened: 64-bit seconds and nanoseconds, little-endian; else the access time.
+  auto le = [](uint64_t v) {
+    std::string s;
+    for (int i = 0; i < 8; ++i) s += char(v >> (8 * i));
+    return s;
+  };
+  ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", le(1790510591) + le(1500000000)));
+  EXPECT_EQ(std::get<Instant>(read(f).find("opened")->v), (Instant{1790510592, 500000000}));
+  ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", le(uint64_t(-5)) + le(0)));
+  EXPECT_FALSE(read(f).has("opened"));
+  ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", "short"));
+  EXPECT_EQ(std::get<Instant>(read(f).find("opened")->v), platform::status(f)->accessed);
+}
+
+TEST(Read, PdfInformation) {
+  testing::TempDir dir;
+  auto info = [&](const std::string& entries) {
+    testing::write_file(dir / "doc.pdf", testing::media::pdf(entries));
+    Map m = read(dir / "doc.pdf");
+    return text(m, "title").value_or("-") + "|" + text(m, "author").value_or("-");
+  };
+  EXPECT_EQ(info("/Title (   ) /Author (  Jane Doe  )"), "-|Jane Doe");
+  EXPECT_EQ(info("/Title <FEFF00430061006600E9002003A9D83DDE00>"), "Caf\u00E9 \u03A9\U0001F600|-");
+  // Strings without a byte-order mark are PDFDocEncoding: 0x92 is the trade mark sign.
+  EXPECT_EQ(info("/Title (Caf\\351) /Author (O\\222Brien)"), "Caf\u00E9|O\u2122Brien");
+  EXPECT_EQ(info("/Title (Report\\000\\000)"), "Report|-");
+  EXPECT_EQ(info("/Title <EFBBBF436166C3A9>"), "Caf\u00E9|-");
+  EXPECT_EQ(info(""), "-|-");
+  testing::write_file(dir / "doc.pdf", "%PDF-1.4 and then nothing");
+  EXPECT_FALSE(read(dir / "doc.pdf").has("title"));
+}
+
+TEST(Read, SpecialFilesAreNotOpened) {
+  testing::TempDir dir;
+  fs::path fifo = dir / "pipe.jpg";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Map m = read(fifo);  // would block for ever if a reader opened it
+  EXPECT_EQ(text(m, "kind"), "image");
+  EXPECT_EQ(date_taken(fifo), std::nullopt);
+}
+
+TEST(Cache, ReadsOncePerModificationTime) {
+  testing::TempDir dir;
+  fs::path f = dir / "song.mp3";
+  testing::write_file(f, testing::media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}}));
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("[{artist} - ]{title}", f), "Nova Lane - Night Drive");
+  EXPECT_EQ(expand("{title} {ext} {name}", f), "Night Drive mp3 song");
+  EXPECT_EQ(expand("{title}", dir / "." / "song.mp3"), "Night Drive");  // the same path by components
+  EXPECT_EQ(read_count(), before + 1);
+
+  // A template without placeholders never touches the file.
+  EXPECT_EQ(expand("plain [text] {foo}", dir / "missing.mp3"), "plain [text] {foo}");
+  EXPECT_EQ(read_count(), before + 1);
+
+  // A new modification time is a new file.
+  testing::write_file(f, testing::media::mp3({{"TIT2", "Second Take"}}));
+  timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 5}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, f.c_str(), times, 0), 0);
+  EXPECT_EQ(expand("[{artist} - ]{title}", f), "Second Take");
+  EXPECT_EQ(read_count(), before + 2);
+
+  // A path that cannot be examined has no modification time, and that too is a key.
+  EXPECT_EQ(expand("{name}", dir / "missing.mp3"), "missing");
+  EXPECT_EQ(expand("{kind}", dir / "missing.mp3"), "audio");
+  EXPECT_EQ(read_count(), before + 3);
+}
+
+TEST(Cache, SharedBetweenThreads) {
+  testing::TempDir dir;
+  std::vector<std::string> names;
+  for (int i = 0; i < 8; ++i) names.push_back(fmt::format("f{}", i));
+  for (const auto& n : names) testing::write_file(dir / (n + ".txt"), "x");
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int round = 0; round < 50; ++round)
+        for (const auto& n : names)
+          if (expand("{name}", dir / (n + ".txt")) != n) ++wrong;
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+}
+
+}  // namespace
+}  // namespace vorl::meta
