@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 
+#include "base/datefmt.h"
 #include "base/text.h"
 #include "meta/cache.h"
 #include "meta/format.h"
@@ -154,14 +155,8 @@ bool near(const std::string& token, const Map& m, const json& t) {
 std::string actual(const Map& m, const std::string& token) {
   const Val* v = m.find(token);
   if (!v) return "";
-  if (std::holds_alternative<Instant>(v->v)) {
-    auto s = format_value(token, "%Y:%m:%d %H:%M:%S", *v);
-    // format_value replaces colons; compare in the oracle's form.
-    std::string out = s.value_or("");
-    std::string colon = "\uA789";
-    for (size_t i; (i = out.find(colon)) != std::string::npos;) out.replace(i, colon.size(), ":");
-    return out;
-  }
+  // Times in the oracle's form, with their colons.
+  if (auto* t = std::get_if<Instant>(&v->v)) return format_time(*t, "%Y:%m:%d %H:%M:%S").value_or("");
   return format_value(token, "", *v).value_or("");
 }
 
