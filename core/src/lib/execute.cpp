@@ -27,14 +27,10 @@ bool skippable(const Error& e) {
          e.kind == ErrKind::ReadOnly;
 }
 
-Error already_exists(const fs::path& p) {
-  return make_error(fmt::format("{} already exists", paths::show(p)), ErrKind::AlreadyExists);
-}
-
 // The error of a failed move to `to`: an occupied target is reported as such, whatever else the
 // system found wrong first.
 Error move_error(Error e, const fs::path& to) {
-  if (e.kind != ErrKind::AlreadyExists && platform::exists_nofollow(to)) return already_exists(to);
+  if (e.kind != ErrKind::AlreadyExists && platform::exists_nofollow(to)) return platform::already_exists(to);
   return e;
 }
 
@@ -49,7 +45,7 @@ Result<std::vector<Failure>> copy_all(const std::vector<Pair>& pairs, std::atomi
     bool folder = false;
     Result<void> r;
     if (platform::exists_nofollow(to)) {
-      r = std::unexpected(already_exists(to));
+      r = std::unexpected(platform::already_exists(to));
     } else {
       folder = platform::is_dir(from);
       r = folder ? platform::copy_tree(from, to) : platform::copy_file(from, to);
@@ -171,10 +167,15 @@ Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool d
 
   std::vector<Failure> failures;
   std::vector<std::vector<Pair>> done;  // succeeded pairs of each finished group, reversed
-  for (const auto* members : order) {
-    std::vector<Pair> group;
-    group.reserve(members->size());
-    for (size_t i : *members) group.push_back(pairs[i]);
+  for (size_t g = 0; g < order.size(); ++g) {
+    const auto* members = order[g];
+    // A batch of one depth (the usual one) runs as it stands; otherwise the group is gathered.
+    std::vector<Pair> gathered;
+    if (order.size() > 1) {
+      gathered.reserve(members->size());
+      for (size_t i : *members) gathered.push_back(pairs[i]);
+    }
+    const std::vector<Pair>& group = order.size() > 1 ? gathered : pairs;
     auto r = execute_flat(group, progress, skip_errors);
     if (!r) {
       for (auto it = done.rbegin(); it != done.rend(); ++it) (void)execute_flat(*it, nullptr, false);
@@ -185,9 +186,10 @@ Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool d
       failed[f.index] = true;
       failures.push_back({(*members)[f.index], std::move(f.error)});
     }
+    if (g + 1 == order.size()) break;  // no later group can fail and call for an undo of this one
     std::vector<Pair> back;
-    for (size_t k = 0; k < group.size(); ++k) {
-      if (!failed[k]) back.emplace_back(std::move(group[k].second), std::move(group[k].first));
+    for (size_t k = 0; k < gathered.size(); ++k) {
+      if (!failed[k]) back.emplace_back(std::move(gathered[k].second), std::move(gathered[k].first));
     }
     done.push_back(std::move(back));
   }
@@ -213,35 +215,40 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
     changes.push_back({std::move(from), depth, &t});
   }
   std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.depth > b.depth; });
+  // Only leading parts as deep as some source can match; in a batch of files renamed in place
+  // (sources and targets all of one depth) no path needs a look-up at all.
+  const size_t shallowest = changes.empty() ? SIZE_MAX : changes.back().depth;
   // Source -> its first position; positions with the same source are chained, ascending.
   constexpr size_t none = SIZE_MAX;
   std::unordered_map<std::string_view, size_t> first;
-  first.reserve(changes.size());
-  std::vector<size_t> same_next(changes.size(), none);
-  for (size_t k = changes.size(); k-- > 0;) {
-    auto [it, fresh] = first.try_emplace(changes[k].from, k);
-    if (!fresh) {
-      same_next[k] = it->second;
-      it->second = k;
+  std::vector<size_t> same_next;
+  auto index = [&] {  // built on first need
+    first.reserve(changes.size());
+    same_next.assign(changes.size(), none);
+    for (size_t k = changes.size(); k-- > 0;) {
+      auto [it, fresh] = first.try_emplace(changes[k].from, k);
+      if (!fresh) {
+        same_next[k] = it->second;
+        it->second = k;
+      }
     }
-  }
+  };
 
   std::vector<fs::path> out;
   out.reserve(pairs.size());
   for (const auto& pair : pairs) {
-    if (changes.empty()) {
-      out.push_back(pair.second);
-      continue;
-    }
     std::optional<fs::path> moved;
     std::string key = paths::normal(pair.second);
     size_t next = 0;  // changes before this one have had their turn
-    for (;;) {
+    while (static_cast<size_t>(std::count(key.begin(), key.end(), '/')) >= shallowest) {
+      if (same_next.empty()) index();
       size_t best = changes.size(), best_len = 0;
       // Proper leading parts end before a "/"; the root of an absolute path is one too.
+      size_t depth = 0;
       for (size_t slash = key.find('/'); slash != std::string::npos; slash = key.find('/', slash + 1)) {
         const size_t len = slash == 0 ? 1 : slash;
         if (len >= key.size()) break;
+        if (++depth < shallowest) continue;
         auto it = first.find(std::string_view(key).substr(0, len));
         if (it == first.end()) continue;
         size_t k = it->second;
@@ -302,19 +309,19 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     failed_sources.insert(paths::normal(moves[f.index].first));
     report.skipped.emplace_back(moves[f.index].first, display(f.error));
   }
-  std::vector<Pair> succeeded;
-  succeeded.reserve(moves.size() - result->size());
-  for (size_t i = 0; i < moves.size(); ++i) {
-    if (!failed[i]) succeeded.push_back(moves[i]);
+  std::vector<Pair> some;  // the succeeded pairs when some failed
+  if (!result->empty()) {
+    for (size_t i = 0; i < moves.size(); ++i) {
+      if (!failed[i]) some.push_back(moves[i]);
+    }
   }
+  const std::vector<Pair>& succeeded = result->empty() ? moves : some;
   std::vector<fs::path> finals;
-  if (opts.copy) {
-    for (const auto& p : succeeded) finals.push_back(p.second);
-  } else {
-    finals = settle(succeeded);
-  }
+  if (!opts.copy) finals = settle(succeeded);
   report.renamed.reserve(succeeded.size());
-  for (size_t i = 0; i < succeeded.size(); ++i) report.renamed.emplace_back(succeeded[i].first, finals[i]);
+  for (size_t i = 0; i < succeeded.size(); ++i) {
+    report.renamed.emplace_back(succeeded[i].first, opts.copy ? succeeded[i].second : std::move(finals[i]));
+  }
 
   if (!dated.empty()) {
     std::unordered_map<std::string, const fs::path*> final_of;
@@ -337,7 +344,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return report;
   }
   if (!result->empty()) {  // otherwise the journal on disk already says exactly this
-    journal.pairs = std::move(succeeded);
+    journal.pairs = std::move(some);
     if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
   }
   report.journal = file;

@@ -56,10 +56,6 @@ bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::n
 
 Error bad_path() { return make_error("bad path"); }
 
-Error already_exists(const fs::path& p) {
-  return make_error(fmt::format("{} already exists", paths::show(p)), ErrKind::AlreadyExists);
-}
-
 std::unexpected<Error> fail_errno() { return std::unexpected(os_error(errno)); }
 
 struct Fd {
@@ -230,6 +226,10 @@ std::atomic<unsigned long> g_temp_counter{0};
 }  // namespace
 
 // ---- the operations ---------------------------------------------------------------------------
+
+Error already_exists(const fs::path& p) {
+  return make_error(fmt::format("{} already exists", paths::show(p)), ErrKind::AlreadyExists);
+}
 
 Result<void> rename_noreplace(const fs::path& from, const fs::path& to) {
   if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);

@@ -69,6 +69,9 @@ Result<void> remove_file(const fs::path& p);
 Result<void> remove_tree(const fs::path& p);
 Result<void> make_dirs(const fs::path& p);  // with missing parents, 0777 before umask
 
+// The error of an operation whose target is taken: "{path} already exists".
+Error already_exists(const fs::path& p);
+
 int process_id();
 
 // Test seam: the n-th call (from 1) of op from now on fails with errno err; n = 0 clears.
