@@ -90,7 +90,8 @@ Result<std::string> encode(const Journal& j) {
 // parse still runs to the end so that a syntax error is reported as such.
 class JournalReader final : public nlohmann::json_sax<json> {
  public:
-  Journal journal;
+  explicit JournalReader(bool keep) : keep_(keep) {}
+  Journal journal;  // without keep, only its copy flag: the entries are checked, not stored
   bool mismatch = false;
   std::optional<std::string> syntax_error;
 
@@ -132,6 +133,7 @@ class JournalReader final : public nlohmann::json_sax<json> {
     std::string member;
     size_t depth = 0;  // Skipped: containers open inside
   };
+  bool keep_;
   std::vector<Frame> frames_{{In::Top}};
   bool flag_ = false;
   uint64_t number_ = 0;
@@ -242,11 +244,11 @@ class JournalReader final : public nlohmann::json_sax<json> {
         break;
       case In::Pair:
         if (n != 2) return fail();
-        journal.pairs.emplace_back(std::move(first_), std::move(second_));
+        if (keep_) journal.pairs.emplace_back(std::move(first_), std::move(second_));
         break;
       case In::Times:
         if (n != 3) return fail();
-        journal.times.push_back(std::move(times_));
+        if (keep_) journal.times.push_back(std::move(times_));
         break;
       case In::TimeMembers:
       case In::TimeArray: {
@@ -283,10 +285,12 @@ Result<void> write_journal(const fs::path& file, const Journal& j) {
   return platform::write_file_atomic(file, *bytes);
 }
 
-Result<Journal> read_journal(const fs::path& file) {
+namespace {
+
+Result<Journal> read(const fs::path& file, bool keep) {
   auto bytes = platform::read_file(file);
   if (!bytes) return std::unexpected(bytes.error());
-  JournalReader reader;
+  JournalReader reader(keep);
   try {
     json::sax_parse(*bytes, &reader);
   } catch (const json::exception& e) {
@@ -296,6 +300,10 @@ Result<Journal> read_journal(const fs::path& file) {
   if (reader.mismatch) return std::unexpected(make_error("data did not match any variant of untagged enum Any"));
   return std::move(reader.journal);
 }
+
+}  // namespace
+
+Result<Journal> read_journal(const fs::path& file) { return read(file, true); }
 
 std::vector<fs::path> history(const fs::path& folder) {
   auto entries = platform::list_dir(folder);
@@ -313,7 +321,7 @@ std::vector<fs::path> history(const fs::path& folder) {
 
 std::optional<fs::path> last_undoable(const fs::path& folder) {
   for (auto& p : history(folder)) {
-    auto j = read_journal(p);
+    auto j = read(p, false);  // readable and not a copy batch; undo reads it again in full
     if (j && !j->copy) return std::move(p);
   }
   return std::nullopt;
