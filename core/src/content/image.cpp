@@ -42,16 +42,22 @@ constexpr uint64_t text_pixels = 16'000'000;
 // time grows with the pixel count.
 constexpr uint64_t label_pixels = 640 * 480;
 
-void quiet_opencv() {
+void setup_opencv() {
   static std::once_flag once;
-  std::call_once(once, [] { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); });
+  std::call_once(once, [] {
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    // Images are described one per worker thread already. OpenCV's own pool is shared by the
+    // process, and workers that each asked it for help took turns. 0 keeps OpenCV's work on the
+    // calling thread (1 still passes it through the pool, one caller at a time).
+    cv::setNumThreads(0);
+  });
 }
 
 // Reads and decodes p within the bounds of image.h, at most about `budget` pixels: JPEGs are
 // decoded at a power-of-two reduction that keeps at least that many (DCT scaling makes that
 // cheap), and what is still larger is scaled down.
 cv::Mat decode(const fs::path& p, bool gray, uint64_t budget) {
-  quiet_opencv();
+  setup_opencv();
   auto st = platform::status(p);
   if (!st || !st->is_regular || st->size > max_image_bytes) return {};
   auto bytes = platform::read_file(p);
