@@ -17,6 +17,8 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/tbytevectorstream.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
@@ -26,6 +28,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "base/datefmt.h"
 #include "base/text.h"
@@ -41,45 +44,42 @@ constexpr Style kStyle = TagLib::AudioProperties::Average;
 
 bool at(std::string_view h, size_t off, std::string_view sig) { return h.substr(off, sig.size()) == sig; }
 
-// A TagLib file object chosen from the first bytes; nothing when they name no format we know.
-TagLib::File* by_content(const fs::path& p) {
-  auto head = platform::read_prefix(p, 64);
-  if (!head) return nullptr;
-  std::string_view h = *head;
-  const char* n = p.c_str();
+// A TagLib file object on the stream, chosen from the first bytes; nothing when they name no
+// format we know.
+TagLib::File* by_content(const Source& src, TagLib::IOStream* io) {
+  std::string_view h = src.head;
+  auto* id3 = TagLib::ID3v2::FrameFactory::instance();
   // ISO media files start with ftyp; older QuickTime files go straight to another top-level box.
   for (std::string_view box : {"ftyp", "moov", "mdat", "wide", "free", "skip", "pnot"})
-    if (at(h, 4, box)) return new TagLib::MP4::File(n, true, kStyle);
-  if (at(h, 0, "fLaC")) return new TagLib::FLAC::File(n, true, kStyle);
+    if (at(h, 4, box)) return new TagLib::MP4::File(io, true, kStyle);
+  if (at(h, 0, "fLaC")) return new TagLib::FLAC::File(io, id3, true, kStyle);
   if (at(h, 0, "OggS")) {
-    if (at(h, 28, "\x01vorbis")) return new TagLib::Ogg::Vorbis::File(n, true, kStyle);
-    if (at(h, 28, "OpusHead")) return new TagLib::Ogg::Opus::File(n, true, kStyle);
-    if (at(h, 28, "Speex   ")) return new TagLib::Ogg::Speex::File(n, true, kStyle);
-    if (at(h, 28, "\x7f" "FLAC")) return new TagLib::Ogg::FLAC::File(n, true, kStyle);
+    if (at(h, 28, "\x01vorbis")) return new TagLib::Ogg::Vorbis::File(io, true, kStyle);
+    if (at(h, 28, "OpusHead")) return new TagLib::Ogg::Opus::File(io, true, kStyle);
+    if (at(h, 28, "Speex   ")) return new TagLib::Ogg::Speex::File(io, true, kStyle);
+    if (at(h, 28, "\x7f" "FLAC")) return new TagLib::Ogg::FLAC::File(io, true, kStyle);
     return nullptr;
   }
-  if (at(h, 0, "RIFF") && at(h, 8, "WAVE")) return new TagLib::RIFF::WAV::File(n, true, kStyle);
-  if (at(h, 0, "FORM") && (at(h, 8, "AIFF") || at(h, 8, "AIFC")))
-    return new TagLib::RIFF::AIFF::File(n, true, kStyle);
-  if (at(h, 0, "MAC ")) return new TagLib::APE::File(n, true, kStyle);
-  if (at(h, 0, "MPCK") || at(h, 0, "MP+")) return new TagLib::MPC::File(n, true, kStyle);
-  if (at(h, 0, "wvpk")) return new TagLib::WavPack::File(n, true, kStyle);
-  if (at(h, 0, "TTA1")) return new TagLib::TrueAudio::File(n, true, kStyle);
-  if (at(h, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11")) return new TagLib::ASF::File(n, true, kStyle);
+  if (at(h, 0, "RIFF") && at(h, 8, "WAVE")) return new TagLib::RIFF::WAV::File(io, true, kStyle);
+  if (at(h, 0, "FORM") && (at(h, 8, "AIFF") || at(h, 8, "AIFC"))) return new TagLib::RIFF::AIFF::File(io, true, kStyle);
+  if (at(h, 0, "MAC ")) return new TagLib::APE::File(io, true, kStyle);
+  if (at(h, 0, "MPCK") || at(h, 0, "MP+")) return new TagLib::MPC::File(io, true, kStyle);
+  if (at(h, 0, "wvpk")) return new TagLib::WavPack::File(io, true, kStyle);
+  if (at(h, 0, "TTA1")) return new TagLib::TrueAudio::File(io, id3, true, kStyle);
+  if (at(h, 0, "\x30\x26\xB2\x75\x8E\x66\xCF\x11")) return new TagLib::ASF::File(io, true, kStyle);
   if (at(h, 0, "ID3")) {
     // A FLAC stream may hide behind an ID3v2 tag too; anything else there is MPEG audio.
     if (h.size() >= 10) {
       uint64_t size = 10;
       for (int i = 6; i < 10; ++i) size += static_cast<uint64_t>(h[i] & 0x7F) << (7 * (9 - i));
-      if (auto f = platform::open_in(p)) {
-        auto after = platform::read_at(*f, size, 4);
-        if (after && *after == "fLaC") return new TagLib::FLAC::File(n, true, kStyle);
-      }
+      auto after = size + 4 <= h.size() ? std::optional(std::string(h.substr(size, 4)))
+                                        : platform::read_at(src.file, size, 4).value_or("");
+      if (after == "fLaC") return new TagLib::FLAC::File(io, id3, true, kStyle);
     }
-    return new TagLib::MPEG::File(n, true, kStyle);
+    return new TagLib::MPEG::File(io, id3, true, kStyle);
   }
   if (h.size() >= 2 && static_cast<unsigned char>(h[0]) == 0xFF && (static_cast<unsigned char>(h[1]) & 0xE0) == 0xE0)
-    return new TagLib::MPEG::File(n, true, kStyle);
+    return new TagLib::MPEG::File(io, id3, true, kStyle);
   return nullptr;
 }
 
@@ -241,13 +241,22 @@ void tags(const Items& t, Map& m) {
 
 }  // namespace
 
-void audio(const fs::path& p, Map& m) {
+void audio(const Source& src, Map& m) {
   try {
-    TagLib::File* f = by_content(p);
-    TagLib::FileRef ref = f ? TagLib::FileRef(f) : TagLib::FileRef(p.c_str(), true, kStyle);
-    if (ref.isNull() || !ref.file()->isValid()) return;
-    properties(ref.audioProperties(), m);
-    TagLib::Tag* tag = chosen_tag(ref.file());
+    // A small file is parsed from the bytes already read.
+    std::unique_ptr<TagLib::IOStream> io;
+    if (src.whole())
+      io = std::make_unique<TagLib::ByteVectorStream>(
+          TagLib::ByteVector(src.head.data(), static_cast<unsigned>(src.head.size())));
+    else
+      io = std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
+    std::unique_ptr<TagLib::File> detected(by_content(src, io.get()));
+    TagLib::FileRef by_name;  // what TagLib makes of the extension, when the content said nothing
+    if (!detected) by_name = TagLib::FileRef(src.path.c_str(), true, kStyle);
+    TagLib::File* file = detected ? detected.get() : by_name.file();
+    if (!file || !file->isValid()) return;
+    properties(file->audioProperties(), m);
+    TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
     tags(Items{properties_of(tag)}, m);
   } catch (...) {

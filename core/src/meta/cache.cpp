@@ -31,8 +31,9 @@ Cache& cache() {
 }  // namespace
 
 MapPtr load(const std::filesystem::path& p) {
+  auto st = platform::status(p);
   std::optional<Instant> modified;
-  if (auto st = platform::status(p)) modified = st->modified;
+  if (st) modified = st->modified;
   std::string key = paths::normal(p);
   Cache& c = cache();
   {
@@ -41,7 +42,7 @@ MapPtr load(const std::filesystem::path& p) {
     if (it != c.entries.end() && it->second.modified == modified) return it->second.map;
   }
   // Read without the lock, so one slow file does not hold up the other threads.
-  auto map = std::make_shared<const Map>(read(p));
+  auto map = std::make_shared<const Map>(read(p, st));
   std::lock_guard lock(c.mu);
   c.entries.insert_or_assign(std::move(key), Entry{modified, map});
   return map;

@@ -59,18 +59,33 @@ bool is_still_image(int type) {
   return false;
 }
 
-// The parsed image, or nothing. The file is opened as a plain file: Exiv2's own open would treat
-// names such as "-" or "http://..." as standard input or a download.
-std::unique_ptr<Exiv2::Image> open_image(const fs::path& p) {
-  init_exiv2();
-  auto st = platform::status(p);
-  if (!st || !st->is_regular) return nullptr;
-  Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(p.native()));
+std::unique_ptr<Exiv2::Image> parse(Exiv2::BasicIo::AutoPtr io) {
   if (!is_still_image(Exiv2::ImageFactory::getType(*io))) return nullptr;
   std::unique_ptr<Exiv2::Image> img(Exiv2::ImageFactory::open(io).release());
   if (!img) return nullptr;
   img->readMetadata();
   return img;
+}
+
+// The parsed image, or nothing; Exiv2 throws for broken files. Small files are parsed from the
+// bytes already read. The file is opened as a plain file: Exiv2's own open would take names such
+// as "-" or "http://..." for standard input or a download.
+std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
+  init_exiv2();
+  auto memory = [&s] {
+    return Exiv2::BasicIo::AutoPtr(
+        new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(s.head.data()), static_cast<long>(s.head.size())));
+  };
+  if (s.whole()) return parse(memory());
+  // A JPEG's metadata segments nearly always lie in its head. Exiv2 throws when one is cut
+  // short, and then the file itself is read.
+  if (s.head.starts_with("\xFF\xD8")) {
+    try {
+      return parse(memory());
+    } catch (...) {
+    }
+  }
+  return parse(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(s.path.native())));
 }
 
 Fields find_fields(const Exiv2::ExifData& data) {
@@ -246,9 +261,9 @@ void fill(const Fields& f, Map& m) {
 
 }  // namespace
 
-void exif(const fs::path& p, Map& m) {
+void exif(const Source& s, Map& m) {
   try {
-    auto img = open_image(p);
+    auto img = open_image(s);
     if (!img) return;
     fill(find_fields(img->exifData()), m);
   } catch (...) {
@@ -258,7 +273,9 @@ void exif(const fs::path& p, Map& m) {
 
 std::optional<Instant> date_taken(const fs::path& p) {
   try {
-    auto img = open_image(p);
+    auto s = open_source(p);
+    if (!s) return std::nullopt;
+    auto img = open_image(*s);
     if (!img) return std::nullopt;
     return taken(find_fields(img->exifData()));
   } catch (...) {

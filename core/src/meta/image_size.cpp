@@ -39,28 +39,23 @@ Size jpeg(std::string_view b) {
   }
 }
 
-Size header_size(const fs::path& p) {
-  auto f = platform::open_in(p);
-  if (!f) return {};
-  auto head = platform::read_at(*f, 0, 24);
-  if (!head || head->size() < 24) return {};
-  std::string_view h = *head;
+Size header_size(const Source& src) {
+  std::string_view h = src.head;
+  if (h.size() < 24) return {};
   if (h.starts_with("\x89PNG") && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
   if (h.starts_with("GIF8")) return {le16(h, 6), le16(h, 8)};
-  if (h.starts_with("\xFF\xD8")) {
-    // Sized from the file, so that small files do not cost a whole MiB.
-    auto len = platform::length(*f);
-    if (!len) return {};
-    auto body = platform::read_at(*f, 0, std::min<uint64_t>(*len, kJpegScan));
-    if (body) return jpeg(*body);
-  }
-  return {};
+  if (!h.starts_with("\xFF\xD8")) return {};
+  Size s = jpeg(h.substr(0, kJpegScan));
+  // Most frames start within the head; otherwise look again in the first MiB.
+  if (s.width == 0 && h.size() < kJpegScan && !src.whole())
+    if (auto body = platform::read_at(src.file, 0, std::min<uint64_t>(src.file.size, kJpegScan))) s = jpeg(*body);
+  return s;
 }
 
 }  // namespace
 
-void png_size(const fs::path& p, Map& m) {
-  Size s = header_size(p);
+void png_size(const Source& src, Map& m) {
+  Size s = header_size(src);
   if (s.width == 0 || s.height == 0) return;
   m.set("width", Val{static_cast<double>(s.width)});
   m.set("height", Val{static_cast<double>(s.height)});

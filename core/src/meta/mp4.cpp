@@ -1,6 +1,7 @@
 // The boxes of an ISO base media file (MP4, MOV, M4A, 3GP): duration and creation time from the
 // movie header, picture size from the first visual track. Only box headers and the movie box are
 // read, never the media data.
+#include <optional>
 #include <string_view>
 
 #include "meta/readers.h"
@@ -72,20 +73,24 @@ void movie(std::string_view moov, Map& m) {
 
 }  // namespace
 
-void mp4(const fs::path& p, Map& m) {
-  auto f = platform::open_in(p);
-  if (!f) return;
-  auto len = platform::length(*f);
-  if (!len || *len < 8) return;
-  const uint64_t end = *len;
+void mp4(const Source& src, Map& m) {
+  // Bytes at an offset: from the head already read where it holds them.
+  auto bytes = [&src](uint64_t at, uint64_t n) -> std::optional<std::string> {
+    if (at + n <= src.head.size()) return src.head.substr(at, n);
+    auto r = platform::read_at(src.file, at, n);
+    if (!r || r->size() < n) return std::nullopt;
+    return std::move(*r);
+  };
+  const uint64_t end = src.file.size;
+  if (end < 8) return;
   uint64_t s = 0;
   while (s <= end - 8) {
-    auto head = platform::read_at(*f, s, 8);
-    if (!head || head->size() < 8) return;
+    auto head = bytes(s, 8);
+    if (!head) return;
     uint64_t size = be(*head, 0, 4), header = 8;
     if (size == 1) {
-      auto large = platform::read_at(*f, s + 8, 8);
-      if (!large || large->size() < 8) return;
+      auto large = bytes(s + 8, 8);
+      if (!large) return;
       size = be(*large, 0, 8);
       header = 16;
     } else if (size == 0) {
@@ -94,9 +99,7 @@ void mp4(const fs::path& p, Map& m) {
     if (size < header) return;
     if (std::string_view(*head).substr(4, 4) == "moov") {
       if (size > kMaxMovieBox) return;
-      auto payload = platform::read_at(*f, s + header, size - header);
-      if (!payload || payload->size() < size - header) return;
-      movie(*payload, m);
+      if (auto payload = bytes(s + header, size - header)) movie(*payload, m);
       return;
     }
     if (size > end - s) return;  // runs past the end: nothing can follow

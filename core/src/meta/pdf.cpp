@@ -59,13 +59,15 @@ std::string entry_text(const poppler::ustring& s) {
 
 }  // namespace
 
-void pdf_info(const fs::path& p, Map& m) {
+void pdf_info(const Source& src, Map& m) {
   static std::once_flag once;
   std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
   try {
-    // Poppler reads the file lazily: the cross-reference table and the information dictionary,
-    // not the pages.
-    std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(p.native()));
+    // A small file from the bytes already read; a large one lazily from disk (the cross-reference
+    // table and the information dictionary, not the pages).
+    std::unique_ptr<poppler::document> doc(
+        src.whole() ? poppler::document::load_from_raw_data(src.head.data(), static_cast<int>(src.head.size()))
+                    : poppler::document::load_from_file(src.path.native()));
     if (!doc) return;
     static constexpr std::pair<const char*, std::string_view> kKeys[] = {{"Title", "title"}, {"Author", "author"}};
     for (auto [key, token] : kKeys) {

@@ -27,10 +27,11 @@ std::string join(const std::vector<std::string>& words) {
 
 uint64_t read_count() { return reads.load(); }
 
-Map read(const std::filesystem::path& p) {
+Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
+
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
-  auto st = platform::status(p);
   const bool dir = st && st->is_dir;
 
   auto raw = paths::file_name(p);
@@ -52,19 +53,24 @@ Map read(const std::filesystem::path& p) {
     m.set("modified", Val{st->modified});
   }
   // Linux keeps no date added, so "added" never has a value.
-  if (auto t = last_opened(p, st ? std::optional(st->accessed) : std::nullopt)) m.set("opened", Val{*t});
-  if (auto tags = finder_tags(p); tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+  // Most files have no extended attributes: one question instead of three.
+  const bool attrs = platform::has_xattrs(p);
+  std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
+  if (auto t = attrs ? last_opened(p, accessed) : accessed) m.set("opened", Val{*t});
+  if (auto tags = attrs ? finder_tags(p) : std::nullopt; tags && !tags->empty()) m.set("tags", Val{join(*tags)});
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
   if (dir || !st || !st->is_regular) return m;
+  auto src = open_source(p);
+  if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {
-    pdf_info(p, m);
+    pdf_info(*src, m);
   } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
-    mp4(p, m);
-    audio(p, m);
+    mp4(*src, m);
+    audio(*src, m);
   } else {
-    exif(p, m);
-    if (!m.has("width")) png_size(p, m);
+    exif(*src, m);
+    if (!m.has("width")) png_size(*src, m);
   }
   return m;
 }

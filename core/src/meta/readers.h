@@ -8,25 +8,38 @@
 
 #include "base/time.h"
 #include "meta/value.h"
+#include "platform/fs.h"
 
 namespace vorl::meta {
 
 namespace fs = std::filesystem;
 
+// A regular file opened once for all readers, with its first bytes already read: small files are
+// parsed from memory, and large ones are read only where their structure points.
+struct Source {
+  fs::path path;
+  platform::InFile file;
+  std::string head;  // the first kHead bytes, or the whole file
+  static constexpr size_t kHead = 64 << 10;
+  bool whole() const { return head.size() == file.size; }
+};
+// Nothing for a file that cannot be opened or is not a regular file.
+std::optional<Source> open_source(const fs::path& p);
+
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
-void exif(const fs::path& p, Map& m);
+void exif(const Source& s, Map& m);
 // The EXIF capture time (DateTimeOriginal, else DateTimeDigitized) as local wall-clock time.
 std::optional<Instant> date_taken(const fs::path& p);
 // Width and height from a PNG, GIF or JPEG header.
-void png_size(const fs::path& p, Map& m);
+void png_size(const Source& s, Map& m);
 
 // Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
-void mp4(const fs::path& p, Map& m);
+void mp4(const Source& s, Map& m);
 // Audio properties and tags (artist, album, track, ...).
-void audio(const fs::path& p, Map& m);
+void audio(const Source& s, Map& m);
 
 // Title and author from a PDF's document information.
-void pdf_info(const fs::path& p, Map& m);
+void pdf_info(const Source& s, Map& m);
 
 // Finder tags, in stored order; nothing when the file has none.
 std::optional<std::vector<std::string>> finder_tags(const fs::path& p);

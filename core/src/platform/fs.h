@@ -35,23 +35,27 @@ struct Entry {
 Result<std::vector<Entry>> list_dir(const fs::path& p);
 
 std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t max = 1 << 20);
+// Whether the path may have extended attributes (true when that cannot be told), so that readers
+// can skip asking for each one.
+bool has_xattrs(const fs::path& p);
 
 Result<std::string> read_file(const fs::path& p);
 // Reads at most n bytes from the start in one go (short files give fewer).
 Result<std::string> read_prefix(const fs::path& p, size_t n);
 
-// A file open for reading at any offset (for readers that walk a file's structure); closed when
-// dropped.
+// A regular file open for reading at any offset (for readers that walk a file's structure);
+// closed when dropped.
 struct InFile {
   int fd = -1;
+  uint64_t size = 0;
   InFile() = default;
-  explicit InFile(int f) : fd(f) {}
-  InFile(InFile&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  InFile(int f, uint64_t n) : fd(f), size(n) {}
+  InFile(InFile&& o) noexcept : fd(std::exchange(o.fd, -1)), size(o.size) {}
   InFile& operator=(InFile&&) = delete;
   ~InFile();
 };
+// Fails for anything but a regular file, without blocking on a FIFO or a device.
 Result<InFile> open_in(const fs::path& p);
-Result<uint64_t> length(const InFile& f);
 // Reads n bytes at offset; fewer only at the end of the file.
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
 

@@ -13,15 +13,15 @@ InFile::~InFile() {
 }
 
 Result<InFile> open_in(const fs::path& p) {
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO returns at once; it is refused below.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error(errno));
-  return InFile(fd);
-}
-
-Result<uint64_t> length(const InFile& f) {
+  InFile f(fd, 0);
   struct stat st;
-  if (::fstat(f.fd, &st) != 0) return std::unexpected(os_error(errno));
-  return static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  f.size = static_cast<uint64_t>(st.st_size);
+  return f;
 }
 
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {

@@ -16,7 +16,7 @@ struct Tagged {
   Map m;
   Tagged(const std::string& bytes, const char* name, Map start = {}) : m(std::move(start)) {
     testing::write_file(dir / name, bytes);
-    audio(dir / name, m);
+    audio(*open_source(dir / name), m);
   }
   std::optional<std::string> operator[](const char* token) const {
     const Val* v = m.find(token);
@@ -50,6 +50,11 @@ TEST(Audio, Id3v2TagsAndMpegProperties) {
   EXPECT_EQ(t["samplerate"], "44100");
   EXPECT_EQ(t["channels"], "1");
   EXPECT_TRUE(t["duration"]);
+
+  // A file larger than what is read ahead is read from disk.
+  Tagged large(mp3({{"TPE1", "Nova Lane"}}, 400), "large.mp3");
+  EXPECT_EQ(large["artist"], "Nova Lane");
+  EXPECT_EQ(large["duration"], "0m10s");  // 400 frames of 1152 samples at 44.1 kHz
 }
 
 TEST(Audio, NumberItems) {

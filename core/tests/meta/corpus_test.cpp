@@ -245,8 +245,10 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
       if (!sampled && (!ours || (n > 8 * edge && len > edge && len < n - edge && len % stride != 0))) continue;
       ASSERT_EQ(truncate(cut.c_str(), static_cast<off_t>(len)), 0);
       Map m;
-      if (boxes) mp4(cut, m);
-      if (header) png_size(cut, m);
+      auto src = open_source(cut);
+      ASSERT_TRUE(src);
+      if (boxes) mp4(*src, m);
+      if (header) png_size(*src, m);
       // The libraries' readers too, on a few cuts of every file.
       if (sampled) (void)read(cut);
     }

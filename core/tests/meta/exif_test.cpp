@@ -22,8 +22,10 @@ struct Photo {
   }
   Map map() const {
     Map m;
-    exif(path, m);
-    if (!m.has("width")) png_size(path, m);
+    auto src = open_source(path);
+    if (!src) return m;
+    exif(*src, m);
+    if (!m.has("width")) png_size(*src, m);
     return m;
   }
 };
@@ -156,6 +158,20 @@ TEST(Exif, ImageHeaderSizes) {
   std::string tables = "\xFF\xD8\xFF\xC4" + std::string("\x00\x04", 2) + "ab\xFF\xCC" + std::string("\x00\x04", 2) + "cd";
   EXPECT_EQ(size(tables + jpeg("", 12, 34).substr(2)), "12x34");
   EXPECT_EQ(size("not an image at all, not at all"), "-x-");
+}
+
+// Metadata segments that start, or end, past the first bytes read ahead.
+TEST(Exif, LargeFiles) {
+  std::string exif = tiff({ascii(0x010F, "Canon")}, {u16(0xA002, 600), u16(0xA003, 400)});
+  std::string comment = "\xFF\xFE" + std::string("\xFD\xEA", 2) + std::string(65000, 'c');
+  std::string late = "\xFF\xD8" + comment + comment + jpeg(exif).substr(2);
+  std::string early = jpeg(exif, 8, 6, 0xC0, 200000);
+  for (const std::string& bytes : {late, early}) {
+    Photo p(bytes);
+    Map m = p.map();
+    EXPECT_EQ(shown(m, "make"), "Canon");
+    EXPECT_EQ(shown(m, "width"), "600");
+  }
 }
 
 TEST(Exif, NeverFailsOnBrokenFiles) {

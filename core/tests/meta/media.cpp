@@ -122,7 +122,7 @@ std::string tkhd(int version, uint32_t width, uint32_t height) {
   return p + be32(width << 16) + be32(height << 16);
 }
 
-std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames) {
+std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames, int audio_frames) {
   std::string body;
   for (const auto& [id, text] : frames) {
     std::string data = "\x03" + text;  // UTF-8
@@ -130,7 +130,7 @@ std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames) 
   }
   std::string out = "ID3\x04" + std::string(2, '\0') + syncsafe(uint32_t(body.size())) + body;
   // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, mono: 417 bytes a frame.
-  for (int i = 0; i < 20; ++i) out += std::string("\xFF\xFB\x90\xC0", 4) + std::string(413, '\0');
+  for (int i = 0; i < audio_frames; ++i) out += std::string("\xFF\xFB\x90\xC0", 4) + std::string(413, '\0');
   return out;
 }
 

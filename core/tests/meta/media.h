@@ -45,7 +45,7 @@ std::string mvhd(int version, uint64_t created, uint32_t scale, uint64_t duratio
 std::string tkhd(int version, uint32_t width, uint32_t height);
 
 // An MP3: ID3v2.4 frames (id, UTF-8 text) ahead of a few silent MPEG frames.
-std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames);
+std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames, int audio_frames = 20);
 // A FLAC stream header with Vorbis comments ("KEY=value").
 std::string flac(const std::vector<std::string>& comments);
 

@@ -19,7 +19,7 @@ std::string shown(const std::string& bytes) {
   testing::TempDir dir;
   testing::write_file(dir / "clip.mov", bytes);
   Map m;
-  mp4(dir / "clip.mov", m);
+  mp4(*open_source(dir / "clip.mov"), m);
   std::string out;
   for (const char* token : {"duration", "recorded", "width", "height"}) {
     const Val* v = m.find(token);

@@ -1,0 +1,81 @@
+// Per-file cost of building a metadata map, by reader, on a benchmark corpus folder
+// (../shared/bench/make-corpus.sh DIR photos N or audio N): VORL_META_DIR names the folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "meta/cache.h"
+#include "meta/readers.h"
+#include "meta/template.h"
+
+using namespace vorl;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<fs::path>& files() {
+  static std::vector<fs::path> out = [] {
+    std::vector<fs::path> v;
+    if (const char* dir = std::getenv("VORL_META_DIR"))
+      for (auto& e : fs::directory_iterator(dir)) v.push_back(e.path());
+    return v;
+  }();
+  return out;
+}
+
+template <class F>
+void over_files(benchmark::State& state, F f) {
+  const auto& all = files();
+  if (all.empty()) {
+    state.SkipWithError("set VORL_META_DIR to a corpus folder");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    f(all[i]);
+    i = (i + 1) % all.size();
+  }
+}
+
+void Read(benchmark::State& s) { over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p)); }); }
+void Exif(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto s = meta::open_source(p)) meta::exif(*s, m);
+  });
+}
+void Audio(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto s = meta::open_source(p)) meta::audio(*s, m);
+  });
+}
+void Mp4(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto s = meta::open_source(p)) meta::mp4(*s, m);
+  });
+}
+void FinderAttributes(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) {
+    benchmark::DoNotOptimize(meta::finder_tags(p));
+    benchmark::DoNotOptimize(meta::last_opened(p, std::nullopt));
+  });
+}
+// A cached expansion: the cost every further step pays for the same file.
+void ExpandCached(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::expand("[{artist} - ]{title} {taken:%Y}", p)); });
+}
+
+BENCHMARK(Read);
+BENCHMARK(Exif);
+BENCHMARK(Audio);
+BENCHMARK(Mp4);
+BENCHMARK(FinderAttributes);
+BENCHMARK(ExpandCached);
+
+}  // namespace
+
+BENCHMARK_MAIN();
