@@ -15,21 +15,10 @@ std::string usage() {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-struct Env {
-  TempDir dir;
-  fs::path home = dir / "home";
-  fs::path work = dir / "work";
-  Env() {
-    fs::create_directories(home);
-    fs::create_directories(work);
-  }
-  Run run(const std::vector<std::string>& args) { return run_vorl(args, work, home); }
-};
-
 }  // namespace
 
 TEST(Cli, HelpAndUsageErrors) {
-  Env e;
+  Sandbox e;
   const std::string text = usage();
   for (auto args : std::vector<std::vector<std::string>>{{"-h"}, {"--help"}, {"--bogus", "-h"}, {"-h", "--bogus"}}) {
     auto r = e.run(args);
@@ -57,7 +46,7 @@ TEST(Cli, HelpAndUsageErrors) {
 }
 
 TEST(Cli, FatalMessages) {
-  Env e;
+  Sandbox e;
   write_file(e.work / "a.txt", "a");
   write_file(e.work / "bad.json", "[{\"type\": \"nope\"}]");
   write_file(e.work / "latin1.csv", "a.txt,b\xE9.txt\n");
@@ -90,7 +79,7 @@ TEST(Cli, FatalMessages) {
 }
 
 TEST(Cli, ListsPresetsThenRecipes) {
-  Env e;
+  Sandbox e;
   auto r = e.run({"list", "whatever", "--bogus"});
   EXPECT_EQ(r.status, 0);
   std::vector<std::string> lines;
@@ -108,7 +97,7 @@ TEST(Cli, ListsPresetsThenRecipes) {
 }
 
 TEST(Cli, PreviewLines) {
-  Env e;
+  Sandbox e;
   for (const char* f : {"b.txt", "a 10.txt", "a 9.txt", "c.txt"}) write_file(e.work / "dir" / f, f);
   auto r = e.run({"--json", R"([{"type": "replace", "find": " ", "with": "_", "case_sensitive": true}])", "dir"});
   EXPECT_EQ(r.status, 0);
@@ -132,7 +121,7 @@ TEST(Cli, PreviewLines) {
 }
 
 TEST(Cli, NamesThatAreNotText) {
-  Env e;
+  Sandbox e;
   const std::string bad = "caf\xE9.txt";
   write_file(e.work / bad, "x");
   write_file(e.work / "long.txt", "x");
