@@ -63,85 +63,71 @@ std::vector<Pair> swapped(const std::vector<fs::path>& files) {
   return out;
 }
 
-void FloorOneRename(benchmark::State& state) {
+std::vector<Item> items_of(const std::vector<Pair>& pairs) {
+  std::vector<Item> out;
+  for (const auto& [from, to] : pairs) out.push_back({from, to, {}, {}});
+  return out;
+}
+
+// Times act(state, pairs, scratch folder) on a fresh batch each round; making it is not timed.
+template <class Make, class Act>
+void timed(benchmark::State& state, Make make, Act act) {
   Scratch s;
   for (auto _ : state) {
     state.PauseTiming();
-    auto pairs = prefixed(make_files(s.root / "d", kFiles));
+    auto pairs = make(make_files(s.root / "d", kFiles));
+    fs::remove_all(s.root / "history");
     state.ResumeTiming();
-    for (const auto& [from, to] : pairs) std::rename(from.c_str(), to.c_str());
+    act(state, pairs, s.root);
   }
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 
+void FloorOneRename(benchmark::State& state) {
+  timed(state, prefixed, [](auto&, const std::vector<Pair>& pairs, const fs::path&) {
+    for (const auto& [from, to] : pairs) std::rename(from.c_str(), to.c_str());
+  });
+}
+
 void FloorTwoPhase(benchmark::State& state) {
-  Scratch s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto pairs = swapped(make_files(s.root / "d", kFiles));
-    state.ResumeTiming();
+  timed(state, swapped, [](benchmark::State& st, const std::vector<Pair>& pairs, const fs::path&) {
     std::vector<fs::path> tmp;
     tmp.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
       tmp.push_back(pairs[i].first.parent_path() / (".t" + std::to_string(i)));
       std::rename(pairs[i].first.c_str(), tmp.back().c_str());
     }
-    struct stat st;
+    struct stat sb;
     for (size_t i = 0; i < pairs.size(); ++i) {
-      if (::lstat(pairs[i].second.c_str(), &st) == 0) state.SkipWithError("target taken");
+      if (::lstat(pairs[i].second.c_str(), &sb) == 0) st.SkipWithError("target taken");
       std::rename(tmp[i].c_str(), pairs[i].second.c_str());
     }
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+  });
 }
 
-void ExecuteStraight(benchmark::State& state) {
-  Scratch s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto pairs = prefixed(make_files(s.root / "d", kFiles));
-    state.ResumeTiming();
-    if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+void execute(benchmark::State& state, const std::vector<Pair>& pairs, const fs::path&) {
+  if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
 }
-
-void ExecuteSwaps(benchmark::State& state) {
-  Scratch s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto pairs = swapped(make_files(s.root / "d", kFiles));
-    state.ResumeTiming();
-    if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
-}
+void ExecuteStraight(benchmark::State& state) { timed(state, prefixed, execute); }
+void ExecuteSwaps(benchmark::State& state) { timed(state, swapped, execute); }
 
 // The whole batch as the command line runs it: journal written (and made durable), renames, report.
 void RenameWithJournal(benchmark::State& state) {
-  Scratch s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Item> items;
-    for (auto& [from, to] : prefixed(make_files(s.root / "d", kFiles))) items.push_back({from, to, {}, {}});
-    fs::remove_all(s.root / "history");
-    state.ResumeTiming();
-    if (!rename_with(items, s.root / "history", {})) state.SkipWithError("failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+  timed(state, prefixed, [](benchmark::State& st, const std::vector<Pair>& pairs, const fs::path& root) {
+    st.PauseTiming();
+    auto items = items_of(pairs);
+    st.ResumeTiming();
+    if (!rename_with(items, root / "history", {})) st.SkipWithError("failed");
+  });
 }
 
 void Undo(benchmark::State& state) {
-  Scratch s;
-  for (auto _ : state) {
-    state.PauseTiming();
-    std::vector<Item> items;
-    for (auto& [from, to] : prefixed(make_files(s.root / "d", kFiles))) items.push_back({from, to, {}, {}});
-    auto report = rename_with(items, s.root / "history", {});
-    state.ResumeTiming();
-    if (!report || !undo(*report->journal)) state.SkipWithError("failed");
-  }
-  state.SetItemsProcessed(state.iterations() * kFiles);
+  timed(state, prefixed, [](benchmark::State& st, const std::vector<Pair>& pairs, const fs::path& root) {
+    st.PauseTiming();
+    auto report = rename_with(items_of(pairs), root / "history", {});
+    st.ResumeTiming();
+    if (!report || !undo(*report->journal)) st.SkipWithError("failed");
+  });
 }
 
 // 1,000 folders of 100 files: every file and every folder renamed.
