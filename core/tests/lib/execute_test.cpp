@@ -283,6 +283,16 @@ TEST_F(ExecuteTest, JournalWriteFailureTouchesNothing) {
   EXPECT_TRUE(fs::exists(dir / "a"));
 }
 
+TEST_F(ExecuteTest, MovesIntoAnOutputFolderAndBack) {
+  files({"a/x.jpg", "b/x.jpg", "out/keep"});
+  auto r = run({{dir / "a/x.jpg", dir / "out/x 1.jpg", {}, {}}, {dir / "b/x.jpg", dir / "out/x 2.jpg", {}, {}}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(snapshot(dir / "out"), (std::map<std::string, std::string>{{"keep", "out/keep"}, {"x 1.jpg", "a/x.jpg"}, {"x 2.jpg", "b/x.jpg"}}));
+  ASSERT_TRUE(undo(*r->journal));
+  EXPECT_EQ(read_file(dir / "b/x.jpg"), "b/x.jpg");
+  EXPECT_EQ(snapshot(dir / "out").size(), 1u);
+}
+
 TEST_F(ExecuteTest, CrossVolumeMoveIsNeverSkipped) {
   files({"a", "b"});
   platform::fail_nth(platform::Op::Rename, 2, EXDEV);
