@@ -1,0 +1,102 @@
+// End-to-end runs of the recipes that name files from their metadata (23 to 30), on files built
+// byte by byte and, when the corpus of real files is at hand, on camera photos, music and PDFs.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "media.h"
+#include "testing.h"
+
+using namespace vorl::testing;
+namespace fs = std::filesystem;
+namespace media = vorl::testing::media;
+
+namespace {
+
+constexpr uint64_t k1904 = 2082844800;     // seconds from 1904 to 1970
+constexpr uint64_t kSept27 = 1790510591;  // 2026-09-27 12:03:11 UTC, 14:03:11 in Berlin
+
+std::string movie(uint64_t created, uint32_t scale, uint32_t duration) {
+  return media::box("ftyp", "qt  " + std::string(4, '\0') + "qt  ") +
+         media::box("moov", media::box("mvhd", media::mvhd(0, created, scale, duration)) +
+                                media::box("trak", media::box("tkhd", media::tkhd(0, 64, 48))));
+}
+
+TEST(MetaCli, RecipesGiveTheirExamplesKindOfResult) {
+  using namespace media;
+  struct Row {
+    const char* recipe;
+    const char* from;
+    std::string bytes;
+    const char* to;
+  } rows[] = {
+      {"23", "IMG_4012.jpg",
+       jpeg(tiff({ascii(0x0110, "iPhone 15")}, {ascii(0x9003, "2026:09:27 14:03:11")}), 8, 6, 0xC0, 16),
+       "2026-09-27 14.03.11 iPhone 15.jpg"},
+      {"24", "banner.png", png(1920, 1080), "banner 1920x1080.png"},
+      {"25", "track01.mp3", mp3({{"TPE1", "Velmo Drax"}, {"TIT2", "One More Time"}}), "Velmo Drax - One More Time.mp3"},
+      {"26", "track01.mp3", mp3({{"TRCK", "1/12"}, {"TIT2", "One More Time"}}), "01. One More Time.mp3"},
+      {"27", "x.flac", flac({"ARTIST=Orvel", "ALBUM=Moon Safari", "TRACKNUMBER=3", "TITLE=Kelly"}),
+       "Orvel - Moon Safari - 03 Kelly.flac"},
+      {"28", "clip.mov", movie(0, 600, 111000), "clip (3m05s).mov"},
+      {"29", "MVI_0042.MOV", movie(k1904 + kSept27, 600, 600), "2026-09-27 MVI_0042.MOV"},
+      {"30", "scan0042.pdf", pdf("/Title (Quarterly Report)"), "Quarterly Report.pdf"},
+      // Without the metadata, the optional parts vanish and the names stay.
+      {"24", "banner.png", "not a picture", "banner.png"},
+      {"25", "track01.mp3", mp3({{"TIT2", "One More Time"}}), "One More Time.mp3"},
+      {"28", "clip.mov", "not a movie", "clip.mov"},
+  };
+  for (const auto& r : rows) {
+    Sandbox box;
+    write_file(box.work / r.from, r.bytes);
+    auto run = box.run({"--recipe", r.recipe, r.from});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::string(r.from) + " -> " + r.to + "\n") << "recipe " << r.recipe;
+  }
+}
+
+TEST(MetaCli, AppliesNamesFromTags) {
+  Sandbox box;
+  write_file(box.work / "a.mp3", media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}, {"TRCK", "7"}}));
+  write_file(box.work / "b.mp3", media::mp3({{"TIT2", "Second Song"}, {"TRCK", "8"}}));
+  // Several steps read the same tags; every file is read once and named from them.
+  auto run = box.run({"--json",
+                      R"([{"type":"set_name","text":"[{artist} - ]{title}"},
+                          {"type":"add","text":"{track:02} ","pos":"Prefix"}])",
+                      "--apply", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(tree(box.work), (std::vector<std::string>{"07 Nova Lane - Night Drive.mp3", "08 Second Song.mp3"}));
+}
+
+// Real files from elsewhere, when they are here.
+TEST(MetaCli, RealFiles) {
+  const fs::path corpus = "/work/shared/corpus";
+  if (!fs::exists(corpus / "ORACLE.json")) GTEST_SKIP() << "no corpus";
+  struct Row {
+    const char* recipe;
+    const char* file;
+    const char* to;  // a regular expression for the new name
+  } rows[] = {
+      {"23", "exif-samples/jpg/Canon_40D.jpg", R"(2008-05-30 15\.56\.01 Canon EOS 40D\.jpg)"},
+      {"24", "exif-samples/jpg/Canon_40D.jpg", R"(Canon_40D \d+x\d+\.jpg)"},
+      {"25", "generated/audio/vorbis_comments.flac", R"(Nova Lane - Night Drive\.flac)"},
+      {"27", "generated/audio/vorbis_comments.flac", R"(Nova Lane - Night Drive \(Deluxe\) - 07 Night Drive\.flac)"},
+      {"28", "generated/video/qt_600_185s.mov", R"(qt_600_185s \(3m05s\)\.mov)"},
+      {"29", "generated/video/clip.m4v", R"(2000-01-01 clip\.m4v)"},
+      {"30", "pdfjs/alphatrans.pdf", R"(Alpha Transparency Test\.pdf)"},
+  };
+  for (const auto& r : rows) {
+    if (!fs::exists(corpus / r.file)) continue;
+    Sandbox box;
+    fs::path name = fs::path(r.file).filename();
+    fs::copy_file(corpus / r.file, box.work / name);
+    auto run = box.run({"--recipe", r.recipe, name.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_match(run.out, m, std::regex(std::regex_replace(name.string(), std::regex(R"([.()])"), R"(\$&)") +
+                                                      " -> " + r.to + "\n")))
+        << "recipe " << r.recipe << ": " << run.out;
+  }
+}
+
+}  // namespace
