@@ -85,14 +85,35 @@ Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::a
                                           bool skip_errors) {
   const size_t n = group.size();
   // A pair whose target is none of the group's sources (case ignored, which also covers a change
-  // of case only) cannot be blocked by another pair of the group: it goes straight to its target.
-  // Swaps, cycles, chains and case changes go through temporary names. A direct move that fails
-  // falls back to the temporary name, so that its errors come out exactly as for any other pair.
+  // of case only) and lies inside none of them cannot be blocked or moved by another pair of the
+  // group: it goes straight to its target. Swaps, cycles, chains and case changes go through
+  // temporary names. A direct move that fails falls back to the temporary name, so that its
+  // errors come out exactly as for any other pair.
   std::unordered_set<std::string> sources;
   sources.reserve(n);
-  for (const auto& p : group) sources.insert(paths::key(p.first));
+  std::vector<size_t> depths;  // of the sources; one in a group of execute_opts
+  for (const auto& p : group) {
+    sources.insert(paths::key(p.first));
+    const size_t d = paths::depth(p.first);
+    if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
+  }
+  auto inside_a_source = [&](const fs::path& to) {
+    const size_t depth = paths::depth(to);
+    if (std::none_of(depths.begin(), depths.end(), [&](size_t d) { return d < depth; })) return false;
+    const auto comps = paths::components(to);
+    for (size_t d : depths) {
+      if (d >= comps.size()) continue;
+      fs::path prefix;
+      for (size_t k = 0; k < d; ++k) prefix /= comps[k];
+      if (sources.contains(paths::key(prefix))) return true;
+    }
+    return false;
+  };
   std::vector<char> direct(n), failed(n), withdrawn(n);
-  for (size_t i = 0; i < n; ++i) direct[i] = !sources.contains(paths::key(group[i].second));
+  for (size_t i = 0; i < n; ++i) {
+    const fs::path& to = group[i].second;
+    direct[i] = !sources.contains(paths::key(to)) && !inside_a_source(to);
+  }
   std::vector<fs::path> tmp(n);
 
   enum class Reached { Temp, Target, Direct };

@@ -66,6 +66,16 @@ TEST_F(ExecuteTest, SwapsCyclesChainsAndCaseChanges) {
   EXPECT_EQ(read_journal(*r->journal)->pairs.size(), 9u);
 }
 
+// A target inside a folder that the same group renames is not there once the folder has moved.
+TEST_F(ExecuteTest, TargetInsideAFolderOfTheSameGroupFails) {
+  files({"a/keep", "c"});
+  const auto before = snapshot(dir.path);
+  auto r = run({move("c", "a/c"), move("a", "b")});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().io.code, ENOENT);
+  EXPECT_EQ(snapshot(dir.path), before);
+}
+
 TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
   files({"Trip/a.jpg", "Trip/b.jpg"});
   auto r = run({move("Trip/a.jpg", "Trip/Beach 1.jpg"), move("Trip", "2024 Trip"), move("Trip/b.jpg", "Trip/Beach 2.jpg")});
