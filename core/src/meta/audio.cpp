@@ -254,8 +254,9 @@ void audio(const Source& src, Map& m) {
     TagLib::FileRef by_name;  // what TagLib makes of the extension, when the content said nothing
     if (!detected) by_name = TagLib::FileRef(src.path.c_str(), true, kStyle);
     TagLib::File* file = detected ? detected.get() : by_name.file();
+    const bool aac = adts(src, m);  // TagLib does not measure raw AAC streams
     if (!file || !file->isValid()) return;
-    properties(file->audioProperties(), m);
+    if (!aac) properties(file->audioProperties(), m);
     TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
     tags(Items{properties_of(tag)}, m);

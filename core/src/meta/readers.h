@@ -37,6 +37,9 @@ void png_size(const Source& s, Map& m);
 void mp4(const Source& s, Map& m);
 // Audio properties and tags (artist, album, track, ...).
 void audio(const Source& s, Map& m);
+// Properties of a raw AAC (ADTS) stream, which the tag reader does not measure; false when the
+// file is no such stream.
+bool adts(const Source& s, Map& m);
 
 // Title and author from a PDF's document information.
 void pdf_info(const Source& s, Map& m);

@@ -91,6 +91,23 @@ TEST(Audio, VorbisCommentsInFlac) {
   EXPECT_EQ(t["duration"], "0m10s");
 }
 
+TEST(Audio, RawAacStreams) {
+  Tagged plain(testing::media::adts(100), "a.aac");
+  EXPECT_EQ(plain["duration"], "0m02s");
+  EXPECT_EQ(std::get<double>(plain.m.find("duration")->v), 102400.0 / 44100);
+  EXPECT_EQ(plain["samplerate"], "44100");
+  EXPECT_EQ(plain["channels"], "2");
+  EXPECT_EQ(plain["bitrate"], "69");
+  // Behind an ID3v2 tag, and longer than the frames measured.
+  Tagged tagged(mp3({{"TIT2", "Tagged"}}, 0) + testing::media::adts(1000), "b.aac");
+  EXPECT_EQ(tagged["title"], "Tagged");
+  EXPECT_EQ(tagged["duration"], "0m23s");
+  EXPECT_EQ(tagged["bitrate"], "69");
+  // One sync word is not a stream.
+  Tagged stray(testing::media::adts(1) + "and then something else", "c.aac");
+  EXPECT_FALSE(stray.m.has("samplerate"));
+}
+
 TEST(Audio, MovieDateWinsAndContentDecides) {
   Map start;
   start.set("recorded", Val{Instant{86400, 0}});

@@ -47,6 +47,8 @@ inline std::string tkhd(int version, uint32_t width, uint32_t height);
 
 // An MP3: ID3v2.4 frames (id, UTF-8 text) ahead of a few silent MPEG frames.
 inline std::string mp3(const std::vector<std::pair<std::string, std::string>>& frames, int audio_frames = 20);
+// A raw AAC (ADTS) stream: 44.1 kHz stereo frames of the given length, 1024 samples each.
+inline std::string adts(int frames, uint16_t length = 200);
 // A FLAC stream header with Vorbis comments ("KEY=value").
 inline std::string flac(const std::vector<std::string>& comments);
 
@@ -181,6 +183,15 @@ inline std::string mp3(const std::vector<std::pair<std::string, std::string>>& f
   std::string out = "ID3\x04" + std::string(2, '\0') + syncsafe(uint32_t(body.size())) + body;
   // MPEG-1 layer III, 128 kbit/s, 44.1 kHz, mono: 417 bytes a frame.
   for (int i = 0; i < audio_frames; ++i) out += std::string("\xFF\xFB\x90\xC0", 4) + std::string(413, '\0');
+  return out;
+}
+
+inline std::string adts(int frames, uint16_t length) {
+  // Sync, MPEG-4, no CRC; LC profile, rate index 4, 2 channels; frame length; buffer fullness.
+  std::string header{'\xFF', '\xF1', char(0x40 | 4 << 2), char(2 << 6 | length >> 11), char((length >> 3) & 0xFF),
+                     char((length & 7) << 5 | 0x1F), '\xFC'};
+  std::string out;
+  for (int i = 0; i < frames; ++i) out += header + std::string(length - 7, '\0');
   return out;
 }
 
