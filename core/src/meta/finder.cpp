@@ -48,8 +48,8 @@ std::optional<std::vector<std::string>> xdg_tags(const fs::path& p) {
   std::string_view rest = *raw;
   while (!rest.empty()) {
     size_t comma = rest.find(',');
-    auto tag = text::trim(text::lossy(rest.substr(0, comma)));
-    if (!tag.empty()) out.emplace_back(tag);
+    std::string piece = text::lossy(rest.substr(0, comma));
+    if (auto tag = text::trim(piece); !tag.empty()) out.emplace_back(tag);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
   }
   if (out.empty()) return std::nullopt;
