@@ -81,8 +81,11 @@ fs::path tmp_name(const fs::path& source, size_t position) {
   return paths::with_file_name(source, fmt::format(".quorvane-{}-{}-{}.tmp", pid, nanos, position));
 }
 
-Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::atomic<size_t>* progress,
-                                          bool skip_errors) {
+namespace {
+
+// execute_flat for a group whose sources have the given depths (execute_opts knows its one).
+Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
+                                       std::atomic<size_t>* progress, bool skip_errors) {
   const size_t n = group.size();
   // A pair whose target is none of the group's sources (case ignored, which also covers a change
   // of case only) and lies inside none of them cannot be blocked or moved by another pair of the
@@ -91,15 +94,13 @@ Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::a
   // errors come out exactly as for any other pair.
   std::unordered_set<std::string> sources;
   sources.reserve(n);
-  std::vector<size_t> depths;  // of the sources; one in a group of execute_opts
-  for (const auto& p : group) {
-    sources.insert(paths::key(p.first));
-    const size_t d = paths::depth(p.first);
-    if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
-  }
+  for (const auto& p : group) sources.insert(paths::key(p.first));
+  const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
   auto inside_a_source = [&](const fs::path& to) {
-    const size_t depth = paths::depth(to);
-    if (std::none_of(depths.begin(), depths.end(), [&](size_t d) { return d < depth; })) return false;
+    // A path has at most one component more than it has slashes: most targets are no deeper
+    // than the sources, and that settles it without taking them apart.
+    const auto& text = to.native();
+    if (static_cast<size_t>(std::count(text.begin(), text.end(), '/')) < shallowest) return false;
     const auto comps = paths::components(to);
     for (size_t d : depths) {
       if (d >= comps.size()) continue;
@@ -178,18 +179,30 @@ Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::a
   return failures;
 }
 
+}  // namespace
+
+Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::atomic<size_t>* progress,
+                                          bool skip_errors) {
+  std::vector<size_t> depths;
+  for (const auto& p : group) {
+    const size_t d = paths::depth(p.first);
+    if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
+  }
+  return run_group(group, depths, progress, skip_errors);
+}
+
 Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool deepest_first,
                                           std::atomic<size_t>* progress, bool skip_errors) {
   std::map<size_t, std::vector<size_t>> by_depth;
   for (size_t i = 0; i < pairs.size(); ++i) by_depth[paths::depth(pairs[i].first)].push_back(i);
-  std::vector<const std::vector<size_t>*> order;
-  for (const auto& [depth, members] : by_depth) order.push_back(&members);
+  std::vector<std::pair<size_t, const std::vector<size_t>*>> order;
+  for (const auto& [depth, members] : by_depth) order.emplace_back(depth, &members);
   if (deepest_first) std::reverse(order.begin(), order.end());
 
   std::vector<Failure> failures;
   std::vector<std::vector<Pair>> done;  // succeeded pairs of each finished group, reversed
   for (size_t g = 0; g < order.size(); ++g) {
-    const auto* members = order[g];
+    const auto [depth, members] = order[g];
     // A batch of one depth (the usual one) runs as it stands; otherwise the group is gathered.
     std::vector<Pair> gathered;
     if (order.size() > 1) {
@@ -197,7 +210,7 @@ Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool d
       for (size_t i : *members) gathered.push_back(pairs[i]);
     }
     const std::vector<Pair>& group = order.size() > 1 ? gathered : pairs;
-    auto r = execute_flat(group, progress, skip_errors);
+    auto r = run_group(group, {depth}, progress, skip_errors);
     if (!r) {
       for (auto it = done.rbegin(); it != done.rend(); ++it) (void)execute_flat(*it, nullptr, false);
       return std::unexpected(std::move(r.error()));
