@@ -40,24 +40,15 @@ void over_files(benchmark::State& state, F f) {
 }
 
 void Read(benchmark::State& s) { over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p)); }); }
-void Exif(benchmark::State& s) {
+// One reader on a file opened for it.
+template <void (*reader)(const meta::Source&, meta::Map&)>
+void One(benchmark::State& s) {
   over_files(s, [](const fs::path& p) {
     meta::Map m;
-    if (auto s = meta::open_source(p)) meta::exif(*s, m);
+    if (auto src = meta::open_source(p)) reader(*src, m);
   });
 }
-void Audio(benchmark::State& s) {
-  over_files(s, [](const fs::path& p) {
-    meta::Map m;
-    if (auto s = meta::open_source(p)) meta::audio(*s, m);
-  });
-}
-void Mp4(benchmark::State& s) {
-  over_files(s, [](const fs::path& p) {
-    meta::Map m;
-    if (auto s = meta::open_source(p)) meta::mp4(*s, m);
-  });
-}
+
 void FinderAttributes(benchmark::State& s) {
   over_files(s, [](const fs::path& p) {
     benchmark::DoNotOptimize(meta::finder_tags(p));
@@ -70,9 +61,9 @@ void ExpandCached(benchmark::State& s) {
 }
 
 BENCHMARK(Read);
-BENCHMARK(Exif);
-BENCHMARK(Audio);
-BENCHMARK(Mp4);
+BENCHMARK(One<meta::exif>)->Name("Exif");
+BENCHMARK(One<meta::audio>)->Name("Audio");
+BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);
 
