@@ -9,4 +9,13 @@ namespace vorl::platform {
 // Safe to call from many threads; each plugin is opened at most once.
 void* plugin_symbol(const char* plugin, const char* symbol);
 
+// The exported function `symbol` of a plugin, typed; nullptr when it cannot be had.
+template <class F>
+F* plugin_function(const char* plugin, const char* symbol) {
+  return reinterpret_cast<F*>(plugin_symbol(plugin, symbol));
+}
+
+// Marks the functions a plugin offers; everything else in a plugin stays private to it.
+#define VORL_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+
 }  // namespace vorl::platform

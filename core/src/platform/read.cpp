@@ -104,17 +104,22 @@ Result<std::string> read_prefix(const fs::path& p, size_t n) {
 Result<std::string> read_file(const fs::path& p) {
   Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return std::unexpected(os_error(errno));
-  std::string out;
-  char buf[65536];
+  struct stat st;
+  size_t want = ::fstat(f.fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+  // Sized from the status in one go; files that grow, or report no size, are read on to their end.
+  std::string out(want + 1, '\0');
+  size_t got = 0;
   for (;;) {
-    ssize_t r = ::read(f.fd, buf, sizeof buf);
+    if (got == out.size()) out.resize(out.size() * 2 + 65536);
+    ssize_t r = ::read(f.fd, out.data() + got, out.size() - got);
     if (r < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(os_error(errno));
     }
     if (r == 0) break;
-    out.append(buf, static_cast<size_t>(r));
+    got += static_cast<size_t>(r);
   }
+  out.resize(got);
   return out;
 }
 
