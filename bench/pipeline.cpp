@@ -34,13 +34,13 @@ void NaturalSort(benchmark::State& state) {
 BENCHMARK(NaturalSort)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 Pipeline text_steps() {
-  auto p = parse_preset(R"([
+  auto p = parse_preset(R"J([
     {"type": "replace", "find": " ", "with": "_", "case_sensitive": true},
     {"type": "regex", "pattern": "^(IMG|DSC)_?(\\d+)", "with": "Photo ${2}"},
     {"type": "replace", "find": "cafe", "with": "Coffee", "case_sensitive": false, "ignore_accents": true},
     {"type": "translate", "table": "ä=ae,ö=oe,ü=ue"},
     {"type": "add", "text": "-x", "pos": {"FromEnd": 2}},
-    {"type": "move", "start": 1, "len": 3, "pos": "Suffix", "copy": false}])");
+    {"type": "move", "start": 1, "len": 3, "pos": "Suffix", "copy": false}])J");
   return prepare(p->steps);
 }
 
