@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "meta/readers.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -10,36 +11,14 @@ namespace {
 
 bool has_nul(const std::filesystem::path& p) { return p.native().find('\0') != std::string::npos; }
 
-uint64_t little_endian64(const char* b) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[i]);
-  return v;
-}
-
-// The date-last-opened attribute: 64-bit seconds, then 64-bit nanoseconds, both little-endian.
-std::optional<Instant> last_used_attribute(const std::filesystem::path& p) {
-  // Asking for more than 16 bytes lets a longer value show itself and be refused.
-  auto v = platform::get_xattr(p, "user.com.apple.lastuseddate#PS", 64);
-  if (!v || v->size() != 16) return std::nullopt;
-  const auto secs = static_cast<int64_t>(little_endian64(v->data()));
-  const uint64_t nanos = little_endian64(v->data() + 8);
-  if (secs < 0 || nanos > UINT32_MAX) return std::nullopt;
-  Instant t{};
-  if (__builtin_add_overflow(secs, static_cast<int64_t>(nanos / 1'000'000'000), &t.secs)) return std::nullopt;
-  t.nanos = static_cast<uint32_t>(nanos % 1'000'000'000);
-  return t;
-}
-
 }  // namespace
 
 std::optional<Instant> date_added(const std::filesystem::path&) { return std::nullopt; }
 
 std::optional<Instant> last_opened(const std::filesystem::path& p) {
   if (has_nul(p)) return std::nullopt;
-  if (auto t = last_used_attribute(p)) return t;
   auto st = platform::status(p);
-  if (!st) return std::nullopt;
-  return st->accessed;
+  return meta::last_opened(p, st ? std::optional<Instant>(st->accessed) : std::nullopt);
 }
 
 const char* sniff_ext(const std::filesystem::path& p) {

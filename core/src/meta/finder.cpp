@@ -74,8 +74,9 @@ std::optional<Instant> last_opened(const fs::path& p, std::optional<Instant> acc
   if (!raw || raw->size() != 16) return accessed;
   int64_t secs = static_cast<int64_t>(le64(raw->data()));
   uint64_t nanos = le64(raw->data() + 8);
-  if (secs < 0 || nanos > UINT32_MAX) return std::nullopt;
-  if (__builtin_add_overflow(secs, static_cast<int64_t>(nanos / 1000000000), &secs)) return std::nullopt;
+  // An attribute that is not a valid date counts as no attribute.
+  if (secs < 0 || nanos > UINT32_MAX) return accessed;
+  if (__builtin_add_overflow(secs, static_cast<int64_t>(nanos / 1000000000), &secs)) return accessed;
   return Instant{secs, static_cast<uint32_t>(nanos % 1000000000)};
 }
 

@@ -84,21 +84,10 @@ std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t
 }
 
 Result<std::string> read_prefix(const fs::path& p, size_t n) {
-  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) return std::unexpected(os_error(errno));
-  std::string out(n, '\0');
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::read(f.fd, out.data() + got, n - got);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  out.resize(got);
-  return out;
+  // Only regular files: a FIFO or device named like a photo must not block the run.
+  auto f = open_in(p);
+  if (!f) return std::unexpected(f.error());
+  return read_at(*f, 0, n);
 }
 
 Result<std::string> read_file(const fs::path& p) {

@@ -112,8 +112,9 @@ TEST(Read, FinderTagsAndLastOpened) {
   };
   ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", le(1790510591) + le(1500000000)));
   EXPECT_EQ(std::get<Instant>(read(f).find("opened")->v), (Instant{1790510592, 500000000}));
+  // An attribute that holds no valid date counts as none.
   ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", le(uint64_t(-5)) + le(0)));
-  EXPECT_FALSE(read(f).has("opened"));
+  EXPECT_EQ(std::get<Instant>(read(f).find("opened")->v), platform::status(f)->accessed);
   ASSERT_TRUE(set_xattr(f, "user.com.apple.lastuseddate#PS", "short"));
   EXPECT_EQ(std::get<Instant>(read(f).find("opened")->v), platform::status(f)->accessed);
 }
