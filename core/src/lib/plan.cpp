@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "base/path.h"
 #include "lib/dates.h"
@@ -60,6 +61,9 @@ struct Hashed {
   uint32_t index;
   bool operator<(const Hashed& o) const { return hash < o.hash || (hash == o.hash && index < o.index); }
 };
+
+// Above this many targets in one folder, the folder is listed rather than asked name by name.
+constexpr size_t kListAbove = 256;
 
 uint64_t hash_key(const fs::path& p) { return std::hash<std::string>{}(paths::key(p)); }
 
@@ -118,6 +122,26 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
     }
     a = b;
   }
+  // Whether anything stands at a target (a final link not followed). Looking up a name that is not
+  // there is slow on large folders, so a folder that many targets go into is listed once instead.
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> listed;
+  std::unordered_map<std::string, size_t> per_folder;
+  auto folder_of = [](const fs::path& p) {
+    auto up = paths::parent(p);
+    return up ? paths::normal(*up) : std::string();
+  };
+  auto occupied = [&](const fs::path& to) {
+    auto name = paths::file_name(to);
+    if (!name || folder_of(to).empty() || per_folder[folder_of(to)] < kListAbove) return platform::exists_nofollow(to);
+    auto& entries = listed[folder_of(to)];
+    if (!entries) {
+      auto list = platform::list_dir(folder_of(to));
+      if (!list) return platform::exists_nofollow(to);
+      entries.emplace();
+      for (auto& e : *list) entries->insert(std::move(e.name));
+    }
+    return entries->count(*name) > 0;
+  };
   auto is_source = [&](const Item& item) {
     const uint64_t h = hash_key(item.to);
     auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{h, 0});
@@ -127,14 +151,18 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       if (paths::key(items[it->index].from) == key) return true;
     return false;
   };
+  std::vector<size_t> ask_disk;
   for (Item& item : items) {
     if (item.problem) continue;
     const size_t i = static_cast<size_t>(&item - items.data());
     if (shared[i]) item.problem = Problem::Duplicate;
     else if (is_source(item)) continue;
     else if (!item.times && paths::same(item.from, item.to)) continue;
-    else if (platform::exists_nofollow(item.to)) item.problem = Problem::Exists;
+    else ask_disk.push_back(i);
   }
+  for (size_t i : ask_disk) ++per_folder[folder_of(items[i].to)];
+  for (size_t i : ask_disk)
+    if (occupied(items[i].to)) items[i].problem = Problem::Exists;
   return items;
 }
 

@@ -117,3 +117,20 @@ TEST(Preview, NewTimes) {
   Ctx gone{d / "missing"};
   EXPECT_EQ(gone.times(), gone.times());
 }
+
+TEST(Preview, ManyTargetsInOneFolderSeeWhatIsThere) {
+  TempDir d;
+  std::vector<fs::path> files;
+  for (int i = 0; i < 400; ++i) {
+    files.push_back(d / ("f" + std::to_string(i)));
+    write_file(files.back(), "x");
+  }
+  write_file(d / "g7", "taken");
+  fs::create_symlink(d / "nowhere", d / "g9");
+  auto items = preview_to(files, steps(R"([{"type": "replace", "find": "f", "with": "g", "case_sensitive": true}])"), {},
+                          std::nullopt);
+  for (size_t i = 0; i < items.size(); ++i) {
+    bool taken = i == 7 || i == 9;
+    EXPECT_EQ(items[i].problem == Problem::Exists, taken) << i;
+  }
+}
