@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <optional>
 
 namespace vorl::text {
 
@@ -154,27 +155,27 @@ size_t offset_of(std::string_view s, size_t chars) {
   return i;
 }
 
+namespace {
+
+// ASCII text maps letter by letter; anything else goes through ICU's full mappings.
+std::optional<std::string> ascii_case(std::string_view s, char from, char to) {
+  for (unsigned char b : s)
+    if (b >= 0x80) return std::nullopt;
+  std::string out(s);
+  for (char& c : out)
+    if (c >= from && c <= from + 25) c = static_cast<char>(c - from + to);
+  return out;
+}
+
+}  // namespace
+
 std::string lower(std::string_view s) {
-  bool ascii = true;
-  for (unsigned char b : s) ascii &= b < 0x80;
-  if (ascii) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-  }
+  if (auto out = ascii_case(s, 'A', 'a')) return std::move(*out);
   return from_icu(to_icu(s).toLower(icu::Locale::getRoot()));
 }
 
 std::string upper(std::string_view s) {
-  bool ascii = true;
-  for (unsigned char b : s) ascii &= b < 0x80;
-  if (ascii) {
-    std::string out(s);
-    for (char& c : out)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-  }
+  if (auto out = ascii_case(s, 'a', 'A')) return std::move(*out);
   return from_icu(to_icu(s).toUpper(icu::Locale::getRoot()));
 }
 
