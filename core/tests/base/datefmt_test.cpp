@@ -105,7 +105,7 @@ TEST(FormatTime, LocalZoneAndDaylightSavingChange) {
   }
 }
 
-// For the specifications that glibc shares in the C locale, both must agree on random instants.
+// For the conversions that glibc shares in the C locale, both must agree on random instants.
 TEST(FormatTime, AgreesWithStrftime) {
   const char* pattern =
       "%Y %C %y %m %b %h %B %d %e %a %A %w %u %U %W %G %g %V %j %D %x %F %H %k %I %l %P %p %M %S "
