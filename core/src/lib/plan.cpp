@@ -130,12 +130,12 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
     auto up = paths::parent(p);
     return up ? paths::normal(*up) : std::string();
   };
-  auto occupied = [&](const fs::path& to) {
+  auto occupied = [&](const fs::path& to, const std::string& folder) {
     auto name = paths::file_name(to);
-    if (!name || folder_of(to).empty() || per_folder[folder_of(to)] < kListAbove) return platform::exists_nofollow(to);
-    auto& entries = listed[folder_of(to)];
+    if (!name || folder.empty() || per_folder[folder] < kListAbove) return platform::exists_nofollow(to);
+    auto& entries = listed[folder];
     if (!entries) {
-      auto list = platform::list_dir(folder_of(to));
+      auto list = platform::list_dir(folder);
       if (!list) return platform::exists_nofollow(to);
       entries.emplace();
       for (auto& e : *list) entries->insert(std::move(e.name));
@@ -160,9 +160,11 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
     else if (!item.times && paths::same(item.from, item.to)) continue;
     else ask_disk.push_back(i);
   }
-  for (size_t i : ask_disk) ++per_folder[folder_of(items[i].to)];
-  for (size_t i : ask_disk)
-    if (occupied(items[i].to)) items[i].problem = Problem::Exists;
+  std::vector<std::string> folders;
+  folders.reserve(ask_disk.size());
+  for (size_t i : ask_disk) ++per_folder[folders.emplace_back(folder_of(items[i].to))];
+  for (size_t k = 0; k < ask_disk.size(); ++k)
+    if (occupied(items[ask_disk[k]].to, folders[k])) items[ask_disk[k]].problem = Problem::Exists;
   return items;
 }
 

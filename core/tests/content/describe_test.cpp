@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "media.h"
 #include "testing.h"
 
 namespace vorl::content {
@@ -33,22 +34,7 @@ std::string make_pdf(const std::vector<std::string>& pages) {
                    "/XObject << /Im1 4 0 R >> >> /Contents " + std::to_string(fixed + 2 + 2 * i) + " 0 R >>");
     objs.push_back("<< /Length " + std::to_string(pages[i].size()) + " >>\nstream\n" + pages[i] + "\nendstream");
   }
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> at;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    at.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t a : at) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", a);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return testing::media::pdf_file(objs);
 }
 
 const std::string text_page = "BT /F1 24 Tf 72 700 Td (Invoice 2291 Acme) Tj ET";

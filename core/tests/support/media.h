@@ -208,10 +208,8 @@ inline std::string flac(const std::vector<std::string>& comments) {
   return "fLaC" + header(false, 0, info.size()) + info + header(true, 4, vc.size()) + vc;
 }
 
-inline std::string pdf(const std::string& info_entries) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< " + info_entries + " >>"};
+// A PDF file from its objects, numbered from 1 (the first is the catalog); `trailer` adds entries.
+inline std::string pdf_file(const std::vector<std::string>& objects, const std::string& trailer = "") {
   std::string out = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -224,9 +222,15 @@ inline std::string pdf(const std::string& info_entries) {
     std::string n = std::to_string(o);
     out += std::string(10 - n.size(), '0') + n + " 00000 n \n";
   }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" +
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailer + " >>\nstartxref\n" +
          std::to_string(xref) + "\n%%EOF\n";
   return out;
+}
+
+inline std::string pdf(const std::string& info_entries) {
+  return pdf_file({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                   "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>", "<< " + info_entries + " >>"},
+                  " /Info 4 0 R");
 }
 
 }  // namespace vorl::testing::media
