@@ -1,6 +1,6 @@
 // End-to-end runs of what vorl offers as a Linux command: --version, FILES from standard input,
 // the line for a plugin that cannot be loaded, progress and colour on a terminal (and their
-// absence elsewhere), and the bash completion.
+// absence elsewhere), and the completions.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -49,8 +49,10 @@ Run spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::p
   int in[2];
   if (::pipe(in) != 0) throw std::runtime_error("no pipe");
 
-  std::vector<std::string> env{"HOME=" + home.string(), "TZ=Europe/Berlin", "PATH=/usr/bin:/bin"};
-  for (const auto& [k, v] : io.env) env.push_back(k + "=" + v);
+  std::map<std::string, std::string> vars{{"HOME", home.string()}, {"TZ", "Europe/Berlin"}, {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [k, v] : io.env) vars[k] = v;
+  std::vector<std::string> env;
+  for (const auto& [k, v] : vars) env.push_back(k + "=" + v);
   std::vector<char*> argv{const_cast<char*>(io.program.c_str())}, envp;
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -225,7 +227,7 @@ TEST(Linux, ProgressAndColourOnATerminal) {
   EXPECT_EQ(r.out, coloured);
 }
 
-TEST(Linux, BashCompletion) {
+TEST(Linux, Completions) {
   if (std::system("command -v bash >/dev/null") != 0) GTEST_SKIP() << "no bash";
   Env e;
   write_file(e.home / "Library/Application Support/Quorvane/presets/Holiday photos.json", "[]");
@@ -253,4 +255,15 @@ TEST(Linux, BashCompletion) {
   EXPECT_EQ(lines[2], "34|");  // one left: the number alone goes on the command line
   EXPECT_EQ(lines[3], "Holiday photos|");
   EXPECT_EQ(lines[4], "--apply|");
+
+  // fish and zsh where they are installed: fish completes for real, zsh only parses.
+  if (std::system("command -v fish >/dev/null") == 0) {
+    const std::string fish = "source '" VORL_SOURCE_DIR "/completions/vorl.fish'; complete -C 'vorl --recipe 3'";
+    Io io{.env = {{"PATH", fs::path(VORL_BINARY).parent_path().string() + ":/usr/bin:/bin"}}, .program = "/usr/bin/fish"};
+    r = e.run({"-c", fish}, io);
+    EXPECT_EQ(r.out, "3\tClean up messy names\n30\tPDF title\n31\tAny script to Latin\n32\tSet modified = created\n"
+                     "33\tName scans from their text\n34\tName photos by what's in them\n") << r.err;
+  }
+  if (std::system("command -v zsh >/dev/null") == 0)
+    EXPECT_EQ(std::system("zsh -n '" VORL_SOURCE_DIR "/completions/_vorl'"), 0);
 }
