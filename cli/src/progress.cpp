@@ -89,7 +89,10 @@ void Ticker::loop() {
 
 void Ticker::draw() {
   double seconds = std::chrono::duration<double>(Clock::now() - phase_start_).count();
-  put("\r" + progress_line(what_, count_->load(std::memory_order_relaxed), total_, seconds) + "\x1b[K");
+  std::string line = progress_line(what_, count_->load(std::memory_order_relaxed), total_, seconds);
+  if (shown_ && line == last_) return;  // a slow terminal gets only changes
+  put("\r" + line + "\x1b[K");
+  last_ = std::move(line);
   shown_ = true;
 }
 

@@ -35,6 +35,7 @@ class Ticker {
   const char* what_ = nullptr;
   const std::atomic<size_t>* count_ = nullptr;
   size_t total_ = 0;
+  std::string last_;  // the line on the terminal
   std::chrono::steady_clock::time_point run_start_, phase_start_;
   std::thread thread_;
 };
