@@ -18,7 +18,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${VORL_BUILD_TYPE:-Release}" >&2 >/dev/null
+  # shellcheck disable=SC2086 # VORL_CMAKE_ARGS holds several arguments
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${VORL_BUILD_TYPE:-Release}" ${VORL_CMAKE_ARGS:-} >&2 >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
 [ -x "$build/cli/vorl" ] || echo "vorl: building (the first build takes a few minutes)" >&2

@@ -36,6 +36,7 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
     std::string_view a = argv[i];
     auto flag = [&](std::string_view name) { return a == name; };
     if (flag("-h") || flag("--help")) return Command{Mode::Help, {}};
+    if (flag("--version")) return Command{Mode::Version, {}};
     if (flag("undo")) return Command{Mode::Undo, {}};
     if (flag("list")) return Command{Mode::List, {}};
     if (flag("-r") || flag("--recurse")) { s.recursive = true; continue; }

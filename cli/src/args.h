@@ -23,7 +23,7 @@ struct RunSettings {
   bool recursive = false, hidden = false, copy = false, auto_fix = false, skip_errors = false, apply = false;
 };
 
-enum class Mode { Help, Undo, List, Rename };
+enum class Mode { Help, Version, Undo, List, Rename };
 
 struct Command {
   Mode mode = Mode::Rename;

@@ -1,11 +1,16 @@
 // vorl: batch renaming from the command line. Reads the arguments, runs one of the four modes
 // (help, list, undo, rename) and turns errors into a message and status 1.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "args.h"
+#include "file_list.h"
+#include "progress.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "lib/csv.h"
@@ -18,6 +23,7 @@
 #include "lib/select.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
+#include "platform/plugin.h"
 
 namespace vorl::cli {
 
@@ -60,14 +66,26 @@ int undo_mode() {
   return 0;
 }
 
+// Colour only for a person at a terminal who has not asked for none (NO_COLOR).
+bool colour() {
+  static const bool on = ::isatty(STDOUT_FILENO) == 1 && !std::getenv("NO_COLOR");
+  return on;
+}
+
 void print_preview(const std::vector<Item>& items, bool with_out) {
+  const bool c = colour();
+  const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
   std::string out;
   out.reserve(items.size() * 64);
   for (const auto& item : items) {
     out += paths::show(item.from);
-    out += " -> ";
+    out += arrow;
     out += with_out ? paths::show(item.to) : paths::file_name_text(item.to);
-    if (item.problem) fmt::format_to(std::back_inserter(out), "  [{}]", problem_name(*item.problem));
+    if (item.problem) {
+      out += c ? "  \x1b[1;31m[" : "  [";
+      out += problem_name(*item.problem);
+      out += c ? "]\x1b[0m" : "]";
+    }
     out += '\n';
     if (out.size() > (1 << 20)) {
       write(stdout, out);
@@ -83,20 +101,31 @@ int rename_run(RunSettings& s) {
   if (s.copy && !s.out) return die("--copy needs --out DIR");
   if (s.out && !platform::is_dir(*s.out)) return die(fmt::format("{} isn't a folder", paths::show(*s.out)));
 
-  auto files = expand(s.files, {.recursive = s.recursive, .hidden = s.hidden});
+  Ticker ticker;
+  std::atomic<size_t> listed = 0, made = 0, done = 0;
+  const std::atomic<bool> cancel = false;
+  ticker.phase("files listed", &listed, 0);
+  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel);
   if (s.filter) std::erase_if(files, [&](const fs::path& p) { return !s.filter->matches(p); });
   sort_files(files, s.sort, s.reverse);
   NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
   Pipeline pipeline = prepare(std::move(*s.steps));
-  auto items = preview_to(std::move(files), pipeline, names, out);
+  ticker.phase("files read", &made, files.size());
+  auto items = preview_to(std::move(files), pipeline, names, out, &made);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
+  ticker.clear();
+  std::string failed;
+  for (const auto& line : platform::plugin_failures()) failed += line + "\n";
+  write(stderr, failed);
   print_preview(items, s.out.has_value());
   if (!s.apply) return 0;
 
   std::fflush(stdout);
-  auto report = rename_with(items, history_dir(), {.copy = s.copy, .skip_errors = s.skip_errors});
+  ticker.phase(s.copy ? "files copied" : "files renamed", &done, items.size());
+  auto report = rename_with(items, history_dir(), {.progress = &done, .copy = s.copy, .skip_errors = s.skip_errors});
+  ticker.clear();
   if (!report) return die(display(report.error()));
   if (!report->journal && report->skipped.empty()) {
     write(stdout, "nothing to rename\n");
@@ -123,6 +152,9 @@ int main(int argc, char** argv) {
   switch (cmd->mode) {
     case Mode::Help:
       write(stdout, std::string(kUsage) + "\n");
+      return 0;
+    case Mode::Version:
+      write(stdout, "vorl " VORL_VERSION "\n");
       return 0;
     case Mode::List: return list_mode();
     case Mode::Undo: return undo_mode();

@@ -70,7 +70,7 @@ uint64_t hash_key(const fs::path& p) { return std::hash<std::string>{}(paths::ke
 }  // namespace
 
 std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline, const NameMap& names,
-                             const std::optional<OutDir>& out) {
+                             const std::optional<OutDir>& out, std::atomic<size_t>* progress) {
   const size_t n = files.size();
   // Position of each file among the files of its folder, in list order.
   std::vector<uint32_t> folder_index(n);
@@ -102,6 +102,7 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
       item.from = std::move(files[i]);
     }
+    if (progress) progress->fetch_add(r.size(), std::memory_order_relaxed);
   });
   files = {};
 

@@ -1,6 +1,7 @@
 // The preview: one Item per file with its target, planned dates and problem. The per-file work runs
 // in parallel; the checks that compare items with each other and with the disk run after it.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,8 +29,10 @@ struct OutDir {
 // New names from a CSV list, keyed by paths::normal of the file's path.
 using NameMap = std::unordered_map<std::string, std::string>;
 
+// progress, when given, counts the files whose names are made.
 std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline,
-                             const NameMap& names, const std::optional<OutDir>& out);
+                             const NameMap& names, const std::optional<OutDir>& out,
+                             std::atomic<size_t>* progress = nullptr);
 
 // Dates planned by the last Times step, or nothing when they would not change.
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);

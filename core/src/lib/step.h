@@ -84,4 +84,8 @@ struct Preset {
 // reader's syntax message, or "data did not match any variant of untagged enum Any".
 Result<Preset> parse_preset(std::string_view bytes);
 
+// Every step type with the names of its fields, in the order of the steps file format (for the
+// documentation and its completeness check).
+std::vector<std::pair<std::string, std::vector<std::string>>> step_fields();
+
 }  // namespace vorl

@@ -20,9 +20,15 @@ struct Fields {
   const std::vector<JNode>* seq = nullptr;
   size_t next = 1;
   bool ok = true;
+  std::vector<std::string>* keys = nullptr;  // set: only list the keys asked for
+
 
   // The field's value, or nullptr when absent; a missing required field or a duplicate key fails.
   const JNode* get(const char* key, bool required) {
+    if (keys) {
+      keys->emplace_back(key);
+      return nullptr;
+    }
     const JNode* found = nullptr;
     if (seq) {
       if (next < seq->size()) found = &(*seq)[next++];
@@ -253,7 +259,23 @@ bool read_preset(const JNode& v, Preset& out) {
   return false;
 }
 
+template <size_t... I>
+void list_fields(std::vector<std::pair<std::string, std::vector<std::string>>>& out, std::index_sequence<I...>) {
+  auto one = [&](size_t i, auto step) {
+    auto& [tag, keys] = out.emplace_back(kTags[i], std::vector<std::string>{});
+    Fields f{.keys = &keys};
+    fill(f, step);
+  };
+  (one(I, std::variant_alternative_t<I, Step>{}), ...);
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::vector<std::string>>> step_fields() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> out;
+  list_fields(out, std::make_index_sequence<std::variant_size_v<Step>>{});
+  return out;
+}
 
 Step replace_step(std::string find, std::string with) {
   return step::Replace{.find = std::move(find), .with = std::move(with), .case_sensitive = true};

@@ -1,45 +1,77 @@
 #include "platform/plugin.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <string>
+#include <utility>
+
+#include <fmt/format.h>
 
 namespace vorl::platform {
 
 namespace {
 
-std::filesystem::path exe_dir() {
+std::mutex mu;
+std::map<std::string, void*> handles;  // plugins stay loaded for the life of the process
+std::vector<std::string> failures;     // not yet reported
+
+// The folder of the library this code is in: plugins are installed beside it.
+std::filesystem::path core_dir() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&plugin_symbol), &info) == 0 || !info.dli_fname) return {};
   std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
+  auto lib = std::filesystem::canonical(info.dli_fname, ec);
+  return ec ? std::filesystem::path() : lib.parent_path();
 }
 
-void* open_plugin(const char* name) {
-  const std::string file = std::string("libvorl_") + name + ".so";
-  for (const std::filesystem::path& dir : {exe_dir(), std::filesystem::path(VORL_PLUGIN_DIR)}) {
-    if (dir.empty()) continue;
-    if (void* h = ::dlopen((dir / file).c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
+// Code that someone else could have put there is not run: the path must belong to us or root and
+// be writable by neither group nor others.
+std::string unsafe(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) return "";  // dlopen says why it is missing
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (st.st_uid != 0 && st.st_uid != ::geteuid()))
+    return fmt::format("{} can be written by others", p.string());
+  return "";
+}
+
+void* open_plugin(const std::string& name, std::string& why) {
+  const auto dir = core_dir();
+  if (dir.empty()) {
+    why = "the folder of libvorl_core.so is unknown";
+    return nullptr;
   }
-  return nullptr;
+  const auto file = dir / ("libvorl_" + name + ".so");
+  for (const auto& p : {dir, file})
+    if (why = unsafe(p); !why.empty()) return nullptr;
+  void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!h) why = ::dlerror();
+  return h;
 }
 
 }  // namespace
 
 void* plugin_symbol(const char* plugin, const char* symbol) {
-  static std::mutex mu;
-  static std::map<std::string, void*> handles;  // plugins stay loaded for the life of the process
   void* handle;
   {
     std::lock_guard lock(mu);
     auto [it, fresh] = handles.try_emplace(plugin, nullptr);
-    if (fresh) it->second = open_plugin(plugin);
+    if (fresh) {
+      std::string why;
+      it->second = open_plugin(plugin, why);
+      if (!it->second) failures.push_back(fmt::format("plugin {} not loaded: {}", plugin, why));
+    }
     handle = it->second;
   }
   return handle ? ::dlsym(handle, symbol) : nullptr;
+}
+
+std::vector<std::string> plugin_failures() {
+  std::lock_guard lock(mu);
+  return std::exchange(failures, {});
 }
 
 }  // namespace vorl::platform

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds both Debian packages from the build folder and checks what they hold and depend on: OpenCV
+# and Tesseract only through vorl-content. Argument: the build folder.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$tmp" >"$tmp/log" 2>&1 || { cat "$tmp/log"; fail cpack; }
+core=$(echo "$tmp"/vorl_*.deb) content=$(echo "$tmp"/vorl-content_*.deb)
+[ -f "$core" ] && [ -f "$content" ] || fail "packages: $(ls "$tmp")"
+
+files() { dpkg-deb -c "$1" | awk '{print $6}'; }
+has() { grep -qE "$2" <<<"$1" || fail "$3 lacks $2"; }
+lacks() { ! grep -qE "$2" <<<"$1" || fail "$3 holds $2"; }
+
+list=$(files "$core")
+for f in '^\./usr/bin/vorl$' 'lib/[^/]+/vorl/libvorl_core\.so$' 'vorl/libvorl_exif\.so$' 'vorl/libvorl_audio\.so$' \
+  'vorl/libvorl_pdf\.so$' 'man1/vorl\.1' 'bash-completion/completions/vorl$' 'vendor-completions/_vorl$' \
+  'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$'; do has "$list" "$f" vorl; done
+lacks "$list" 'libvorl_vision' vorl
+depends=$(dpkg-deb -f "$core" Depends)
+for d in libexiv2 libtag libpoppler-cpp libicu libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
+lacks "$depends" 'opencv|tesseract' "vorl Depends"
+
+list=$(files "$content")
+has "$list" 'vorl/libvorl_vision\.so$' vorl-content
+has "$list" 'share/vorl/models/$' vorl-content
+lacks "$list" 'libvorl_core|bin/vorl' vorl-content
+depends=$(dpkg-deb -f "$content" Depends)
+version=$(dpkg-deb -f "$core" Version)
+for d in "vorl \\(= $version\\)" tesseract-ocr-eng opencv-data libopencv libtesseract; do has "$depends" "$d" "vorl-content Depends"; done
+echo "vorl: $(dpkg-deb -f "$core" Depends)"
+echo "vorl-content: $depends"
