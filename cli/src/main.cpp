@@ -44,7 +44,7 @@ std::string pad(std::string_view s, size_t width) {
 
 int list_mode() {
   std::string out;
-  for (const auto& name : list_presets(presets_dir())) out += "preset  " + name + "\n";
+  for (const auto& name : list_presets(presets_dir())) out += "preset  " + paths::shown(name) + "\n";
   auto all = recipes();
   for (size_t i = 0; i < all.size(); ++i)
     out += "recipe  " + pad(std::to_string(i), 2) + " " + pad(all[i].name, 28) + " " + all[i].example + "\n";
@@ -60,13 +60,29 @@ int undo_mode() {
   return 0;
 }
 
+// What the preview shows as the new name: the destination's file name, or the whole path with an
+// output folder. An illegal name (one holding "/", or "." or "..") is shown whole, as planned:
+// its last component alone would hide why it is illegal.
+std::string shown_target(const Item& item, bool with_out) {
+  if (with_out) return paths::show(item.to);
+  if (item.problem != Problem::Illegal) return paths::shown(paths::file_name(item.to).value_or(""));
+  std::string_view to = item.to.native();
+  auto dir = paths::parent(item.from);
+  if (dir && !dir->empty()) {
+    std::string prefix = dir->native();
+    if (prefix.back() != '/') prefix.push_back('/');
+    if (to.starts_with(prefix)) to.remove_prefix(prefix.size());
+  }
+  return paths::shown(to);
+}
+
 void print_preview(const std::vector<Item>& items, bool with_out) {
   std::string out;
   out.reserve(items.size() * 64);
   for (const auto& item : items) {
     out += paths::show(item.from);
     out += " -> ";
-    out += with_out ? paths::show(item.to) : paths::file_name_text(item.to);
+    out += shown_target(item, with_out);
     if (item.problem) fmt::format_to(std::back_inserter(out), "  [{}]", problem_name(*item.problem));
     out += '\n';
     if (out.size() > (1 << 20)) {
