@@ -62,7 +62,9 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       if (!text::is_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
       s.csv = std::move(*bytes);
     } else if (a == "--preset") {
-      auto p = load_preset(presets_dir(), std::string(v));
+      auto dir = presets_dir();
+      if (!dir) return fail(display(dir.error()));
+      auto p = load_preset(*dir, std::string(v));
       if (!p) return fail(display(p.error()));
       s.steps = std::move(p->steps);
       if (p->sort) std::tie(s.sort, s.reverse) = *p->sort;

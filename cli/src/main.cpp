@@ -18,6 +18,7 @@
 #include "lib/select.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
+#include "platform/home.h"
 
 namespace vorl::cli {
 
@@ -44,17 +45,30 @@ std::string pad(std::string_view s, size_t width) {
 
 int list_mode() {
   std::string out;
-  for (const auto& name : list_presets(presets_dir())) out += "preset  " + paths::shown(name) + "\n";
+  auto presets = presets_dir();
+  if (presets)
+    for (const auto& name : list_presets(*presets)) out += "preset  " + paths::shown(name) + "\n";
   auto all = recipes();
   for (size_t i = 0; i < all.size(); ++i)
     out += "recipe  " + pad(std::to_string(i), 2) + " " + pad(all[i].name, 28) + " " + all[i].example + "\n";
   write(stdout, out);
+  if (!presets) {
+    std::fflush(stdout);
+    write(stderr, display(presets.error()) + "\n");
+  }
   return 0;
 }
 
 int undo_mode() {
-  auto journal = last_undoable(history_dir());
+  // A journal moves files and sets dates wherever it says: only one that nobody else could have
+  // written is carried out.
+  auto history = history_dir();
+  if (!history) return die(display(history.error()));
+  if (platform::exists_nofollow(*history))
+    if (auto r = platform::check_private(*history); !r) return die(display(r.error()));
+  auto journal = last_undoable(*history);
   if (!journal) return die("nothing to undo");
+  if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
   if (auto r = undo(*journal); !r) return die(display(r.error()));
   write(stdout, "undone\n");
   return 0;
@@ -112,7 +126,9 @@ int rename_run(RunSettings& s) {
   if (!s.apply) return 0;
 
   std::fflush(stdout);
-  auto report = rename_with(items, history_dir(), {.copy = s.copy, .skip_errors = s.skip_errors});
+  auto history = history_dir();
+  if (!history) return die(display(history.error()));
+  auto report = rename_with(items, *history, {.copy = s.copy, .skip_errors = s.skip_errors});
   if (!report) return die(display(report.error()));
   if (!report->journal && report->skipped.empty()) {
     write(stdout, "nothing to rename\n");
