@@ -32,8 +32,17 @@ std::unexpected<Failure> fail(std::string message) { return std::unexpected(Fail
 std::expected<Command, Failure> read_args(int argc, char** argv) {
   Command cmd;
   RunSettings& s = cmd.settings;
+  bool only_paths = false;  // after "--": a file called --apply or undo is just a file
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (only_paths) {
+      s.files.emplace_back(argv[i]);
+      continue;
+    }
+    if (a == "--") {
+      only_paths = true;
+      continue;
+    }
     auto flag = [&](std::string_view name) { return a == name; };
     if (flag("-h") || flag("--help")) return Command{Mode::Help, {}};
     if (flag("undo")) return Command{Mode::Undo, {}};
