@@ -64,8 +64,12 @@ int undo_mode() {
   // written is carried out.
   auto history = history_dir();
   if (!history) return die(display(history.error()));
-  if (platform::exists_nofollow(*history))
-    if (auto r = platform::check_private(*history); !r) return die(display(r.error()));
+  // The history folder and the folders above it up to Library (whoever can rename one of them can
+  // put another history in its place).
+  fs::path folder = *history;
+  for (int up = 0; up < 4; ++up, folder = folder.parent_path())
+    if (platform::exists_nofollow(folder))
+      if (auto r = platform::check_private(folder); !r) return die(display(r.error()));
   auto journal = last_undoable(*history);
   if (!journal) return die("nothing to undo");
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));

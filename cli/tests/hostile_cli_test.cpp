@@ -197,6 +197,13 @@ TEST(HostileCli, UndoRefusesAHistoryOthersCanWrite) {
   EXPECT_EQ(tree(box.work), (std::vector<std::string>{"a.txt"}));
 
   fs::permissions(history, fs::perms::others_write, fs::perm_options::remove);
+  const fs::path library = box.home / "Library";
+  fs::permissions(library, fs::perms::others_write, fs::perm_options::add);
+  r = box.run({"undo"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, library.string() + " can be changed by other users, so it is not trusted; make it yours alone (chown, chmod go-w)\n");
+  fs::permissions(library, fs::perms::others_write, fs::perm_options::remove);
+
   fs::permissions(fs::path(history) / "20260101-000000.000000.json", fs::perms::others_write, fs::perm_options::add);
   r = box.run({"undo"});
   EXPECT_EQ(r.status, 1);
