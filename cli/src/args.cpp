@@ -32,8 +32,17 @@ std::unexpected<Failure> fail(std::string message) { return std::unexpected(Fail
 std::expected<Command, Failure> read_args(int argc, char** argv) {
   Command cmd;
   RunSettings& s = cmd.settings;
+  bool only_paths = false;  // after "--": a file called --apply or undo is just a file
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
+    if (only_paths) {
+      s.files.emplace_back(argv[i]);
+      continue;
+    }
+    if (a == "--") {
+      only_paths = true;
+      continue;
+    }
     auto flag = [&](std::string_view name) { return a == name; };
     if (flag("-h") || flag("--help")) return Command{Mode::Help, {}};
     if (flag("--version")) return Command{Mode::Version, {}};
@@ -63,7 +72,9 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       if (!text::is_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
       s.csv = std::move(*bytes);
     } else if (a == "--preset") {
-      auto p = load_preset(presets_dir(), std::string(v));
+      auto dir = presets_dir();
+      if (!dir) return fail(display(dir.error()));
+      auto p = load_preset(*dir, std::string(v));
       if (!p) return fail(display(p.error()));
       s.steps = std::move(p->steps);
       if (p->sort) std::tie(s.sort, s.reverse) = *p->sort;

@@ -24,6 +24,7 @@
 #include "lib/undo.h"
 #include "platform/fs.h"
 #include "platform/plugin.h"
+#include "platform/home.h"
 
 namespace vorl::cli {
 
@@ -50,17 +51,34 @@ std::string pad(std::string_view s, size_t width) {
 
 int list_mode() {
   std::string out;
-  for (const auto& name : list_presets(presets_dir())) out += "preset  " + name + "\n";
+  auto presets = presets_dir();
+  if (presets)
+    for (const auto& name : list_presets(*presets)) out += "preset  " + paths::shown(name) + "\n";
   auto all = recipes();
   for (size_t i = 0; i < all.size(); ++i)
     out += "recipe  " + pad(std::to_string(i), 2) + " " + pad(all[i].name, 28) + " " + all[i].example + "\n";
   write(stdout, out);
+  if (!presets) {
+    std::fflush(stdout);
+    write(stderr, display(presets.error()) + "\n");
+  }
   return 0;
 }
 
 int undo_mode() {
-  auto journal = last_undoable(history_dir());
+  // A journal moves files and sets dates wherever it says: only one that nobody else could have
+  // written is carried out.
+  auto history = history_dir();
+  if (!history) return die(display(history.error()));
+  // The history folder and the folders above it up to Library (whoever can rename one of them can
+  // put another history in its place).
+  fs::path folder = *history;
+  for (int up = 0; up < 4; ++up, folder = folder.parent_path())
+    if (platform::exists_nofollow(folder))
+      if (auto r = platform::check_private(folder); !r) return die(display(r.error()));
+  auto journal = last_undoable(*history);
   if (!journal) return die("nothing to undo");
+  if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
   if (auto r = undo(*journal); !r) return die(display(r.error()));
   write(stdout, "undone\n");
   return 0;
@@ -72,6 +90,22 @@ bool colour() {
   return on;
 }
 
+// What the preview shows as the new name: the destination's file name, or the whole path with an
+// output folder. An illegal name (one holding "/", or "." or "..") is shown whole, as planned:
+// its last component alone would hide why it is illegal.
+std::string shown_target(const Item& item, bool with_out) {
+  if (with_out) return paths::show(item.to);
+  if (item.problem != Problem::Illegal) return paths::shown(paths::file_name(item.to).value_or(""));
+  std::string_view to = item.to.native();
+  auto dir = paths::parent(item.from);
+  if (dir && !dir->empty()) {
+    std::string prefix = dir->native();
+    if (prefix.back() != '/') prefix.push_back('/');
+    if (to.starts_with(prefix)) to.remove_prefix(prefix.size());
+  }
+  return paths::shown(to);
+}
+
 void print_preview(const std::vector<Item>& items, bool with_out) {
   const bool c = colour();
   const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
@@ -80,7 +114,7 @@ void print_preview(const std::vector<Item>& items, bool with_out) {
   for (const auto& item : items) {
     out += paths::show(item.from);
     out += arrow;
-    out += with_out ? paths::show(item.to) : paths::file_name_text(item.to);
+    out += shown_target(item, with_out);
     if (item.problem) {
       out += c ? "  \x1b[1;31m[" : "  [";
       out += problem_name(*item.problem);
@@ -123,8 +157,10 @@ int rename_run(RunSettings& s) {
   if (!s.apply) return 0;
 
   std::fflush(stdout);
+  auto history = history_dir();
+  if (!history) return die(display(history.error()));
   ticker.phase(s.copy ? "files copied" : "files renamed", &done, items.size());
-  auto report = rename_with(items, history_dir(), {.progress = &done, .copy = s.copy, .skip_errors = s.skip_errors});
+  auto report = rename_with(items, *history, {.progress = &done, .copy = s.copy, .skip_errors = s.skip_errors});
   ticker.clear();
   if (!report) return die(display(report.error()));
   if (!report->journal && report->skipped.empty()) {

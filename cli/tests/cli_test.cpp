@@ -126,7 +126,7 @@ TEST(Cli, NamesThatAreNotText) {
   write_file(e.work / bad, "x");
   write_file(e.work / "long.txt", "x");
   auto r = e.run({"--json", R"([{"type": "add", "text": ":", "pos": "Prefix"}])", bad});
-  EXPECT_EQ(r.out, "caf\uFFFD.txt -> :caf\uFFFD.txt  [Illegal]\n");
+  EXPECT_EQ(r.out, "caf\\xe9.txt -> :caf\uFFFD.txt  [Illegal]\n");  // the bad byte shown as what it is
   r = e.run({"--json", "[{\"type\": \"add\", \"text\": \"" + std::string(250, 'x') + "\", \"pos\": \"Prefix\"}]", "long.txt"});
   EXPECT_NE(r.out.find("[TooLong]"), std::string::npos);
   r = e.run({"--json", R"([{"type": "set_name", "text": ""}, {"type": "extension", "mode": "Remove"}])", "long.txt"});

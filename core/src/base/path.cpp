@@ -1,5 +1,9 @@
 #include "base/path.h"
 
+#include <iterator>
+
+#include <fmt/format.h>
+
 #include "base/text.h"
 
 namespace vorl::paths {
@@ -56,7 +60,56 @@ bool same(const fs::path& a, const fs::path& b) {
 
 size_t depth(const fs::path& p) { return components(p).size(); }
 
-std::string show(const fs::path& p) { return text::lossy(p.native()); }
+namespace {
+
+// Characters that make a terminal do something, or that reorder what follows them on screen.
+bool is_control(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string shown(std::string_view s) {
+  // Nearly every name is printable ASCII without a backslash: one scan, one copy.
+  bool plain = true;
+  for (char ch : s) {
+    auto b = static_cast<unsigned char>(ch);
+    if (b < 0x20 || b >= 0x7F || b == '\\') {
+      plain = false;
+      break;
+    }
+  }
+  if (plain) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t c = text::next_char(s, i);
+    const bool bad = c == 0xFFFD && s.substr(at, i - at) != "\xEF\xBF\xBD";
+    if (bad) {
+      for (size_t k = at; k < i; ++k) fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned char>(s[k]));
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c < 0x80 && is_control(c)) {
+      fmt::format_to(std::back_inserter(out), "\\x{:02x}", static_cast<unsigned>(c));
+    } else if (is_control(c)) {
+      fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
+    } else {
+      out.append(s.substr(at, i - at));
+    }
+  }
+  return out;
+}
+
+std::string show(const fs::path& p) { return shown(p.native()); }
+
+std::string lossy(const fs::path& p) { return text::lossy(p.native()); }
 
 namespace {
 
@@ -98,7 +151,14 @@ std::optional<fs::path> parent(const fs::path& p) {
 fs::path with_file_name(const fs::path& p, const std::string& name) {
   auto dir = file_name(p) ? parent(p) : std::optional<fs::path>(p);
   if (!dir || dir->empty()) return fs::path(name);
-  return *dir / name;
+  return join(*dir, name);
+}
+
+fs::path join(const fs::path& dir, std::string_view name) {
+  std::string s = dir.native();
+  if (!s.empty() && s.back() != '/') s.push_back('/');
+  s += name;
+  return fs::path(std::move(s));
 }
 
 bool strictly_inside(const fs::path& p, const fs::path& folder) {

@@ -1,5 +1,6 @@
 // Paths as this system sees them: bytes kept exactly as given, compared by components
-// (a//b equals a/b, interior "." ignored), shown with U+FFFD for bytes that are not UTF-8.
+// (a//b equals a/b, interior "." ignored), and shown on a terminal with everything that could act
+// on it or hide a difference escaped.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -15,12 +16,20 @@ std::string normal(const fs::path& p);  // components joined by "/": a key for e
 bool same(const fs::path& a, const fs::path& b);
 size_t depth(const fs::path& p);  // number of components
 
-std::string show(const fs::path& p);  // lossy text of the whole path
+// Text for people, from names that strangers may have chosen. Escaped: line feed, tab and carriage
+// return as \n \t \r; other C0 controls and DEL as \x1b; each byte of an invalid UTF-8 sequence
+// as \xff; C1 controls and the bidirectional overrides and isolates as \u009b, \u202e. A backslash
+// is doubled, so every shown text reads back to exactly one byte string. Everything else as is.
+std::string shown(std::string_view bytes);
+std::string show(const fs::path& p);  // shown(p.native())
+std::string lossy(const fs::path& p);  // the whole path as text, invalid UTF-8 as U+FFFD
 // Last component when it is a normal one (not "..", "/", "." or empty); nothing otherwise.
 std::optional<std::string> file_name(const fs::path& p);  // raw bytes
 std::string file_name_text(const fs::path& p);             // lossy text, empty when none
 std::optional<fs::path> parent(const fs::path& p);         // "a" -> "", "/" and "" -> nothing
 fs::path with_file_name(const fs::path& p, const std::string& name);
+// dir, a "/" and name as bytes: unlike fs::path's "/", a name that starts with "/" stays inside dir.
+fs::path join(const fs::path& dir, std::string_view name);
 bool strictly_inside(const fs::path& p, const fs::path& folder);  // folder is a proper prefix
 
 // Text after the last dot of a file name, when something stands before that dot.

@@ -89,6 +89,8 @@ std::string normalize(const icu::Normalizer2* n, std::string_view s) {
 
 }  // namespace
 
+char32_t next_char(std::string_view s, size_t& i) { return next(s, i); }
+
 bool is_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     size_t before = i;

@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "content/image_header.h"
 #include "platform/fs.h"
+#include "platform/home.h"
 #include "platform/mute.h"
 
 namespace vorl::content {
@@ -279,10 +280,11 @@ std::optional<Classifier> load_classifier(const fs::path& dir) {
 Classifier* classifier() {
   thread_local std::optional<fs::path> loaded_from;
   thread_local std::optional<Classifier> c;
-  fs::path dir = models_dir();
-  if (loaded_from != dir) {
-    loaded_from = dir;
-    c = load_classifier(dir);
+  auto dir = models_dir();
+  if (!dir) return nullptr;  // no home folder: no models
+  if (loaded_from != *dir) {
+    loaded_from = *dir;
+    c = load_classifier(*dir);
   }
   return c ? &*c : nullptr;
 }
@@ -338,9 +340,10 @@ void classify(const cv::Mat& bgr, std::vector<Label>& out) {
 
 }  // namespace
 
-fs::path models_dir() {
-  const char* home = std::getenv("HOME");
-  return fs::path(home ? home : "") / "Library/Application Support/Quorvane/models";
+std::optional<fs::path> models_dir() {
+  auto dir = platform::support_dir();
+  if (!dir) return std::nullopt;
+  return *dir / "models";
 }
 
 std::optional<Gray> load_gray(const fs::path& p) {

@@ -29,7 +29,8 @@ std::optional<Gray> load_gray(const std::filesystem::path& p);
 // classes. Empty when the image cannot be read.
 std::vector<Label> image_labels(const std::filesystem::path& p);
 
-// Where a user's classifier lives: HOME/Library/Application Support/Quorvane/models.
-std::filesystem::path models_dir();
+// Where a user's classifier lives: the support folder's models/ (platform/home.h); none without
+// a home folder.
+std::optional<std::filesystem::path> models_dir();
 
 }  // namespace vorl::content

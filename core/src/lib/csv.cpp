@@ -55,7 +55,7 @@ NameMap csv_names(std::string_view text, const std::vector<std::filesystem::path
   for (const auto& p : files) {
     const std::string name = paths::file_name_text(p);
     if (name.empty()) continue;
-    auto it = table.find(paths::show(p));
+    auto it = table.find(paths::lossy(p));
     if (it == table.end()) it = table.find(name);
     if (it != table.end()) out.insert_or_assign(paths::normal(p), it->second);
   }

@@ -1,16 +1,20 @@
 #include "lib/folders.h"
 
-#include <cstdlib>
+#include "platform/home.h"
 
 namespace vorl {
 
-std::filesystem::path support_dir() {
-  const char* home = std::getenv("HOME");
-  return std::filesystem::path(home ? home : "") / "Library/Application Support/Quorvane";
+namespace {
+
+Result<std::filesystem::path> inside_support(const char* sub) {
+  auto dir = platform::support_dir();
+  if (!dir) return dir;
+  return *dir / sub;
 }
 
-std::filesystem::path app_dir(std::string_view sub) { return support_dir() / sub; }
-std::filesystem::path history_dir() { return app_dir("history"); }
-std::filesystem::path presets_dir() { return app_dir("presets"); }
+}  // namespace
+
+Result<std::filesystem::path> history_dir() { return inside_support("history"); }
+Result<std::filesystem::path> presets_dir() { return inside_support("presets"); }
 
 }  // namespace vorl

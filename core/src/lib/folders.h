@@ -1,13 +1,13 @@
-// The application folders, all derived from HOME: the support folder and its history and presets.
+// The application folders inside the support folder (platform/home.h): history and presets. Each
+// is an error when there is no home folder to put it in.
 #pragma once
 #include <filesystem>
-#include <string_view>
+
+#include "base/error.h"
 
 namespace vorl {
 
-std::filesystem::path support_dir();  // HOME/Library/Application Support/Quorvane (HOME unset: relative)
-std::filesystem::path app_dir(std::string_view sub);
-std::filesystem::path history_dir();
-std::filesystem::path presets_dir();
+Result<std::filesystem::path> history_dir();
+Result<std::filesystem::path> presets_dir();
 
 }  // namespace vorl

@@ -47,13 +47,16 @@ void put_time(std::string& out, Instant t) {
 }
 
 Result<std::string> encode(const Journal& j) {
-  const auto bad_utf8 = std::unexpected(make_error("path contains invalid UTF-8 characters"));
+  auto bad_utf8 = [](const fs::path& p) {
+    return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
+  };
   std::string out;
   out.reserve(64 + j.pairs.size() * 96 + j.times.size() * 192);
   out += "{\n  \"pairs\": [";
   for (size_t i = 0; i < j.pairs.size(); ++i) {
     const auto& [from, to] = j.pairs[i];
-    if (!text::is_utf8(from.native()) || !text::is_utf8(to.native())) return bad_utf8;
+    if (!text::is_utf8(from.native())) return bad_utf8(from);
+    if (!text::is_utf8(to.native())) return bad_utf8(to);
     out += i ? ",\n    [\n      " : "\n    [\n      ";
     put_string(out, from.native());
     out += ",\n      ";
@@ -65,7 +68,7 @@ Result<std::string> encode(const Journal& j) {
   out += "  \"times\": [";
   for (size_t i = 0; i < j.times.size(); ++i) {
     const auto& t = j.times[i];
-    if (!text::is_utf8(t.path.native())) return bad_utf8;
+    if (!text::is_utf8(t.path.native())) return bad_utf8(t.path);
     if (t.created.secs < 0 || t.modified.secs < 0) {
       return std::unexpected(make_error("SystemTime must be later than UNIX_EPOCH"));
     }

@@ -26,6 +26,11 @@ const char* problem_name(Problem p) {
 std::optional<Problem> name_problem(std::string_view name) {
   if (name.empty()) return Problem::Empty;
   if (name.find_first_of(std::string_view("\0/:", 3)) != std::string_view::npos) return Problem::Illegal;
+  // Control characters would reach every terminal and script that lists the folder; "." and ".."
+  // name the folder itself and its parent.
+  if (std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) ||
+      name == "." || name == "..")
+    return Problem::Illegal;
   if (name.size() > 255) return Problem::TooLong;
   return std::nullopt;
 }
@@ -97,7 +102,7 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
-      item.to = out ? out->dir / name : paths::with_file_name(p, name);
+      item.to = out ? paths::join(out->dir, name) : paths::with_file_name(p, name);
       targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
       item.from = std::move(files[i]);

@@ -128,7 +128,7 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
       for (size_t i = 0; i < files.size(); ++i) {
         if (key == SortBy::Path) {
           auto up = paths::parent(files[i]);
-          first[i] = paths::show(up ? *up : files[i]);
+          first[i] = paths::lossy(up ? *up : files[i]);
         } else {
           first[i] = text::lower(paths::extension(names[i]).value_or(""));
         }

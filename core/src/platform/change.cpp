@@ -91,12 +91,24 @@ void copy_xattrs(int from, int to) {
 }
 
 // Owner (where allowed), mode and times of `st` onto the open file `to`. Ownership first: a
-// change of owner clears the set-id bits that the mode then puts back.
+// change of owner clears the set-id bits that the mode then puts back, but only for the owner and
+// group they were given with: a copy that stays the copier's would otherwise be a set-user-ID
+// program of the copier's own.
 void copy_status(int to, const struct stat& st) {
   if (fchown(to, st.st_uid, st.st_gid) != 0) {
-    // Only root may give files away; others keep their own ownership, as any copy does.
+    // Only root may give files away; others keep their own ownership, as any copy does, and keep
+    // the group when they belong to it.
+    (void)fchown(to, static_cast<uid_t>(-1), st.st_gid);
   }
-  fchmod(to, st.st_mode & 07777);
+  mode_t mode = st.st_mode & 07777;
+  struct stat now;
+  if (fstat(to, &now) != 0) {
+    mode &= ~(S_ISUID | S_ISGID);
+  } else {
+    if (now.st_uid != st.st_uid) mode &= ~S_ISUID;
+    if (now.st_gid != st.st_gid) mode &= ~S_ISGID;
+  }
+  fchmod(to, mode);
   const timespec times[2] = {st.st_atim, st.st_mtim};
   futimens(to, times);
 }
@@ -141,65 +153,79 @@ Result<void> copy_data(int from, int to, off_t size) {
   }
 }
 
+// The open regular file `in` (status `st`) into `name`, created in the folder open as `dir`; `to`
+// names the result in messages. A failed copy leaves nothing behind.
+Result<void> copy_open_file(int in, const struct stat& st, int dir, const char* name, const fs::path& to) {
+  Fd out(::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (out.fd < 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
+  auto done = copy_data(in, out.fd, st.st_size);
+  if (!done) {
+    ::unlinkat(dir, name, 0);  // ours: made with O_EXCL above
+    return done;
+  }
+  copy_xattrs(in, out.fd);
+  copy_status(out.fd, st);
+  return {};
+}
+
 Result<void> copy_file_unchecked(const fs::path& from, const fs::path& to) {
   Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.fd < 0) return fail_errno();
   struct stat st;
   if (fstat(in.fd, &st) != 0) return fail_errno();
   if (S_ISDIR(st.st_mode)) return std::unexpected(os_error(EISDIR));
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-  if (out.fd < 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
-  auto done = copy_data(in.fd, out.fd, st.st_size);
-  if (done) {
-    copy_xattrs(in.fd, out.fd);
-    copy_status(out.fd, st);
-  }
-  if (!done) {
-    ::unlink(to.c_str());  // ours: made with O_EXCL above
-    return done;
-  }
-  return {};
+  return copy_open_file(in.fd, st, AT_FDCWD, to.c_str(), to);
 }
 
-Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to);
+Result<void> copy_dir(int in, const struct stat& st, int into, const char* name, const fs::path& to);
 
-// One entry of a folder being copied: folders recurse, files copy, links are recreated as links,
-// pipes and device nodes are made anew. Sockets cannot be copied and are left out.
-Result<void> copy_entry(const fs::path& from, const fs::path& to) {
+// Entry `name` of the folder open as `from` into the folder open as `into`: folders recurse, files
+// copy, links are recreated as links, pipes and device nodes are made anew; sockets cannot be copied
+// and are left out. Everything is reached by descriptor and never through a link, so an entry
+// swapped for a link after it was looked at cannot pull in anything from outside the tree.
+Result<void> copy_entry(int from, int into, const char* name, const fs::path& to) {
   struct stat st;
-  if (lstat(from.c_str(), &st) != 0) return fail_errno();
-  if (S_ISDIR(st.st_mode)) return copy_tree_unchecked(from, to);
-  if (S_ISREG(st.st_mode)) {
-    if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
-    return copy_file_unchecked(from, to);
+  if (fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail_errno();
+  if (S_ISDIR(st.st_mode) || S_ISREG(st.st_mode)) {
+    if (S_ISREG(st.st_mode))
+      if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
+    // O_NONBLOCK: an entry swapped for a pipe must not hang the copy; the type is checked again.
+    const int kind = S_ISDIR(st.st_mode) ? O_DIRECTORY : O_NONBLOCK;
+    Fd in(::openat(from, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | kind));
+    if (in.fd < 0) return fail_errno();
+    struct stat now;
+    if (fstat(in.fd, &now) != 0) return fail_errno();
+    if ((now.st_mode & S_IFMT) != (st.st_mode & S_IFMT)) return std::unexpected(os_error(EAGAIN));
+    if (S_ISDIR(now.st_mode)) return copy_dir(in.fd, now, into, name, to);
+    return copy_open_file(in.fd, now, into, name, to);
   }
   if (S_ISLNK(st.st_mode)) {
     std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
-    ssize_t n = readlink(from.c_str(), target.data(), target.size());
+    ssize_t n = readlinkat(from, name, target.data(), target.size());
     if (n < 0) return fail_errno();
     target.resize(static_cast<size_t>(n));
-    if (symlink(target.c_str(), to.c_str()) != 0) return fail_errno();
+    if (symlinkat(target.c_str(), into, name) != 0) return fail_errno();
     const timespec times[2] = {st.st_atim, st.st_mtim};
-    utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    utimensat(into, name, times, AT_SYMLINK_NOFOLLOW);
     return {};
   }
   if (S_ISSOCK(st.st_mode)) return {};
-  if (mknod(to.c_str(), st.st_mode, st.st_rdev) != 0) return fail_errno();
+  if (mknodat(into, name, st.st_mode, st.st_rdev) != 0) return fail_errno();
   return {};
 }
 
-Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (in.fd < 0) return fail_errno();
-  struct stat st;
-  if (fstat(in.fd, &st) != 0) return fail_errno();
-  if (::mkdir(to.c_str(), 0700) != 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
+// The folder open as `in` (status `st`) into a new folder `name` inside the folder open as `into`.
+Result<void> copy_dir(int in, const struct stat& st, int into, const char* name, const fs::path& to) {
+  if (::mkdirat(into, name, 0700) != 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
   auto fail = [&](Error e) -> Result<void> {
     std::error_code ec;
-    fs::remove_all(to, ec);  // ours: made by the mkdir above
+    fs::remove_all(to, ec);  // ours: made by the mkdirat above
     return std::unexpected(std::move(e));
   };
-  DIR* dir = fdopendir(::dup(in.fd));
+  Fd out(::openat(into, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (out.fd < 0) return fail(os_error(errno));
+  // Listed through a descriptor of its own, so the reading position of `in` is not shared.
+  DIR* dir = fdopendir(::openat(in, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return fail(os_error(errno));
   std::vector<std::string> names;
   errno = 0;
@@ -211,14 +237,19 @@ Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
   closedir(dir);
   if (read_err != 0) return fail(os_error(read_err));
   for (const auto& n : names) {
-    if (auto r = copy_entry(from / n, to / n); !r) return fail(std::move(r.error()));
+    if (auto r = copy_entry(in, out.fd, n.c_str(), paths::join(to, n)); !r) return fail(std::move(r.error()));
   }
-  Fd out(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (out.fd >= 0) {
-    copy_xattrs(in.fd, out.fd);
-    copy_status(out.fd, st);  // last: filling the folder changed its times
-  }
+  copy_xattrs(in, out.fd);
+  copy_status(out.fd, st);  // last: filling the folder changed its times
   return {};
+}
+
+Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
+  Fd in(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (in.fd < 0) return fail_errno();
+  struct stat st;
+  if (fstat(in.fd, &st) != 0) return fail_errno();
+  return copy_dir(in.fd, st, AT_FDCWD, to.c_str(), to);
 }
 
 std::atomic<unsigned long> g_temp_counter{0};
@@ -264,10 +295,11 @@ Result<void> set_times(const fs::path& p, Instant created, Instant modified) {
   auto spec = [](Instant t) {
     return t.secs < 0 ? timespec{0, 0} : timespec{static_cast<time_t>(t.secs), static_cast<long>(t.nanos)};
   };
+  // A link's own dates, never its target's: a link planted among the files could point anywhere.
   const timespec times[2] = {{0, UTIME_OMIT}, spec(modified)};
-  if (utimensat(AT_FDCWD, p.c_str(), times, 0) != 0) return fail_errno();
+  if (utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) return fail_errno();
   struct statx sx;
-  if (statx(AT_FDCWD, p.c_str(), 0, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) {
+  if (statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) != 0 || !(sx.stx_mask & STATX_BTIME)) {
     return {};  // no birth time here: nothing that could differ
   }
   const timespec want = spec(created);

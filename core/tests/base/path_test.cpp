@@ -36,3 +36,31 @@ TEST(Paths, ExtensionsKeysAndNesting) {
   EXPECT_FALSE(paths::strictly_inside("Trip", "Trip"));
   EXPECT_FALSE(paths::strictly_inside("Tripx/a", "Trip"));
 }
+
+TEST(Paths, ShownEscapesWhatCouldActOnATerminalOrHideADifference) {
+  struct Case { std::string bytes, want; };
+  const Case cases[] = {
+      {"plain name.txt", "plain name.txt"},
+      {"caf\u00e9 \u65e5\u672c.txt", "caf\u00e9 \u65e5\u672c.txt"},
+      {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+      {"\x1b[2K\x1b]0;title\x07", "\\x1b[2K\\x1b]0;title\\x07"},
+      {"del\x7f", "del\\x7f"},
+      {std::string("nul\0", 4), "nul\\x00"},
+      {"back\\slash", "back\\\\slash"},  // doubled: a literal \\n never reads as a line feed
+      {"bad\xff.txt", "bad\\xff.txt"},
+      {"cut\xe6\x97", "cut\\xe6\\x97"},
+      {"real\uFFFD", "real\uFFFD"},  // a spelled-out U+FFFD is a character like any other
+      {"c1\u009b2J", "c1\\u009b2J"},
+      {"evil\u202etxt.exe", "evil\\u202etxt.exe"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(paths::shown(c.bytes), c.want) << c.want;
+  EXPECT_EQ(paths::show(path("d\n/x\xff")), "d\\n/x\\xff");
+  EXPECT_EQ(paths::lossy(path("x\xff")), "x\uFFFD");
+}
+
+TEST(Paths, JoinKeepsAnyNameInsideItsFolder) {
+  EXPECT_EQ(paths::join("d", "/etc/passwd"), path("d//etc/passwd"));
+  EXPECT_EQ(paths::join("/", "a"), path("/a"));
+  EXPECT_EQ(paths::join("", "a"), path("a"));
+  EXPECT_EQ(paths::with_file_name("d/a.txt", "/x"), path("d//x"));
+}

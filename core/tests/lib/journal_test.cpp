@@ -51,7 +51,7 @@ TEST(Journal, RefusesWhatItCannotStoreAndWritesNothing) {
   TempDir dir;
   auto r = write_journal(dir / "j.json", Journal{{{"a\xff.txt", "b.txt"}}, false, {}});
   ASSERT_FALSE(r);
-  EXPECT_EQ(display(r.error()), "path contains invalid UTF-8 characters");
+  EXPECT_EQ(display(r.error()), "a\\xff.txt: path contains invalid UTF-8 characters");
   r = write_journal(dir / "j.json", Journal{{}, false, {{"a", {-1, 0}, {0, 0}}}});
   ASSERT_FALSE(r);
   EXPECT_EQ(display(r.error()), "SystemTime must be later than UNIX_EPOCH");

@@ -36,6 +36,14 @@ TEST(Preview, NameChecks) {
       {std::string(255, 'x'), "-"},
       {std::string(256, 'x'), "TooLong"},
       {std::string(254, 'x') + ":", "Illegal"},
+      {"a\nb.txt", "Illegal"},
+      {"\x1b[2Kfake.txt", "Illegal"},
+      {"del\x7f", "Illegal"},
+      {"tab\t", "Illegal"},
+      {".", "Illegal"},
+      {"..", "Illegal"},
+      {"...", "-"},
+      {"caf\u00e9 \u202e.txt", "-"},  // printable beyond ASCII is a name like any other
   };
   for (const auto& c : cases) {
     auto p = name_problem(c.name);

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -111,6 +112,62 @@ TEST_F(ChangeTest, SetTimesSetsModifiedAndReportsUnsettableCreation) {
   EXPECT_EQ(platform::status(dir / "f")->modified, (Instant{0, 0}));
 
   EXPECT_EQ(display(set_times(std::string("f\0g", 3), born, born).error()), "bad path");
+}
+
+TEST_F(ChangeTest, SetTimesSetsALinksOwnDatesNeverItsTargets) {
+  write_file(dir / "outside/secret", "s");
+  fs::create_directory(dir / "batch");
+  fs::create_symlink(dir / "outside/secret", dir / "batch/photo.jpg");
+  const Instant before = platform::status(dir / "outside/secret")->modified;
+  const Instant link_born = platform::status(dir / "batch/photo.jpg", false)->created.value_or(Instant{});
+  (void)set_times(dir / "batch/photo.jpg", link_born, Instant{1'600'000'000, 0});
+  EXPECT_EQ(platform::status(dir / "batch/photo.jpg", false)->modified, (Instant{1'600'000'000, 0}));
+  EXPECT_EQ(platform::status(dir / "outside/secret")->modified, before);
+}
+
+// A set-id program copied by someone who cannot give the copy the original's owner must not become
+// a set-id program of theirs. Run in a child that has given up root; skipped when not root.
+TEST_F(ChangeTest, CopiesDropSetIdBitsWhenOwnershipCannotBeKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another owner";
+  write_file(dir / "prog", "#!/bin/sh\n");
+  ASSERT_EQ(chmod((dir / "prog").c_str(), 06755), 0);
+  ASSERT_EQ(chmod(dir.path.c_str(), 0777), 0);
+  const uid_t nobody = 65534;
+
+  // As root the copy keeps owner and bits.
+  ASSERT_TRUE(platform::copy_file(dir / "prog", dir / "as_root"));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "as_root").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 06755u);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+    _exit(platform::copy_file(dir / "prog", dir / "as_nobody") ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(stat((dir / "as_nobody").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, nobody);
+  EXPECT_EQ(st.st_mode & 07777, 0755u);  // rwx kept, set-user-ID and set-group-ID gone
+  EXPECT_EQ(read_file(dir / "as_nobody"), "#!/bin/sh\n");
+}
+
+TEST_F(ChangeTest, CopyTreeNeverReadsThroughLinks) {
+  write_file(dir / "outside/secret", "secret");
+  write_file(dir / "t/a.txt", "a");
+  fs::create_symlink(dir / "outside/secret", dir / "t/secret");
+  fs::create_directory_symlink(dir / "outside", dir / "t/out");
+  ASSERT_TRUE(copy_tree(dir / "t", dir / "u"));
+  EXPECT_TRUE(fs::is_symlink(dir / "u/secret"));
+  EXPECT_TRUE(fs::is_symlink(dir / "u/out"));
+  EXPECT_EQ(fs::read_symlink(dir / "u/secret"), dir / "outside/secret");
+  EXPECT_EQ(read_file(dir / "u/a.txt"), "a");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "u"), fs::directory_iterator()), 3);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "outside"), fs::directory_iterator()), 1);
 }
 
 TEST_F(ChangeTest, WriteFileAtomicReplacesWholeOrNotAtAll) {
