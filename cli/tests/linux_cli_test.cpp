@@ -136,18 +136,20 @@ TEST(Linux, FilesFromStandardInput) {
     write_file(e.work / "sub/c.txt", "C");
     write_file(e.work / "sub/new\nline.txt", "N");
     write_file(e.work / "left alone.txt", "L");
-    const std::string number = R"([{"type": "number", "start": 1, "step": 1, "pad": 2, "pos": "Prefix", "sep": " "}])";
+    // A line feed may not stay in a new name (it is Illegal there), so the steps turn it into a blank.
+    const std::string number = R"([{"type": "number", "start": 1, "step": 1, "pad": 2, "pos": "Prefix", "sep": " "},
+                                   {"type": "replace", "find": "\n", "with": " ", "case_sensitive": true}])";
     auto r = e.run({"--json", number, "-", "--apply"}, {.in = c.list});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     const bool nul = c.list.find('\0') != std::string::npos;
-    EXPECT_EQ(r.out, nul ? "./a b.txt -> 01 a b.txt\nsub/c.txt -> 02 c.txt\nsub/new\nline.txt -> 03 new\nline.txt\nrenamed 3\n"
+    EXPECT_EQ(r.out, nul ? "./a b.txt -> 01 a b.txt\nsub/c.txt -> 02 c.txt\nsub/new\\nline.txt -> 03 new line.txt\nrenamed 3\n"
                          : "./a b.txt -> 01 a b.txt\nsub/c.txt -> 02 c.txt\nrenamed 2\n");
     EXPECT_EQ(e.journals(), 1u);
     EXPECT_EQ(read_file(e.work / "01 a b.txt"), "A");
     EXPECT_EQ(read_file(e.work / "sub/02 c.txt"), "C");
     EXPECT_EQ(read_file(e.work / "left alone.txt"), "L");
-    EXPECT_EQ(read_file(e.work / (nul ? "sub/03 new\nline.txt" : "sub/new\nline.txt")), "N");
+    EXPECT_EQ(read_file(e.work / (nul ? "sub/03 new line.txt" : "sub/new\nline.txt")), "N");
     ASSERT_EQ(e.run({"undo"}).out, "undone\n");
     EXPECT_EQ(tree(e.work), (std::vector<std::string>{"a b.txt", "left alone.txt", "sub/", "sub/c.txt", "sub/new\nline.txt"}));
   }
@@ -264,6 +266,7 @@ TEST(Linux, Completions) {
     EXPECT_EQ(r.out, "3\tClean up messy names\n30\tPDF title\n31\tAny script to Latin\n32\tSet modified = created\n"
                      "33\tName scans from their text\n34\tName photos by what's in them\n") << r.err;
   }
-  if (std::system("command -v zsh >/dev/null") == 0)
+  if (std::system("command -v zsh >/dev/null") == 0) {
     EXPECT_EQ(std::system("zsh -n '" VORL_SOURCE_DIR "/completions/_vorl'"), 0);
+  }
 }
