@@ -129,4 +129,20 @@ TEST(ApplyCli, CsvListsAndCopies) {
   EXPECT_EQ(e.run({"undo"}).err, "nothing to undo\n");
 }
 
+TEST(ApplyCli, NameThatIsOnlyAnExtensionIsRefused) {
+  // Nothing to describe in a blank picture: the content recipes would leave ".png", a hidden file.
+  Env e;
+  const fs::path blank = fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content/blank.png";
+  for (auto n : {"holiday.png", "beach.png"}) fs::copy_file(blank, e.work / n);
+  for (const char* recipe : {"33", "34"}) {
+    auto r = e.run({"--recipe", recipe, "--auto-fix", "--apply", "holiday.png", "beach.png"});
+    EXPECT_EQ(r.status, 1) << recipe;
+    EXPECT_EQ(r.out, "beach.png -> .png  [Empty]\nholiday.png -> .png  [Empty]\n") << recipe;
+    EXPECT_EQ(r.err, "2 file(s) have conflicts; nothing renamed\n");
+  }
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"beach.png", "holiday.png"}));
+  EXPECT_EQ(read_file(e.work / "beach.png"), read_file(blank));
+  EXPECT_EQ(e.journals(), 0u);
+}
+
 }  // namespace

@@ -30,6 +30,12 @@ std::optional<Problem> name_problem(std::string_view name) {
   return std::nullopt;
 }
 
+bool hides_name(std::string_view current, std::string_view name) {
+  // A stem is what stands before the last dot; a name that starts with its only dot has none.
+  auto stemless = [](std::string_view n) { return !n.empty() && n.rfind('.') == 0; };
+  return stemless(name) && !stemless(current);
+}
+
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
   const step::Times* last = nullptr;
   for (auto it = pipeline.steps.rbegin(); it != pipeline.steps.rend() && !last; ++it)
@@ -97,6 +103,7 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
+      if (!item.problem && hides_name(paths::file_name(p).value_or(""), name)) item.problem = Problem::Empty;
       item.to = out ? out->dir / name : paths::with_file_name(p, name);
       targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
