@@ -163,7 +163,11 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
     if (item.problem) continue;
     const size_t i = static_cast<size_t>(&item - items.data());
     if (shared[i]) item.problem = Problem::Duplicate;
-    else if (is_source(item)) continue;
+    // A source is renamed away before its target is needed only when it is no shallower: groups
+    // run deepest first, so a target that a shallower item is leaving is still occupied.
+    else if (is_source(item)) {
+      if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+    }
     else if (!item.times && paths::same(item.from, item.to)) continue;
     else ask_disk.push_back(i);
   }
