@@ -8,6 +8,7 @@
 
 #include "base/path.h"
 #include "lib/dates.h"
+#include "meta/readers.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -48,7 +49,7 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
       case TimeSet::Created: return cur.created;
       case TimeSet::Modified: return cur.modified;
       case TimeSet::Added: return date_added(ctx.path).value_or(current);
-      case TimeSet::Taken: return date_taken(ctx.path).value_or(current);
+      case TimeSet::Taken: return meta::date_taken(ctx.path).value_or(current);
       case TimeSet::Now: return now();
     }
     return current;

@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "meta/format.h"
 #include "meta/readers.h"
+#include "meta/sniff.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
@@ -79,7 +80,7 @@ std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
   if (s.whole()) return parse(memory());
   // A JPEG's metadata segments nearly always lie in its head. Exiv2 throws when one is cut
   // short, and then the file itself is read.
-  if (s.head.starts_with("\xFF\xD8")) {
+  if (is_jpeg(s.head)) {
     try {
       return parse(memory());
     } catch (...) {
