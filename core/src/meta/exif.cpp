@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "meta/exif_plugin.h"
 #include "meta/format.h"
 #include "meta/readers.h"
 #include "meta/sniff.h"
@@ -262,7 +263,7 @@ void fill(const Fields& f, Map& m) {
 
 }  // namespace
 
-void exif(const Source& s, Map& m) {
+void exif_plugin::exif(const Source& s, Map& m) {
   try {
     auto img = open_image(s);
     if (!img) return;
@@ -272,7 +273,7 @@ void exif(const Source& s, Map& m) {
   }
 }
 
-std::optional<Instant> date_taken(const fs::path& p) {
+std::optional<Instant> exif_plugin::date_taken(const fs::path& p) {
   try {
     auto s = open_source(p);
     if (!s) return std::nullopt;
