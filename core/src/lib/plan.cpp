@@ -104,7 +104,8 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
-      if (!item.problem && hides_name(paths::file_name(p).value_or(""), name)) item.problem = Problem::Empty;
+      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
+        item.problem = Problem::Empty;
       item.to = out ? out->dir / name : paths::with_file_name(p, name);
       targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
