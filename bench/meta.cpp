@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "meta/cache.h"
+#include "meta/read.h"
 #include "meta/readers.h"
 #include "meta/template.h"
 

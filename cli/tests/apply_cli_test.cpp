@@ -129,4 +129,49 @@ TEST(ApplyCli, CsvListsAndCopies) {
   EXPECT_EQ(e.run({"undo"}).err, "nothing to undo\n");
 }
 
+TEST(ApplyCli, NameThatIsOnlyAnExtensionIsRefused) {
+  // Nothing to describe in a blank picture: the content recipes would leave ".png", a hidden file.
+  Env e;
+  const fs::path blank = fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content/blank.png";
+  for (auto n : {"holiday.png", "beach.png"}) fs::copy_file(blank, e.work / n);
+  for (const char* recipe : {"33", "34"}) {
+    auto r = e.run({"--recipe", recipe, "--auto-fix", "--apply", "holiday.png", "beach.png"});
+    EXPECT_EQ(r.status, 1) << recipe;
+    EXPECT_EQ(r.out, "beach.png -> .png  [Empty]\nholiday.png -> .png  [Empty]\n") << recipe;
+    EXPECT_EQ(r.err, "2 file(s) have conflicts; nothing renamed\n");
+  }
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"beach.png", "holiday.png"}));
+  EXPECT_EQ(read_file(e.work / "beach.png"), read_file(blank));
+  EXPECT_EQ(e.journals(), 0u);
+}
+
+TEST(ApplyCli, OutFolderTargetLeftByAShallowerFile) {
+  // Groups run deepest first: s/t/g.txt moves before o/f.txt has left, so the preview must say so.
+  Env e;
+  write_file(e.work / "s/t/g.txt", "g");
+  write_file(e.work / "o/f.txt", "f");
+  write_file(e.work / "names.csv", "s/t/g.txt,f.txt\no/f.txt,h.txt\n");
+  auto r = e.run({"--csv", "names.csv", "--out", "o", "--apply", "s/t/g.txt", "o/f.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "o/f.txt -> o/h.txt\ns/t/g.txt -> o/f.txt  [Exists]\n");
+  EXPECT_EQ(read_file(e.work / "o/f.txt"), "f");
+
+  r = e.run({"--csv", "names.csv", "--out", "o", "--auto-fix", "--apply", "s/t/g.txt", "o/f.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "o/f.txt -> o/h.txt\ns/t/g.txt -> o/f 2.txt\nrenamed 2\n");
+  EXPECT_EQ(read_file(e.work / "o/f 2.txt"), "g");
+  EXPECT_EQ(read_file(e.work / "o/h.txt"), "f");
+  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"names.csv", "o/", "o/f.txt", "s/", "s/t/", "s/t/g.txt"}));
+  EXPECT_EQ(read_file(e.work / "s/t/g.txt"), "g");
+
+  // The other way round the deeper file leaves first, and the chain runs as previewed.
+  write_file(e.work / "names.csv", "o/f.txt,g.txt\ns/t/g.txt,h.txt\n");
+  r = e.run({"--csv", "names.csv", "--out", "s/t", "--apply", "o/f.txt", "s/t/g.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "o/f.txt -> s/t/g.txt\ns/t/g.txt -> s/t/h.txt\nrenamed 2\n");
+  EXPECT_EQ(read_file(e.work / "s/t/g.txt"), "f");
+  EXPECT_EQ(read_file(e.work / "s/t/h.txt"), "g");
+}
+
 }  // namespace

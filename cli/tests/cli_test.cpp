@@ -136,3 +136,14 @@ TEST(Cli, NamesThatAreNotText) {
   r = e.run({"--recipe", "4", "Cafe\u0301.txt"});
   EXPECT_EQ(r.out, "Cafe\u0301.txt -> Cafe\u0301.txt\n");
 }
+
+TEST(Cli, CameraPrefixesStripWhole) {
+  Sandbox e;
+  const char* names[] = {"DSCN0001.jpg", "DSCF1234.jpg", "DSC_0981.jpg", "IMG_4012.JPG"};
+  for (const char* n : names) write_file(e.work / n, n);
+  auto r = e.run({"--recipe", "7", "--apply", names[0], names[1], names[2], names[3]});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "DSC_0981.jpg -> 0981.jpg\nDSCF1234.jpg -> 1234.jpg\nDSCN0001.jpg -> 0001.jpg\n"
+                   "IMG_4012.JPG -> 4012.JPG\nrenamed 4\n");
+  EXPECT_EQ(read_file(e.work / "1234.jpg"), "DSCF1234.jpg");
+}

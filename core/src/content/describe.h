@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/step.h"
+#include "content/mode.h"
 
 namespace vorl::content {
 

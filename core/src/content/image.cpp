@@ -23,6 +23,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "content/image_header.h"
+#include "content/vision_plugin.h"
 #include "platform/fs.h"
 #include "platform/home.h"
 #include "platform/mute.h"
@@ -346,7 +347,7 @@ std::optional<fs::path> models_dir() {
   return *dir / "models";
 }
 
-std::optional<Gray> load_gray(const fs::path& p) {
+std::optional<Gray> vision_plugin::load_gray(const fs::path& p) {
   cv::Mat m = decode(p, true, text_pixels);
   if (m.empty() || m.channels() != 1) return std::nullopt;
   Gray g{m.cols, m.rows, {}};
@@ -355,7 +356,7 @@ std::optional<Gray> load_gray(const fs::path& p) {
   return g;
 }
 
-std::vector<Label> image_labels(const fs::path& p) {
+std::vector<Label> vision_plugin::image_labels(const fs::path& p) {
   cv::Mat bgr = decode(p, false, label_pixels);
   std::vector<Label> out;
   if (bgr.empty() || bgr.channels() != 3) return out;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "meta/sniff.h"
+
 namespace vorl::content {
 
 namespace {
@@ -114,8 +116,8 @@ std::optional<ImageHeader> tiff(Bytes in) {
 
 std::optional<ImageHeader> image_header(std::string_view file) {
   Bytes in{file};
-  if (file.starts_with("\xFF\xD8\xFF")) return jpeg(in);
-  if (file.starts_with("\x89PNG\r\n\x1a\n") && in.has(12, 4) && file.substr(12, 4) == "IHDR")
+  if (meta::is_jpeg(file)) return jpeg(in);
+  if (meta::is_png(file) && in.has(12, 4) && file.substr(12, 4) == "IHDR")
     return sized(ImageFormat::Png, in.num(16, 4), in.num(20, 4));
   if (file.starts_with("RIFF") && in.has(8, 8) && file.substr(8, 4) == "WEBP")
     return webp(Bytes{file, true});

@@ -1,4 +1,4 @@
-#include "content/ocr.h"
+#include "content/vision_plugin.h"
 
 #include <dlfcn.h>
 #include <tesseract/baseapi.h>
@@ -55,7 +55,7 @@ tesseract::TessBaseAPI* engine() {
 
 }  // namespace
 
-std::optional<std::string> recognise_text(const Gray& image) {
+std::optional<std::string> vision_plugin::recognise_text(const Gray& image) {
   tesseract::TessBaseAPI* api = engine();
   if (!api || image.width <= 0 || image.height <= 0) return std::nullopt;
   api->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);

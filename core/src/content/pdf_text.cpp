@@ -1,4 +1,4 @@
-#include "content/pdf_text.h"
+#include "meta/pdf_plugin.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
@@ -20,7 +20,7 @@ void ignore(const std::string&, void*) {}
 
 }  // namespace
 
-std::optional<std::string> pdf_text(const std::filesystem::path& p) {
+std::optional<std::string> pdf_plugin::pdf_text(const std::filesystem::path& p) {
   static std::once_flag quiet;
   std::call_once(quiet, [] { poppler::set_debug_error_function(ignore, nullptr); });
   auto st = platform::status(p);

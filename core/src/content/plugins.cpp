@@ -3,28 +3,36 @@
 #include "content/image.h"
 #include "content/ocr.h"
 #include "content/pdf_text.h"
+#include "content/vision_plugin.h"
+#include "meta/pdf_plugin.h"
 #include "platform/plugin.h"
 
 namespace vorl::content {
 
+namespace {
+
+const VisionPlugin* vision() {
+  static const auto* p = platform::plugin_table<VisionPlugin>("vision");
+  return p;
+}
+
+}  // namespace
+
 std::optional<std::string> pdf_text(const std::filesystem::path& p) {
-  static auto* f = platform::plugin_function<std::optional<std::string>(const std::filesystem::path&)>("pdf", "vorl_pdf_text");
-  return f ? f(p) : std::nullopt;
+  static const auto* t = platform::plugin_table<meta::PdfPlugin>("pdf");
+  return t ? t->pdf_text(p) : std::nullopt;
 }
 
 std::optional<Gray> load_gray(const std::filesystem::path& p) {
-  static auto* f = platform::plugin_function<std::optional<Gray>(const std::filesystem::path&)>("vision", "vorl_load_gray");
-  return f ? f(p) : std::nullopt;
+  return vision() ? vision()->load_gray(p) : std::nullopt;
 }
 
 std::vector<Label> image_labels(const std::filesystem::path& p) {
-  static auto* f = platform::plugin_function<std::vector<Label>(const std::filesystem::path&)>("vision", "vorl_image_labels");
-  return f ? f(p) : std::vector<Label>{};
+  return vision() ? vision()->image_labels(p) : std::vector<Label>{};
 }
 
 std::optional<std::string> recognise_text(const Gray& g) {
-  static auto* f = platform::plugin_function<std::optional<std::string>(const Gray&)>("vision", "vorl_recognise_text");
-  return f ? f(g) : std::nullopt;
+  return vision() ? vision()->recognise_text(g) : std::nullopt;
 }
 
 }  // namespace vorl::content

@@ -1,16 +1,10 @@
-// The recognition plugin: OpenCV for decoding and labels, Tesseract for text.
-#include "content/image.h"
-#include "content/ocr.h"
+// The recognition plugin's one export: its table (content/vision_plugin.h).
+#include "content/vision_plugin.h"
 #include "platform/plugin.h"
 
-using namespace vorl;
+using namespace vorl::content;
 
-VORL_PLUGIN_EXPORT std::optional<content::Gray> vorl_load_gray(const std::filesystem::path& p) {
-  return content::load_gray(p);
-}
-VORL_PLUGIN_EXPORT std::vector<content::Label> vorl_image_labels(const std::filesystem::path& p) {
-  return content::image_labels(p);
-}
-VORL_PLUGIN_EXPORT std::optional<std::string> vorl_recognise_text(const content::Gray& g) {
-  return content::recognise_text(g);
-}
+VORL_PLUGIN_EXPORT const VisionPlugin vorl_plugin_table{.version = VisionPlugin::kVersion,
+                                                        .load_gray = &vision_plugin::load_gray,
+                                                        .image_labels = &vision_plugin::image_labels,
+                                                        .recognise_text = &vision_plugin::recognise_text};

@@ -11,12 +11,16 @@
 namespace vorl {
 
 void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
-  std::unordered_set<std::string> sources, taken;
+  std::unordered_set<std::string> taken;
+  std::unordered_map<std::string, size_t> sources;  // key -> depth: deeper groups are renamed first
   if (!copy) {
-    for (const auto& item : items) sources.insert(paths::key(item.from));
+    for (const auto& item : items) sources.emplace(paths::key(item.from), paths::depth(item.from));
   }
+  size_t depth = 0;  // of the source being placed: a source frees its name only for no deeper ones
   auto is_free = [&](const fs::path& p, const std::string& key) {
-    return !taken.contains(key) && (sources.contains(key) || !platform::exists_nofollow(p));
+    if (taken.contains(key)) return false;
+    auto source = sources.find(key);
+    return source != sources.end() ? source->second >= depth : !platform::exists_nofollow(p);
   };
   // Where the search for a free number last ended, per colliding name: a candidate that was not
   // free once never becomes free again (taken only grows, the disk is not changed here), so a
@@ -26,6 +30,7 @@ void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
   for (auto& item : items) {
     const bool fixable = !item.problem || *item.problem == Problem::Duplicate || *item.problem == Problem::Exists;
     if (fixable) {
+      depth = copy ? 0 : paths::depth(item.from);
       std::string key = paths::key(item.to);
       if (!is_free(item.to, key)) {
         const bool folder = platform::is_dir(item.from);

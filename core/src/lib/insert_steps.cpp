@@ -9,6 +9,7 @@
 #include "content/describe.h"
 #include "lib/dates.h"
 #include "lib/steps.h"
+#include "meta/readers.h"
 
 namespace vorl {
 
@@ -87,7 +88,7 @@ void run(const step::Date& s, const Prepared&, Work& w) {
     case DateSource::Today: t = now(); break;
     case DateSource::Added: t = or_created(date_added(path)); break;
     case DateSource::Opened: t = or_created(last_opened(path)); break;
-    case DateSource::Taken: t = or_created(date_taken(path)); break;
+    case DateSource::Taken: t = or_created(meta::date_taken(path)); break;
   }
   auto written = format_time(t, s.format);
   if (!written) return;

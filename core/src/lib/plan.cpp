@@ -8,6 +8,7 @@
 
 #include "base/path.h"
 #include "lib/dates.h"
+#include "meta/readers.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -35,6 +36,12 @@ std::optional<Problem> name_problem(std::string_view name) {
   return std::nullopt;
 }
 
+bool hides_name(std::string_view current, std::string_view name) {
+  // A stem is what stands before the last dot; a name that starts with its only dot has none.
+  auto stemless = [](std::string_view n) { return !n.empty() && n.rfind('.') == 0; };
+  return stemless(name) && !stemless(current);
+}
+
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
   const step::Times* last = nullptr;
   for (auto it = pipeline.steps.rbegin(); it != pipeline.steps.rend() && !last; ++it)
@@ -47,7 +54,7 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
       case TimeSet::Created: return cur.created;
       case TimeSet::Modified: return cur.modified;
       case TimeSet::Added: return date_added(ctx.path).value_or(current);
-      case TimeSet::Taken: return date_taken(ctx.path).value_or(current);
+      case TimeSet::Taken: return meta::date_taken(ctx.path).value_or(current);
       case TimeSet::Now: return now();
     }
     return current;
@@ -102,6 +109,8 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
+      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
+        item.problem = Problem::Empty;
       item.to = out ? paths::join(out->dir, name) : paths::with_file_name(p, name);
       targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
@@ -162,7 +171,11 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
     if (item.problem) continue;
     const size_t i = static_cast<size_t>(&item - items.data());
     if (shared[i]) item.problem = Problem::Duplicate;
-    else if (is_source(item)) continue;
+    // A source is renamed away before its target is needed only when it is no shallower: groups
+    // run deepest first, so a target that a shallower item is leaving is still occupied.
+    else if (is_source(item)) {
+      if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+    }
     else if (!item.times && paths::same(item.from, item.to)) continue;
     else ask_disk.push_back(i);
   }

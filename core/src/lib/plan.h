@@ -39,5 +39,8 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);
 
 // Problem of a name on its own (Empty, Illegal, TooLong), before comparing with others.
 std::optional<Problem> name_problem(std::string_view name);
+// Whether a new name is only an extension (".png") where the current one has a stem: it would hide
+// the file, so the planner calls it Empty.
+bool hides_name(std::string_view current, std::string_view name);
 
 }  // namespace vorl

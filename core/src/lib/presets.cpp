@@ -34,7 +34,7 @@ constexpr RecipeText kRecipes[] = {
      R"([{"type": "replace", "find": "_", "with": " ", "case_sensitive": true}])"},
     {"Title Case names", "the old man.txt → The Old Man.txt", R"([{"type": "case", "mode": "Title"}])"},
     {"Strip camera prefix", "IMG_4012.jpg → 4012.jpg",
-     R"([{"type": "regex", "pattern": "^(IMG|DSC|DSCN|DSCF|PXL|VID|MVI)_?", "with": ""}])"},
+     R"([{"type": "regex", "pattern": "^(DSCN|DSCF|DSC|IMG|PXL|VID|MVI)_?", "with": ""}])"},
     {"Folder name + number", "Trip/IMG_1.jpg → Trip 001.jpg",
      R"([{"type": "set_name", "text": ""},
          {"type": "parent", "levels": 1, "pos": "Prefix", "sep": ""},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "content/mode.h"
 
 namespace vorl {
 
@@ -26,7 +27,6 @@ struct Ext {
 };
 enum class DateSource { Created, Modified, Today, Added, Opened, Taken };
 enum class TimeSet { Keep, Created, Modified, Added, Taken, Now };
-enum class ContentMode { Text, Labels };
 enum class SortBy { Name, Path, Kind, Size, Created, Modified, Added, NewName, Manual };
 
 namespace step {

@@ -32,6 +32,7 @@
 
 #include "base/datefmt.h"
 #include "base/text.h"
+#include "meta/audio_plugin.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
 
@@ -241,7 +242,7 @@ void tags(const Items& t, Map& m) {
 
 }  // namespace
 
-void audio(const Source& src, Map& m) {
+void audio_plugin::audio(const Source& src, Map& m) {
   try {
     // A small file is parsed from the bytes already read.
     std::unique_ptr<TagLib::IOStream> io;

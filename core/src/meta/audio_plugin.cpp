@@ -1,7 +1,7 @@
-// The TagLib plugin: audio properties and tags.
-#include "meta/readers.h"
+// The TagLib plugin's one export: its table (meta/audio_plugin.h).
+#include "meta/audio_plugin.h"
 #include "platform/plugin.h"
 
-using namespace vorl;
+using namespace vorl::meta;
 
-VORL_PLUGIN_EXPORT void vorl_audio(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
+VORL_PLUGIN_EXPORT const AudioPlugin vorl_plugin_table{.version = AudioPlugin::kVersion, .audio = &audio_plugin::audio};

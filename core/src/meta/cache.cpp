@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/path.h"
+#include "meta/read.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {

@@ -9,8 +9,10 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "meta/exif_plugin.h"
 #include "meta/format.h"
 #include "meta/readers.h"
+#include "meta/sniff.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
@@ -79,7 +81,7 @@ std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
   if (s.whole()) return parse(memory());
   // A JPEG's metadata segments nearly always lie in its head. Exiv2 throws when one is cut
   // short, and then the file itself is read.
-  if (s.head.starts_with("\xFF\xD8")) {
+  if (is_jpeg(s.head)) {
     try {
       return parse(memory());
     } catch (...) {
@@ -261,7 +263,7 @@ void fill(const Fields& f, Map& m) {
 
 }  // namespace
 
-void exif(const Source& s, Map& m) {
+void exif_plugin::exif(const Source& s, Map& m) {
   try {
     auto img = open_image(s);
     if (!img) return;
@@ -271,7 +273,7 @@ void exif(const Source& s, Map& m) {
   }
 }
 
-std::optional<Instant> date_taken(const fs::path& p) {
+std::optional<Instant> exif_plugin::date_taken(const fs::path& p) {
   try {
     auto s = open_source(p);
     if (!s) return std::nullopt;

@@ -1,10 +1,8 @@
-// The Exiv2 plugin: EXIF tokens and the capture time.
-#include "meta/readers.h"
+// The Exiv2 plugin's one export: its table (meta/exif_plugin.h).
+#include "meta/exif_plugin.h"
 #include "platform/plugin.h"
 
-using namespace vorl;
+using namespace vorl::meta;
 
-VORL_PLUGIN_EXPORT void vorl_exif(const meta::Source& s, meta::Map& m) { meta::exif(s, m); }
-VORL_PLUGIN_EXPORT std::optional<Instant> vorl_date_taken(const std::filesystem::path& p) {
-  return meta::date_taken(p);
-}
+VORL_PLUGIN_EXPORT const ExifPlugin vorl_plugin_table{
+    .version = ExifPlugin::kVersion, .exif = &exif_plugin::exif, .date_taken = &exif_plugin::date_taken};

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "meta/readers.h"
+#include "meta/sniff.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
@@ -42,9 +43,9 @@ Size jpeg(std::string_view b) {
 Size header_size(const Source& src) {
   std::string_view h = src.head;
   if (h.size() < 24) return {};
-  if (h.starts_with("\x89PNG") && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
+  if (is_png(h) && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
   if (h.starts_with("GIF8")) return {le16(h, 6), le16(h, 8)};
-  if (!h.starts_with("\xFF\xD8")) return {};
+  if (!is_jpeg(h)) return {};
   Size s = jpeg(h.substr(0, kJpegScan));
   // Most frames start within the head; otherwise look again in the first MiB.
   if (s.width == 0 && h.size() < kJpegScan && !src.whole())

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "meta/pdf_plugin.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -59,7 +60,7 @@ std::string entry_text(const poppler::ustring& s) {
 
 }  // namespace
 
-void pdf_info(const Source& src, Map& m) {
+void pdf_plugin::pdf_info(const Source& src, Map& m) {
   static std::once_flag once;
   std::call_once(once, [] { poppler::set_debug_error_function(quiet, nullptr); });
   try {

@@ -1,9 +1,10 @@
+#include "meta/read.h"
+
 #include <atomic>
 #include <cstring>
 
 #include "base/path.h"
 #include "base/text.h"
-#include "meta/cache.h"
 #include "meta/kind.h"
 #include "meta/readers.h"
 #include "platform/fs.h"

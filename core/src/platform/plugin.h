@@ -12,17 +12,21 @@ namespace vorl::platform {
 // Safe to call from many threads; each plugin is opened at most once.
 void* plugin_symbol(const char* plugin, const char* symbol);
 
-// The exported function `symbol` of a plugin, typed; nullptr when it cannot be had.
-template <class F>
-F* plugin_function(const char* plugin, const char* symbol) {
-  return reinterpret_cast<F*>(plugin_symbol(plugin, symbol));
+// A plugin exports one thing: `vorl_plugin_table`, a struct of function pointers declared in a
+// header that the plugin and the core both include. Every table starts with `uint32_t version`
+// and says its current one in `Table::kVersion`. Nullptr when the plugin is missing or its table
+// is of another version (a plugin left from an older build).
+template <class Table>
+const Table* plugin_table(const char* plugin) {
+  auto* t = static_cast<const Table*>(plugin_symbol(plugin, "vorl_plugin_table"));
+  return t && t->version == Table::kVersion ? t : nullptr;
 }
 
 // Why plugins that were needed could not be loaded, one line per plugin, each reported only once:
 // a later call returns only what failed since.
 std::vector<std::string> plugin_failures();
 
-// Marks the functions a plugin offers; everything else in a plugin stays private to it.
+// Marks what a plugin offers; everything else in a plugin stays private to it.
 #define VORL_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 }  // namespace vorl::platform

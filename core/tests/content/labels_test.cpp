@@ -132,10 +132,8 @@ TEST_F(Classifier, BrokenOrIncompleteModelsGiveNoClasses) {
 // ---- The detectors that opencv-data ships ----------------------------------------------------
 
 TEST(Detectors, FaceInAPhoto) {
-  fs::path photo = "/usr/share/doc/opencv-doc/examples/data/messi5.jpg";
-  if (!fs::exists(photo) || !fs::exists("/usr/share/opencv4/haarcascades"))
-    GTEST_SKIP() << "needs the opencv-doc and opencv-data packages";
-  auto labels = image_labels(photo);
+  // A drawn face (tests/fixtures/make_content.sh); the cascades come with opencv-data.
+  auto labels = image_labels(fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content/face.png");
   auto face = std::find_if(labels.begin(), labels.end(), [](const Label& l) { return l.name == "face"; });
   ASSERT_NE(face, labels.end());
   EXPECT_GT(face->confidence, 0.3f);

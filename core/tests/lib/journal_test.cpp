@@ -127,7 +127,8 @@ TEST(Journal, HistoryIsNewestFirstAndUndoSkipsCopiesAndJunk) {
 }
 
 TEST(Journal, NamedAfterTheLocalStartTime) {
-  // 2025-01-31 13:22:33.123456789 UTC is 14:22:33 in Berlin (the tests' time zone).
+  // 2025-01-31 13:22:33.123456789 UTC is 14:22:33 in Berlin.
+  testing::ScopedTz berlin("Europe/Berlin");
   EXPECT_EQ(journal_path("h", Instant{1738329753, 123456789}), fs::path("h/20250131-142233.123456.json"));
 }
 

@@ -53,6 +53,14 @@ TEST(Preview, NameChecks) {
   std::string wide;
   for (int i = 0; i < 128; ++i) wide += "é";
   EXPECT_EQ(name_problem(wide), Problem::TooLong);
+
+  // A name that is only an extension would hide a file that had a stem.
+  const std::pair<const char*, const char*> hides[] = {
+      {"holiday.png", ".png"}, {"notes", ".txt"}, {"a.tar.gz", ".gz"}, {".config.bak", ".bak"}};
+  for (auto [from, to] : hides) EXPECT_TRUE(hides_name(from, to)) << from << " -> " << to;
+  const std::pair<const char*, const char*> keeps[] = {
+      {".bashrc", ".bashrc"}, {".png", ".PNG"}, {"a.png", "a..png"}, {"a.png", ".a.png"}, {"a", ""}};
+  for (auto [from, to] : keeps) EXPECT_FALSE(hides_name(from, to)) << from << " -> " << to;
 }
 
 TEST(Preview, TargetsFolderPositionsAndOutDir) {

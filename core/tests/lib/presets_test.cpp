@@ -14,7 +14,7 @@ TEST(Recipes, TableReadsCompletely) {
   EXPECT_EQ(all[0].name, "Fix .JPG to .jpg");
   EXPECT_EQ(all[34].name, "Name photos by what's in them");
   EXPECT_EQ(all[7].steps.size(), 1u);
-  EXPECT_EQ(std::get<step::Regex>(all[7].steps[0]).pattern, "^(IMG|DSC|DSCN|DSCF|PXL|VID|MVI)_?");
+  EXPECT_EQ(std::get<step::Regex>(all[7].steps[0]).pattern, "^(DSCN|DSCF|DSC|IMG|PXL|VID|MVI)_?");
   EXPECT_EQ(std::get<step::Regex>(all[19].steps[0]).with, "$2 $1");
   const auto& remove = std::get<step::Remove>(all[10].steps[0]);
   EXPECT_TRUE(remove.accents && remove.symbols && remove.trim && remove.double_spaces);

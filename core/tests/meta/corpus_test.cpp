@@ -14,8 +14,8 @@
 
 #include "base/datefmt.h"
 #include "base/text.h"
-#include "meta/cache.h"
 #include "meta/format.h"
+#include "meta/read.h"
 #include "meta/readers.h"
 #include "meta/template.h"
 #include "testing.h"

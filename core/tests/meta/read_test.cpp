@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "media.h"
-#include "meta/cache.h"
 #include "meta/format.h"
+#include "meta/read.h"
 #include "meta/readers.h"
 #include "meta/template.h"
 #include "platform/fs.h"

@@ -1,0 +1,33 @@
+#include "platform/plugin.h"
+
+#include <gtest/gtest.h>
+
+#include "content/vision_plugin.h"
+#include "meta/audio_plugin.h"
+#include "meta/exif_plugin.h"
+#include "meta/pdf_plugin.h"
+
+namespace vorl::platform {
+namespace {
+
+struct Newer {
+  static constexpr uint32_t kVersion = meta::ExifPlugin::kVersion + 1;
+  uint32_t version;
+};
+
+// Every plugin that the build makes exports a table of the version the core was built with; a
+// table of any other version is refused, so a stale plugin reads as a missing one.
+TEST(Plugins, TablesOfTheirVersionOnly) {
+  EXPECT_NE(plugin_table<meta::ExifPlugin>("exif"), nullptr);
+  EXPECT_NE(plugin_table<meta::AudioPlugin>("audio"), nullptr);
+  EXPECT_NE(plugin_table<meta::PdfPlugin>("pdf"), nullptr);
+  const auto* vision = plugin_table<content::VisionPlugin>("vision");
+  ASSERT_NE(vision, nullptr);
+  EXPECT_NE(vision->image_labels, nullptr);
+
+  EXPECT_EQ(plugin_table<Newer>("exif"), nullptr);
+  EXPECT_EQ(plugin_table<meta::ExifPlugin>("nonesuch"), nullptr);
+}
+
+}  // namespace
+}  // namespace vorl::platform
