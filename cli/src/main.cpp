@@ -8,6 +8,7 @@
 #include "args.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "content/cache.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
 #include "lib/fix.h"
@@ -90,9 +91,12 @@ int rename_run(RunSettings& s) {
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
   Pipeline pipeline = prepare(std::move(*s.steps));
+  content::use_support_dir(support_dir());
   auto items = preview_to(std::move(files), pipeline, names, out);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   print_preview(items, s.out.has_value());
+  // A cache that cannot be written only costs the next run time, so this run goes on regardless.
+  (void)content::save_cache();
   if (!s.apply) return 0;
 
   std::fflush(stdout);

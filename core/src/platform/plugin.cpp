@@ -29,6 +29,13 @@ void* open_plugin(const char* name) {
 
 }  // namespace
 
+std::filesystem::path plugin_file(const char* plugin) {
+  const std::string file = std::string("libvorl_") + plugin + ".so";
+  for (const std::filesystem::path& dir : {exe_dir(), std::filesystem::path(VORL_PLUGIN_DIR)})
+    if (!dir.empty() && ::access((dir / file).c_str(), F_OK) == 0) return dir / file;
+  return {};
+}
+
 void* plugin_symbol(const char* plugin, const char* symbol) {
   static std::mutex mu;
   static std::map<std::string, void*> handles;  // plugins stay loaded for the life of the process

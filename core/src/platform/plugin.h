@@ -2,12 +2,17 @@
 // a run that needs none of them starts as fast as a plain C program. A plugin NAME is the shared
 // library libvorl_NAME.so beside the executable (or in the build's plugin folder).
 #pragma once
+#include <filesystem>
 
 namespace vorl::platform {
 
 // The address of an exported symbol of a plugin; nullptr when the plugin or symbol is missing.
 // Safe to call from many threads; each plugin is opened at most once.
 void* plugin_symbol(const char* plugin, const char* symbol);
+
+// The file a plugin is (or would be) loaded from, without loading it; empty when there is none.
+// Caches of what a plugin produced use it to notice a new build.
+std::filesystem::path plugin_file(const char* plugin);
 
 // The exported function `symbol` of a plugin, typed; nullptr when it cannot be had.
 template <class F>
