@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Metadata previews against the read floor, side by side in one run: `{taken:%Y-%m-%d} {name}` on
 # 2,000 JPEGs and recipe 25 on 1,000 MP3s, with `floor read` (list + read 64 KiB) of the same
-# folders, in interleaved rounds (medians), and what one file costs (start-up and plugin loading).
+# folders, in interleaved rounds (medians of wall and of CPU time, which a busy machine distorts
+# less), and what one file costs (start-up and plugin loading).
 # Prints a Markdown table. exiftool's rename preview joins with PEERS=1 (slow: seconds a run).
 #   bench/meta_compare.sh [CORPUS_DIR]        ROUNDS=5 by default
 set -euo pipefail
@@ -35,25 +36,31 @@ if [ "${PEERS:-0}" = 1 ] && command -v exiftool >/dev/null; then
   job "audio: exiftool" "exiftool -q '-testname<\$Artist - \$Title.%e' '$dir/audio'"
 fi
 
-declare -A times
+# Wall time and CPU time (task clock, linux-perf) of each run, in microseconds.
+declare -A wall cpu
 for r in $(seq 1 "$rounds"); do
   for i in "${!cmds[@]}"; do
     start=$(date +%s%N)
     eval "${cmds[$i]}" >/dev/null 2>&1
-    times[$i]+="$(( ($(date +%s%N) - start) / 1000 )) "
+    wall[$i]+="$(( ($(date +%s%N) - start) / 1000 )) "
+    # perf's own start-up would count in the wall time, so the CPU time is taken from a second run.
+    ms=$(perf stat -x, -e task-clock bash -c "exec ${cmds[$i]} >/dev/null 2>&1" 2>&1 >/dev/null | tail -1 | cut -d, -f1)
+    cpu[$i]+="$(awk -v m="$ms" 'BEGIN {print int(m * 1000)}') "
   done
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-declare -A med
-for i in "${!cmds[@]}"; do med[$i]=$(echo "${times[$i]}" | median); done
+declare -A mw mc
+for i in "${!cmds[@]}"; do mw[$i]=$(echo "${wall[$i]}" | median); mc[$i]=$(echo "${cpu[$i]}" | median); done
 
-echo "| job | median | ratio to its floor read |"
-echo "|---|--:|--:|"
+ratio() { [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f×", a / b}'; }
+echo "| job | wall | ratio to its floor read | CPU (task clock) | CPU ratio |"
+echo "|---|--:|--:|--:|--:|"
 for i in "${!cmds[@]}"; do
-  case ${names[$i]} in photos:*) floor=${med[0]} ;; audio:*) floor=${med[4]} ;; *) floor="" ;; esac
-  ratio=""
-  [ -n "$floor" ] && ratio=$(awk -v a="${med[$i]}" -v b="$floor" 'BEGIN {printf "%.2f×", a / b}')
-  awk -v n="${names[$i]}" -v t="${med[$i]}" -v r="$ratio" 'BEGIN {printf "| %s | %.3f s | %s |\n", n, t / 1e6, r}'
+  case ${names[$i]} in photos:*) f=0 ;; audio:*) f=4 ;; *) f="" ;; esac
+  rw="" rc=""
+  if [ -n "$f" ]; then rw=$(ratio "${mw[$i]}" "${mw[$f]}"); rc=$(ratio "${mc[$i]}" "${mc[$f]}"); fi
+  awk -v n="${names[$i]}" -v w="${mw[$i]}" -v c="${mc[$i]}" -v rw="$rw" -v rc="$rc" \
+    'BEGIN {printf "| %s | %.3f s | %s | %.3f s | %s |\n", n, w / 1e6, rw, c / 1e6, rc}'
 done
 echo
 echo "$rounds interleaved rounds on $(nproc) cores, $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
