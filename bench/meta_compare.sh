@@ -33,7 +33,7 @@ job "audio: floor read" "'$dir/floor' read '$dir/audio'"
 job "audio: vorl" "'$vorl' --recipe 25 '$dir/audio'"
 if [ "${PEERS:-0}" = 1 ] && command -v exiftool >/dev/null; then
   job "photos: exiftool" "exiftool -q -d %Y-%m-%d '-testname<\${DateTimeOriginal} %f.%e' '$dir/photos'"
-  job "audio: exiftool" "exiftool -q '-testname<\$Artist - \$Title.%e' '$dir/audio'"
+  job "audio: exiftool" "exiftool -q -ext '*' '-testname<\$Artist - \$Title.%e' '$dir/audio'"
 fi
 
 # Wall time and CPU time (task clock, linux-perf) of each run, in microseconds.

@@ -58,7 +58,10 @@ Store& store() {
 
 std::map<Key, CacheEntry> read_entries(const fs::path& file) {
   std::map<Key, CacheEntry> out;
-  auto bytes = platform::read_prefix(file, 2 * cache_max_bytes);
+  auto f = platform::open_in(file);
+  if (!f) return out;
+  // A file far over the bound is no file this program wrote: cut short, it fails to decode.
+  auto bytes = platform::read_at(*f, 0, std::min<uint64_t>(f->size, 2 * cache_max_bytes));
   if (!bytes) return out;
   if (auto entries = decode_cache(*bytes))
     for (CacheEntry& e : *entries) out.insert_or_assign(key_of(e), std::move(e));
@@ -171,6 +174,7 @@ std::optional<std::string> remembered(const fs::path& p, Source s,
     std::lock_guard hold(st.mu);
     if (!st.file.empty()) {
       if (!st.loaded) {
+        // The other threads wait for the entries anyway.
         st.entries = read_entries(st.file);
         st.loaded = true;
       }
