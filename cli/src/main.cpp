@@ -13,6 +13,7 @@
 #include "progress.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "content/cache.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
 #include "lib/fix.h"
@@ -146,6 +147,7 @@ int rename_run(RunSettings& s) {
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
   Pipeline pipeline = prepare(std::move(*s.steps));
+  if (auto support = platform::support_dir()) content::use_support_dir(*support);
   ticker.phase("files read", &made, files.size());
   auto items = preview_to(std::move(files), pipeline, names, out, &made);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
@@ -154,6 +156,8 @@ int rename_run(RunSettings& s) {
   for (const auto& line : platform::plugin_failures()) failed += line + "\n";
   write(stderr, failed);
   print_preview(items, s.out.has_value());
+  // A cache that cannot be written only costs the next run time, so this run goes on regardless.
+  (void)content::save_cache();
   if (!s.apply) return 0;
 
   std::fflush(stdout);

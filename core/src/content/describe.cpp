@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "base/text.h"
+#include "content/cache.h"
 #include "content/document.h"
 #include "content/image.h"
 #include "content/labels.h"
@@ -40,11 +41,15 @@ std::optional<std::string> vision(const fs::path& p, ContentMode mode) {
   return recognise_text(*gray);
 }
 
+// Recognition and page text are slow enough to keep between runs; a document's first line is not.
 std::optional<std::string> raw_description(const fs::path& p, ContentMode mode) {
   std::string_view kind = meta::kind(p);
-  if (kind == "image") return vision(p, mode);
+  if (kind == "image") {
+    Source s = mode == ContentMode::Labels ? Source::ImageLabels : Source::ImageText;
+    return remembered(p, s, [&] { return vision(p, mode); });
+  }
   if (mode == ContentMode::Labels) return std::nullopt;
-  if (kind == "pdf") return pdf_text(p);
+  if (kind == "pdf") return remembered(p, Source::PdfText, [&] { return pdf_text(p); });
   if (kind == "document") return read(p);
   return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // Words that describe what a file contains: recognised text, page text, a document's first line,
-// or image labels. Raw descriptions are cached per (path, mode); the word limit is applied after.
+// or image labels. Raw descriptions are cached per (path, mode) for the process, and recognition and
+// page text also between runs (content/cache.h); the word limit is applied after.
 #pragma once
 #include <cstdint>
 #include <filesystem>

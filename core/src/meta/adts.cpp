@@ -44,9 +44,11 @@ uint64_t stream_start(std::string_view h) {
 bool adts(const Source& src, Map& m) {
   const uint64_t start = stream_start(src.head);
   if (start >= src.file.size) return false;
-  std::string window;
-  if (start + 7 <= src.head.size()) window = src.head.substr(start, kWindow);
-  else if (auto r = platform::read_at(src.file, start, kWindow)) window = std::move(*r);
+  // Most streams start within the head, which is looked at in place rather than copied.
+  std::string read;
+  std::string_view window;
+  if (start + 7 <= src.head.size()) window = std::string_view(src.head).substr(start, kWindow);
+  else if (auto r = platform::read_at(src.file, start, kWindow)) window = read = std::move(*r);
   auto first = frame_at(window, 0);
   // Two frames in a row (or one that fills the file), so that a stray sync word in other data is
   // not taken for AAC.

@@ -124,7 +124,10 @@ std::optional<double> number(const Exiv2::Exifdatum* d, long n = 0) {
 // The first string of an ASCII field, as stored.
 std::optional<std::string> first_string(const Exiv2::Exifdatum* d) {
   if (!d || d->typeId() != Exiv2::asciiString || d->count() == 0) return std::nullopt;
-  std::string s = d->value().toString();
+  // The stored bytes directly: toString goes through a string stream, which costs more than
+  // parsing the rest of a small photo's EXIF.
+  auto* ascii = dynamic_cast<const Exiv2::StringValueBase*>(&d->value());
+  std::string s = ascii ? ascii->value_ : d->value().toString();
   s.resize(std::min(s.size(), s.find('\0')));
   return s;
 }

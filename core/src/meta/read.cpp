@@ -33,6 +33,7 @@ Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); 
 Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
+  m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
   const bool dir = st && st->is_dir;
 
   auto raw = paths::file_name(p);

@@ -22,6 +22,7 @@ struct Status {
   Instant modified;
   Instant accessed;
   std::optional<Instant> created;  // birth time, where the file system reports one
+  uint64_t device = 0, inode = 0;  // which file it is, for caches that outlive a rename
 };
 
 Result<Status> status(const fs::path& p, bool follow = true);

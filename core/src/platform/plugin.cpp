@@ -54,6 +54,13 @@ void* open_plugin(const std::string& name, std::string& why) {
 
 }  // namespace
 
+std::filesystem::path plugin_file(const char* plugin) {
+  const auto dir = core_dir();
+  if (dir.empty()) return {};
+  auto file = dir / (std::string("libvorl_") + plugin + ".so");
+  return ::access(file.c_str(), F_OK) == 0 ? file : std::filesystem::path();
+}
+
 void* plugin_symbol(const char* plugin, const char* symbol) {
   void* handle;
   {

@@ -3,6 +3,7 @@
 // library libvorl_NAME.so in the folder of the core library (the build's cli/ folder, or
 // lib/<multiarch>/vorl/ when installed). A folder or file that others can write to is refused.
 #pragma once
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace vorl::platform {
 // The address of an exported symbol of a plugin; nullptr when the plugin or symbol is missing.
 // Safe to call from many threads; each plugin is opened at most once.
 void* plugin_symbol(const char* plugin, const char* symbol);
+
+// The file a plugin is (or would be) loaded from, without loading it; empty when there is none.
+// Caches of what a plugin produced use it to notice a new build.
+std::filesystem::path plugin_file(const char* plugin);
 
 // A plugin exports one thing: `vorl_plugin_table`, a struct of function pointers declared in a
 // header that the plugin and the core both include. Every table starts with `uint32_t version`

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -36,6 +37,8 @@ Result<Status> status(const fs::path& p, bool follow) {
   s.modified = from_statx(sx.stx_mtime);
   s.accessed = from_statx(sx.stx_atime);
   if (sx.stx_mask & STATX_BTIME) s.created = from_statx(sx.stx_btime);
+  s.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  s.inode = sx.stx_ino;
   return s;
 }
 

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Metadata previews against the read floor, side by side in one run: `{taken:%Y-%m-%d} {name}` on
+# 2,000 JPEGs and recipe 25 on 1,000 MP3s, with `floor read` (list + read 64 KiB) of the same
+# folders, in interleaved rounds (medians of wall and of CPU time, which a busy machine distorts
+# less), and what one file costs (start-up and plugin loading).
+# Prints a Markdown table. exiftool's rename preview joins with PEERS=1 (slow: seconds a run).
+#   bench/meta_compare.sh [CORPUS_DIR]        ROUNDS=5 by default
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-${TMPDIR:-/tmp}/vorl-bench-meta}
+shared=$root/../shared/bench
+export VORL_BUILD_DIR=${VORL_BUILD_DIR:-$root/build}
+"$root/scripts/setup.sh" --target vorl
+vorl=$VORL_BUILD_DIR/cli/vorl
+rounds=${ROUNDS:-5}
+
+mkdir -p "$dir"
+[ -d "$dir/photos" ] || "$shared/make-corpus.sh" "$dir/photos" photos 2000 >/dev/null
+[ -d "$dir/audio" ] || "$shared/make-corpus.sh" "$dir/audio" audio 1000 >/dev/null
+[ -x "$dir/floor" ] || cc -O2 -o "$dir/floor" "$shared/floor.c"
+mkdir -p "$dir/one" "$dir/home"
+cp "$dir/photos/$(ls "$dir/photos" | head -1)" "$dir/one/"
+echo '[{"type": "set_name", "text": "{taken:%Y-%m-%d} {name}"}]' >"$dir/taken.json"
+export HOME=$dir/home TZ=UTC
+
+names=() cmds=()
+job() { names+=("$1"); cmds+=("$2"); }
+job "photos: floor read" "'$dir/floor' read '$dir/photos'"
+job "photos: vorl" "'$vorl' --steps '$dir/taken.json' '$dir/photos'"
+job "one photo: vorl" "'$vorl' --steps '$dir/taken.json' '$dir/one'"
+job "one file, no metadata: vorl" "'$vorl' --recipe 12 '$dir/one'"
+job "audio: floor read" "'$dir/floor' read '$dir/audio'"
+job "audio: vorl" "'$vorl' --recipe 25 '$dir/audio'"
+if [ "${PEERS:-0}" = 1 ] && command -v exiftool >/dev/null; then
+  job "photos: exiftool" "exiftool -q -d %Y-%m-%d '-testname<\${DateTimeOriginal} %f.%e' '$dir/photos'"
+  job "audio: exiftool" "exiftool -q -ext '*' '-testname<\$Artist - \$Title.%e' '$dir/audio'"
+fi
+
+# Wall time and CPU time (task clock, linux-perf) of each run, in microseconds.
+declare -A wall cpu
+for r in $(seq 1 "$rounds"); do
+  for i in "${!cmds[@]}"; do
+    start=$(date +%s%N)
+    eval "${cmds[$i]}" >/dev/null 2>&1
+    wall[$i]+="$(( ($(date +%s%N) - start) / 1000 )) "
+    # perf's own start-up would count in the wall time, so the CPU time is taken from a second run.
+    ms=$(perf stat -x, -e task-clock bash -c "exec ${cmds[$i]} >/dev/null 2>&1" 2>&1 >/dev/null | tail -1 | cut -d, -f1)
+    cpu[$i]+="$(awk -v m="$ms" 'BEGIN {print int(m * 1000)}') "
+  done
+done
+median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+declare -A mw mc
+for i in "${!cmds[@]}"; do mw[$i]=$(echo "${wall[$i]}" | median); mc[$i]=$(echo "${cpu[$i]}" | median); done
+
+ratio() { [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f×", a / b}'; }
+echo "| job | wall | ratio to its floor read | CPU (task clock) | CPU ratio |"
+echo "|---|--:|--:|--:|--:|"
+for i in "${!cmds[@]}"; do
+  case ${names[$i]} in photos:*) f=0 ;; audio:*) f=4 ;; *) f="" ;; esac
+  rw="" rc=""
+  if [ -n "$f" ]; then rw=$(ratio "${mw[$i]}" "${mw[$f]}"); rc=$(ratio "${mc[$i]}" "${mc[$f]}"); fi
+  awk -v n="${names[$i]}" -v w="${mw[$i]}" -v c="${mc[$i]}" -v rw="$rw" -v rc="$rc" \
+    'BEGIN {printf "| %s | %.3f s | %s | %.3f s | %s |\n", n, w / 1e6, rw, c / 1e6, rc}'
+done
+echo
+echo "$rounds interleaved rounds on $(nproc) cores, $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
