@@ -8,6 +8,7 @@
 #include "args.h"
 #include "base/path.h"
 #include "base/text.h"
+#include "content/detector.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
 #include "lib/fix.h"
@@ -93,6 +94,10 @@ int rename_run(RunSettings& s) {
   auto items = preview_to(std::move(files), pipeline, names, out);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   print_preview(items, s.out.has_value());
+  if (auto why = content::detector_refusal()) {
+    std::fflush(stdout);
+    write(stderr, *why + "\n");
+  }
   if (!s.apply) return 0;
 
   std::fflush(stdout);

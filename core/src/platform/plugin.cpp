@@ -20,14 +20,20 @@ std::filesystem::path exe_dir() {
 
 void* open_plugin(const char* name) {
   const std::string file = std::string("libvorl_") + name + ".so";
-  for (const std::filesystem::path& dir : {exe_dir(), std::filesystem::path(VORL_PLUGIN_DIR)}) {
-    if (dir.empty()) continue;
+  for (const std::filesystem::path& dir : plugin_dirs()) {
     if (void* h = ::dlopen((dir / file).c_str(), RTLD_NOW | RTLD_LOCAL)) return h;
   }
   return nullptr;
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> plugin_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  if (auto exe = exe_dir(); !exe.empty()) dirs.push_back(exe);
+  dirs.push_back(VORL_PLUGIN_DIR);
+  return dirs;
+}
 
 void* plugin_symbol(const char* plugin, const char* symbol) {
   static std::mutex mu;

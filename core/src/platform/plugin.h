@@ -2,8 +2,13 @@
 // a run that needs none of them starts as fast as a plain C program. A plugin NAME is the shared
 // library libvorl_NAME.so beside the executable (or in the build's plugin folder).
 #pragma once
+#include <filesystem>
+#include <vector>
 
 namespace vorl::platform {
+
+// Where plugins are looked for, in order: the executable's folder, then the build's.
+std::vector<std::filesystem::path> plugin_dirs();
 
 // The address of an exported symbol of a plugin; nullptr when the plugin or symbol is missing.
 // Safe to call from many threads; each plugin is opened at most once.
