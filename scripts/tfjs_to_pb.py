@@ -155,7 +155,7 @@ def convert(model_path, out_path, output):
         keep.add(name)
         todo.extend(nodes[name].get("input", []))
 
-    graph = b""
+    graph = []
     for n in model["modelTopology"]["node"]:
         if n["name"] not in keep:
             continue
@@ -177,16 +177,16 @@ def convert(model_path, out_path, output):
             conv_attrs.setdefault("T", attr_value({"type": "DT_FLOAT"}))
             t = {"T": conv_attrs["T"]}
             bias_name = name if len(fused) == 1 else name + "/BiasAdd"
-            graph += f_bytes(1, node(name + "/conv", conv_op, inputs[:2], conv_attrs))
-            graph += f_bytes(1, node(bias_name, "BiasAdd", [name + "/conv", inputs[2]],
-                                     {**t, "data_format": conv_attrs["data_format"]}))
+            graph.append(f_bytes(1, node(name + "/conv", conv_op, inputs[:2], conv_attrs)))
+            graph.append(f_bytes(1, node(bias_name, "BiasAdd", [name + "/conv", inputs[2]],
+                                         {**t, "data_format": conv_attrs["data_format"]})))
             if len(fused) == 2:
-                graph += f_bytes(1, node(name, fused[1], [bias_name], t))
+                graph.append(f_bytes(1, node(name, fused[1], [bias_name], t)))
             continue
         converted = {k: attr_value(v, const_value) for k, v in attrs.items()
                      if not k.startswith("_")}
-        graph += f_bytes(1, node(name, op, inputs, converted))
-    Path(out_path).write_bytes(graph)
+        graph.append(f_bytes(1, node(name, op, inputs, converted)))
+    Path(out_path).write_bytes(b"".join(graph))
 
 
 if __name__ == "__main__":
