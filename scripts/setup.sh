@@ -5,10 +5,15 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VORL_BUILD_DIR:-$root/build}
 
+# A line "a | b" is met by either package (as in Debian's Depends); the first is installed.
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 missing=()
-while read -r pkg; do
-  [ -n "$pkg" ] || continue
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+while read -r line; do
+  [ -n "$line" ] || continue
+  met=""
+  for pkg in ${line//|/ }; do installed "$pkg" && met=1; done
+  first=${line%%|*}
+  [ -n "$met" ] || missing+=("${first// /}")
 done <"$root/scripts/packages.txt"
 if [ ${#missing[@]} -gt 0 ]; then
   echo "vorl: installing ${missing[*]}" >&2
