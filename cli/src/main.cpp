@@ -14,6 +14,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "content/cache.h"
+#include "content/detector.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
 #include "lib/fix.h"
@@ -158,6 +159,10 @@ int rename_run(RunSettings& s) {
   print_preview(items, s.out.has_value());
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.
   (void)content::save_cache();
+  if (auto why = content::detector_refusal()) {
+    std::fflush(stdout);
+    write(stderr, *why + "\n");
+  }
   if (!s.apply) return 0;
 
   std::fflush(stdout);

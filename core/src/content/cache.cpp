@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/time.h"
+#include "content/detector.h"
 #include "platform/fs.h"
 #include "platform/plugin.h"
 
@@ -103,6 +104,7 @@ uint64_t producer(Source s, const fs::path& support) {
   if (s == Source::ImageLabels) {
     add_folder(h, support / "models");
     add_folder(h, "/usr/share/opencv4/haarcascades");
+    h = fnv(label_source(), h);  // the built-in detector's model, or none
   }
   return h;
 }

@@ -24,6 +24,7 @@
 #include "base/text.h"
 #include "content/image_header.h"
 #include "content/vision_plugin.h"
+#include "content/objects.h"
 #include "platform/fs.h"
 #include "platform/home.h"
 #include "platform/mute.h"
@@ -98,8 +99,7 @@ cv::Mat decode(const fs::path& p, bool gray, uint64_t budget) {
 
 // ---- Detectors -------------------------------------------------------------------------------
 
-// Haar cascades from Debian's opencv-data. Several may give the same label; the label keeps
-// the best confidence and the place of its first detector.
+// Haar cascades from Debian's opencv-data. Several may give the same label (add_label).
 struct Detector {
   const char* file;
   const char* label;
@@ -150,12 +150,7 @@ void detect(const cv::Mat& bgr, std::vector<Label>& out) {
     // OpenCV keeps groups with more hits than its "neighbours" argument.
     set[i].detectMultiScale(gray, found, hits, 1.1, detectors[i].min_hits - 1, 0, cv::Size(side, side));
     if (hits.empty()) continue;
-    float c = detection_confidence(*std::max_element(hits.begin(), hits.end()), detectors[i].min_hits);
-    auto same = std::find_if(out.begin(), out.end(), [&](const Label& l) { return l.name == detectors[i].label; });
-    if (same == out.end())
-      out.push_back({detectors[i].label, c});
-    else
-      same->confidence = std::max(same->confidence, c);
+    add_label(out, {detectors[i].label, detection_confidence(*std::max_element(hits.begin(), hits.end()), detectors[i].min_hits)});
   }
 }
 
@@ -334,7 +329,7 @@ void classify(const cv::Mat& bgr, std::vector<Label>& out) {
       for (float& v : p) v = static_cast<float>(v / total);
     }
     for (size_t i = 0; i < n; ++i)
-      if (!c->names[i].empty() && std::isfinite(p[i])) out.push_back({c->names[i], p[i]});
+      if (!c->names[i].empty() && std::isfinite(p[i])) add_label(out, {c->names[i], p[i]});
   } catch (...) {
   }
 }
@@ -361,8 +356,10 @@ std::vector<Label> vision_plugin::image_labels(const fs::path& p) {
   std::vector<Label> out;
   if (bgr.empty() || bgr.channels() != 3) return out;
   try {
-    detect(bgr, out);
+    // The user's own classifier first: at equal confidence its labels lead.
     classify(bgr, out);
+    detect_objects(bgr, out);
+    detect(bgr, out);
   } catch (...) {
   }
   return out;

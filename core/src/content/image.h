@@ -1,5 +1,6 @@
-// Images through OpenCV: decoding within a pixel bound, and labels from the object detectors
-// that opencv-data ships plus an optional classifier in the support folder's models/.
+// Images through OpenCV: decoding within a pixel bound, and labels from the built-in object
+// detector, the Haar cascades that opencv-data ships, and an optional classifier in the support
+// folder's models/.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +26,8 @@ struct Gray {
 // JPEG, PNG, WebP, BMP or TIFF, is broken, or is too large.
 std::optional<Gray> load_gray(const std::filesystem::path& p);
 
-// Labels with confidences in the engines' order: the detectors first, then the classifier's
-// classes. Empty when the image cannot be read.
+// Labels with confidences in the engines' order: the user's classifier, the built-in object
+// detector, then the Haar cascades; one label per name. Empty when the image cannot be read.
 std::vector<Label> image_labels(const std::filesystem::path& p);
 
 // Where a user's classifier lives: the support folder's models/ (platform/home.h); none without

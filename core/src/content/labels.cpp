@@ -5,6 +5,14 @@
 
 namespace vorl::content {
 
+void add_label(std::vector<Label>& labels, Label l) {
+  auto same = std::find_if(labels.begin(), labels.end(), [&](const Label& o) { return o.name == l.name; });
+  if (same == labels.end())
+    labels.push_back(std::move(l));
+  else
+    same->confidence = std::max(same->confidence, l.confidence);
+}
+
 std::optional<std::string> join_labels(std::vector<Label> labels) {
   std::erase_if(labels, [](const Label& l) { return !(l.confidence > 0.3f); });
   if (labels.empty()) return std::nullopt;

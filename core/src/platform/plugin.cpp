@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -59,6 +60,18 @@ std::filesystem::path plugin_file(const char* plugin) {
   if (dir.empty()) return {};
   auto file = dir / (std::string("libvorl_") + plugin + ".so");
   return ::access(file.c_str(), F_OK) == 0 ? file : std::filesystem::path();
+}
+
+std::vector<std::filesystem::path> data_dirs() {
+  std::vector<std::filesystem::path> dirs;
+  if (auto dir = core_dir(); !dir.empty()) {
+    // Installed: from lib/<multiarch>/vorl to share/vorl; in the build tree: from cli/ to share/vorl.
+    for (const char* rel : {VORL_DATA_FROM_LIB, "../share/vorl"}) {
+      auto p = (dir / rel).lexically_normal();
+      if (std::find(dirs.begin(), dirs.end(), p) == dirs.end()) dirs.push_back(std::move(p));
+    }
+  }
+  return dirs;
 }
 
 void* plugin_symbol(const char* plugin, const char* symbol) {

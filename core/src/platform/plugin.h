@@ -9,6 +9,10 @@
 
 namespace vorl::platform {
 
+// Where vorl's own read-only data (the object detector's model) may lie, in order: share/vorl of
+// the installed tree, then of the build tree; both found from the core library's folder.
+std::vector<std::filesystem::path> data_dirs();
+
 // The address of an exported symbol of a plugin; nullptr when the plugin or symbol is missing.
 // Safe to call from many threads; each plugin is opened at most once.
 void* plugin_symbol(const char* plugin, const char* symbol);

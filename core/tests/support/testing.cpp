@@ -69,7 +69,8 @@ std::vector<std::string> tree(const fs::path& root) {
 }
 
 Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
-             const std::map<std::string, std::string>& env, const std::string& tz) {
+             const std::map<std::string, std::string>& env, const std::string& tz, const fs::path& binary) {
+  const std::string exe = binary.empty() ? std::string(VORL_BINARY) : binary.string();
   // Output goes to temporary files so that large outputs cannot dead-lock on pipes.
   TempDir io;
   std::string out_path = (io.path / "out").string(), err_path = (io.path / "err").string();
@@ -85,7 +86,7 @@ Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs
   envs.push_back("TZ=" + tz);
   for (auto& [k, v] : env) envs.push_back(k + "=" + v);
 
-  std::vector<char*> argv{const_cast<char*>(VORL_BINARY)};
+  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
@@ -100,7 +101,7 @@ Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs
   posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid;
   Run r;
-  if (posix_spawn(&pid, VORL_BINARY, &fa, nullptr, argv.data(), envp.data()) != 0) {
+  if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) {
     posix_spawn_file_actions_destroy(&fa);
     throw std::runtime_error("cannot start vorl");
   }

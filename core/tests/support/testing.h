@@ -42,9 +42,11 @@ struct Run {
   std::string out, err;
 };
 
-// Runs the vorl binary in cwd with HOME=home (unset when home is empty), TZ=tz.
+// Runs the vorl binary (or a copy of it at `binary`) in cwd with HOME=home (unset when home is
+// empty), TZ=tz.
 Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
-             const std::map<std::string, std::string>& env = {}, const std::string& tz = "Europe/Berlin");
+             const std::map<std::string, std::string>& env = {}, const std::string& tz = "Europe/Berlin",
+             const fs::path& binary = {});
 
 // A temporary home and working folder for end-to-end runs.
 struct Sandbox {

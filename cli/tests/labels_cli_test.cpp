@@ -1,0 +1,53 @@
+// End-to-end: recipe 34 names photos after what the built-in object detector and the Haar
+// cascades see, and a damaged detector model is refused with one line while the cascades go on.
+#include <gtest/gtest.h>
+
+#include "testing.h"
+
+using namespace vorl::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path fixtures = fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content";
+const fs::path installed = fs::path(VORL_BINARY).parent_path() / "../share/vorl/models/centernet.pb";
+
+}  // namespace
+
+TEST(Labels, PhotosNamedAfterWhatIsInThem) {
+  if (!fs::exists(installed)) GTEST_SKIP() << "the object detector is not installed (scripts/fetch_detector.sh)";
+  Sandbox e;
+  fs::copy_file(fixtures / "astronaut.jpg", e.work / "IMG_0001.jpg");
+  fs::copy_file(fixtures / "coffee.jpg", e.work / "IMG_0002.jpg");
+  auto r = e.run({"--recipe", "34", "--apply", "."});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"cup.jpg", "face person.jpg"}));
+  EXPECT_EQ(read_file(e.work / "face person.jpg"), read_file(fixtures / "astronaut.jpg"));
+  EXPECT_EQ(read_file(e.work / "cup.jpg"), read_file(fixtures / "coffee.jpg"));
+}
+
+// A copy of vorl with its core and vision plugin finds the model in share/vorl/models beside the
+// core's folder, as the build tree does; a damaged one there is refused before OpenCV reads it.
+TEST(Labels, DamagedModelIsRefusedAndTheCascadesStandIn) {
+  Sandbox e;
+  const fs::path bin = fs::path(VORL_BINARY).parent_path();
+  fs::create_directories(e.dir / "bin");
+  for (const char* f : {"vorl", "libvorl_core.so", "libvorl_vision.so"}) fs::copy_file(bin / f, e.dir / "bin" / f);
+  fs::path model = e.dir / "share/vorl/models/centernet.pb";
+  fs::copy_file(fixtures / "astronaut.jpg", e.work / "IMG_0001.jpg");
+  const std::string whole(8155413, 'x');  // the recorded size, other bytes
+  struct Case {
+    std::string bytes;
+    std::string why;
+  };
+  for (const Case& c : {Case{whole.substr(0, 4000000), "4000000 bytes, 8155413 expected"},
+                        Case{whole, "its SHA-256 is not the one recorded"}}) {
+    write_file(model, c.bytes);
+    auto r = run_vorl({"--recipe", "34", "IMG_0001.jpg"}, e.work, e.home, {{"LD_LIBRARY_PATH", (e.dir / "bin").string()}},
+                      "Europe/Berlin", e.dir / "bin/vorl");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "IMG_0001.jpg -> face.jpg\n");
+    EXPECT_EQ(r.err, "object detector " + model.string() + " refused: " + c.why + "\n");
+  }
+}
