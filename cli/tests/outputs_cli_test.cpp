@@ -108,7 +108,8 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
   check({"applied", {"--recipe", "12", "-r", "t"}, "7da27df14badee4e"}, journal);
   std::set<std::string> contents;
   for (const auto& e : fs::recursive_directory_iterator(box.work / "t")) {
-    if (e.is_regular_file() && !e.is_symlink()) EXPECT_TRUE(contents.insert(read_file(e.path())).second) << e.path();
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    EXPECT_TRUE(contents.insert(read_file(e.path())).second) << e.path();
   }
   EXPECT_EQ(contents, std::set<std::string>(made.begin(), made.end()));
   EXPECT_EQ(box.run({"undo"}).out, "undone\n");
