@@ -88,8 +88,8 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
       {"lower", {"--recipe", "12", "-r", "t"}, "5600dfaeb261de2d"},
       {"clean", {"--recipe", "3", "-r", "t"}, "4fd1d5306b053154"},
       {"replace-regex", {"--json", replace_regex, "-r", "t"}, "8e3e518685f1bff1"},
-      {"no-numbers", {"--recipe", "17", "-r", "t"}, "8ed3c632c82b30a1"},
-      {"no-numbers-fixed", {"--recipe", "17", "--auto-fix", "-r", "t"}, "b0d3e826435a632b"},
+      {"no-numbers", {"--recipe", "17", "-r", "t"}, "2ceaf757b3e4e4c8"},
+      {"no-numbers-fixed", {"--recipe", "17", "--auto-fix", "-r", "t"}, "96145e6e5f486ba3"},
       {"folder-number", {"--recipe", "8", "-r", "t"}, "7b2f13afd90551e9"},
       {"camera-numbers", {"--recipe", "2", "-r", "t"}, "6363be349ec8eda9"},
       {"sorted-numbers", {"--steps", "sorted.json", "-r", "t"}, "b94705695e221c41"},
@@ -105,7 +105,7 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(tree(history).size(), 1u);
   const std::string journal = read_file(history / tree(history)[0]);
-  check({"applied", {"--recipe", "12", "-r", "t"}, "7da27df14badee4e"}, journal);
+  check({"applied", {"--recipe", "12", "-r", "t"}, "962817ca1d092591"}, journal);
   std::set<std::string> contents;
   for (const auto& e : fs::recursive_directory_iterator(box.work / "t")) {
     if (!e.is_regular_file() || e.is_symlink()) continue;

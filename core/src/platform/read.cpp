@@ -67,7 +67,7 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
       struct stat st;
       dir = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
     }
-    out.push_back({n, dir});
+    out.push_back({n, dir, e->d_type == DT_LNK});
   }
   ::closedir(d);
   return out;
