@@ -117,17 +117,22 @@ Folders group_by_folder(const std::vector<fs::path>& files) {
   f.folder_index.resize(files.size());
   std::unordered_map<std::string, uint32_t> ids;
   std::vector<uint32_t> counts;
+  uint32_t last = 0;  // files of one folder mostly come one after the other
   for (size_t i = 0; i < files.size(); ++i) {
     const std::string& s = files[i].native();
     auto quick = s.find("/.") == std::string::npos && s.find("//") == std::string::npos ? folder_text(s) : std::nullopt;
-    std::string folder = quick ? std::string(*quick) : folder_of(files[i]);
-    auto [it, added] = ids.try_emplace(std::move(folder), static_cast<uint32_t>(f.all.size()));
-    if (added) {
-      f.all.push_back({it->first, case_rule(it->first)});
-      counts.push_back(0);
+    uint32_t id = last;
+    if (!quick || f.all.empty() || *quick != f.all[last].path) {
+      std::string folder = quick ? std::string(*quick) : folder_of(files[i]);
+      auto [it, added] = ids.try_emplace(std::move(folder), static_cast<uint32_t>(f.all.size()));
+      if (added) {
+        f.all.push_back({it->first, case_rule(it->first)});
+        counts.push_back(0);
+      }
+      id = last = it->second;
     }
-    f.of[i] = it->second;
-    f.folder_index[i] = counts[it->second]++;
+    f.of[i] = id;
+    f.folder_index[i] = counts[id]++;
   }
   for (size_t k = 0; k < f.all.size(); ++k)
     if (counts[k] >= kListAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
