@@ -66,7 +66,10 @@ struct Hashed {
 };
 
 // Above this many names asked about one folder, the folder is listed rather than asked name by name.
+// Whether a file is a folder is asked of nearly every file, so a folder of batch files is listed
+// sooner: one read of a hundred entries costs less than a hundred lookups.
 constexpr size_t kListAbove = 256;
+constexpr size_t kListFilesAbove = 16;
 
 // A folder the batch reads from or writes into: its rule for comparing names, and its entries once
 // enough names are asked about it.
@@ -135,7 +138,7 @@ Folders group_by_folder(const std::vector<fs::path>& files) {
     f.folder_index[i] = counts[id]++;
   }
   for (size_t k = 0; k < f.all.size(); ++k)
-    if (counts[k] >= kListAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
+    if (counts[k] >= kListFilesAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
   return f;
 }
 
