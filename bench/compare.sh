@@ -38,6 +38,7 @@ seconds() {  # seconds CMD: wall time of one run, output dropped
   echo "$(( (t1 - t0) / 1000 ))e-6"
 }
 
+commas() { sed ':a;s/\B[0-9]\{3\}\>/,&/;ta' <<<"$1"; }
 median() { sort -g | awk '{ v[NR] = $1 } END { m = int((NR + 1) / 2); printf "%.3f", NR % 2 ? v[m] : (v[m] + v[m + 1]) / 2 }'; }
 
 # row TITLE FLOOR MMV RENAME VORL: one line of the table, ratios of vorl to the floor and to mmv.
@@ -67,7 +68,7 @@ header() {
 # Previews: the floor lists and stats each file; mmv -n and rename -n print what they would do.
 lower_flat() {
   local d; d=$(corpus flat "$1")
-  row "preview, recipe 12 (lower-case), $(printf "%'d" "$1") files in one folder" "$floor stat '$d'" \
+  row "preview, recipe 12 (lower-case), $(commas "$1") files in one folder" "$floor stat '$d'" \
     "cd '$d' && mmv -n '*' '#l1'" "cd '$d' && ls -U | rename -n 'y/A-Z/a-z/'" "$vorl --recipe 12 '$d'"
 }
 preview_flat_100k() { lower_flat 100000; }

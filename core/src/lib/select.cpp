@@ -74,6 +74,14 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
       i = ei, j = ej;
       continue;
     }
+    // Two ASCII characters compare as their lower-case bytes; only other text needs case mapping.
+    const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca - 'A' + 'a' : ca, lb = cb >= 'A' && cb <= 'Z' ? cb - 'A' + 'a' : cb;
+      if (la != lb) return la < lb ? std::strong_ordering::less : std::strong_ordering::greater;
+      ++i, ++j;
+      continue;
+    }
     std::string_view x = lowered(a, i, la), y = lowered(b, j, lb);
     if (int c = x.compare(y); c != 0) return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
   }
