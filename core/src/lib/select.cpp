@@ -40,9 +40,17 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   if (!entries) return;
   std::stable_sort(entries->begin(), entries->end(),
                    [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
+  // Each path is built as one string: appending to a path object takes the whole path apart again.
+  const std::string& base = folder.native();
+  const bool slash = !base.empty() && base.back() != '/';
   for (const auto& e : *entries) {
     if (!opts.hidden && e.name[0] == '.') continue;
-    fs::path p = folder / e.name;
+    std::string text;
+    text.reserve(base.size() + 1 + e.name.size());
+    text.append(base);
+    if (slash) text.push_back('/');
+    text.append(e.name);
+    fs::path p(std::move(text));
     if (e.is_dir) {
       if (!opts.recursive) continue;
       if (opts.folders) out.push_back(p);
