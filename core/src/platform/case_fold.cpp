@@ -36,8 +36,8 @@ bool probe(const fs::path& folder) {
   int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool folds = false;
-  struct statfs fs{};
-  if (::fstatfs(fd, &fs) == 0) folds = folding_type(fs.f_type);
+  struct statfs info{};
+  if (::fstatfs(fd, &info) == 0) folds = folding_type(info.f_type);
   // ext4 and f2fs mark single folders case-insensitive.
   long flags = 0;
   if (!folds && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) folds = (flags & FS_CASEFOLD_FL) != 0;
