@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/path.h"
+#include "lib/entry_key.h"
 #include "lib/journal.h"
 #include "platform/fs.h"
 
@@ -87,14 +88,14 @@ namespace {
 Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
                                        std::atomic<size_t>* progress, bool skip_errors) {
   const size_t n = group.size();
-  // A pair whose target is none of the group's sources (case ignored, which also covers a change
-  // of case only) and lies inside none of them cannot be blocked or moved by another pair of the
-  // group: it goes straight to its target. Swaps, cycles, chains and case changes go through
-  // temporary names. A direct move that fails falls back to the temporary name, so that its
+  // A pair whose target is none of the group's sources (case ignored where the folder ignores it,
+  // which there covers a change of case only) and lies inside none of them cannot be blocked or
+  // moved by another pair of the group: it goes straight to its target. Swaps, cycles, chains and
+  // case changes where case is ignored go through temporary names. A direct move that fails falls back to the temporary name, so that its
   // errors come out exactly as for any other pair.
   std::unordered_set<std::string> sources;
   sources.reserve(n);
-  for (const auto& p : group) sources.insert(paths::key(p.first));
+  for (const auto& p : group) sources.insert(entry_key(p.first));
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
   auto inside_a_source = [&](const fs::path& to) {
     // A path has at most one component more than it has slashes: most targets are no deeper
@@ -106,14 +107,14 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
       if (d >= comps.size()) continue;
       fs::path prefix;
       for (size_t k = 0; k < d; ++k) prefix /= comps[k];
-      if (sources.contains(paths::key(prefix))) return true;
+      if (sources.contains(entry_key(prefix))) return true;
     }
     return false;
   };
   std::vector<char> direct(n), failed(n), withdrawn(n);
   for (size_t i = 0; i < n; ++i) {
     const fs::path& to = group[i].second;
-    direct[i] = !sources.contains(paths::key(to)) && !inside_a_source(to);
+    direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
   }
   std::vector<fs::path> tmp(n);
 

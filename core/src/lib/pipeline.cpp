@@ -25,9 +25,9 @@ Pipeline prepare(std::vector<Step> steps) {
   return p;
 }
 
-std::pair<std::string, std::string> split(const fs::path& p) {
+std::pair<std::string, std::string> split(const fs::path& p, IsFolder folder) {
   std::string name = paths::file_name_text(p);
-  if (platform::is_dir(p)) return {std::move(name), {}};
+  if (folder == IsFolder::Yes) return {std::move(name), {}};
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {std::move(name), {}};
   std::string ext = name.substr(dot + 1);
@@ -41,7 +41,8 @@ void apply(const Step& step, const Prepared& prepared, std::string& stem, std::s
 }
 
 std::string new_name(const Pipeline& pipeline, Ctx& ctx) {
-  auto [stem, ext] = split(ctx.path);
+  if (!ctx.folder) ctx.folder = platform::is_dir(ctx.path) ? IsFolder::Yes : IsFolder::No;
+  auto [stem, ext] = split(ctx.path, *ctx.folder);
   for (size_t i = 0; i < pipeline.steps.size(); ++i) apply(pipeline.steps[i], pipeline.prepared[i], stem, ext, ctx);
   if (ext.empty()) return stem;
   stem.push_back('.');

@@ -21,11 +21,14 @@ struct FileTimes {
   bool operator==(const FileTimes&) const = default;
 };
 
+enum class IsFolder : bool { No, Yes };
+
 struct Ctx {
   const fs::path& path;
   size_t index = 0;
   size_t folder_index = 0;
   std::optional<FileTimes> cell = {};
+  std::optional<IsFolder> folder = {};  // when the caller knows it (from a listing); else asked of the disk
   // The file's (created, modified), read once; what cannot be read is the current time.
   FileTimes times();
 };
@@ -44,8 +47,8 @@ struct Pipeline {
 
 Pipeline prepare(std::vector<Step> steps);
 
-// (stem, ext) of a path; folders are all stem.
-std::pair<std::string, std::string> split(const fs::path& p);
+// (stem, ext) of a path's name; folders are all stem.
+std::pair<std::string, std::string> split(const fs::path& p, IsFolder folder);
 std::string new_name(const Pipeline& pipeline, Ctx& ctx);
 void apply(const Step& step, const Prepared& prepared, std::string& stem, std::string& ext, Ctx& ctx);
 std::string insert(std::string_view stem, std::string_view text, std::string_view sep, Pos pos);

@@ -3,12 +3,15 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/path.h"
 #include "lib/dates.h"
 #include "meta/readers.h"
+#include "lib/entry_key.h"
+#include "lib/listing.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -74,33 +77,141 @@ struct Hashed {
   bool operator<(const Hashed& o) const { return hash < o.hash || (hash == o.hash && index < o.index); }
 };
 
-// Above this many targets in one folder, the folder is listed rather than asked name by name.
+// Above this many names asked about one folder, the folder is listed rather than asked name by name.
+// Whether a file is a folder is asked of nearly every file, so a folder of batch files is listed
+// sooner: one read of a hundred entries costs less than a hundred lookups.
 constexpr size_t kListAbove = 256;
+constexpr size_t kListFilesAbove = 16;
 
-uint64_t hash_key(const fs::path& p) { return std::hash<std::string>{}(paths::key(p)); }
+// A folder the batch reads from or writes into: its rule for comparing names, and its entries once
+// enough names are asked about it.
+struct Folder {
+  std::string path;  // normal form; empty for the working folder
+  CaseRule rule = CaseRule::Exact;
+  size_t asked = 0;
+  std::optional<Listing> listing;
+};
+
+// The files' folders, each probed once, and which folder each file is in.
+struct Folders {
+  std::vector<Folder> all;
+  std::vector<uint32_t> of;            // per file
+  std::vector<uint32_t> folder_index;  // per file: its position among the files of its folder
+};
+
+// The folder part of a path in normal form (no "//", "/." or trailing "/") whose last component is a
+// plain name, without taking the path apart; nothing for any other path.
+std::optional<std::string_view> folder_text(const std::string& s) {
+  if (s.empty() || s.back() == '/') return std::nullopt;
+  const size_t slash = s.rfind('/');
+  const std::string_view leaf = slash == std::string::npos ? std::string_view(s) : std::string_view(s).substr(slash + 1);
+  if (leaf == "." || leaf == "..") return std::nullopt;
+  if (slash == std::string::npos) return std::string_view();
+  return slash == 0 ? std::string_view("/") : std::string_view(s).substr(0, slash);
+}
+
+std::string folder_of(const fs::path& p) {
+  auto up = paths::parent(p);
+  return up ? paths::normal(*up) : std::string();
+}
+
+// The name of p when p is that name directly in folder (as the paths the planner builds are).
+std::optional<std::string_view> leaf_in(const fs::path& p, const std::string& folder) {
+  const std::string& s = p.native();
+  const size_t skip = folder.empty() ? 0 : folder == "/" ? 1 : folder.size() + 1;
+  if (s.size() <= skip || s.compare(0, folder.size(), folder) != 0) return std::nullopt;
+  if (!folder.empty() && folder != "/" && s[folder.size()] != '/') return std::nullopt;
+  const std::string_view leaf = std::string_view(s).substr(skip);
+  if (leaf.find('/') != std::string_view::npos || leaf == "." || leaf == "..") return std::nullopt;
+  return leaf;
+}
+
+Folders group_by_folder(const std::vector<fs::path>& files) {
+  Folders f;
+  f.of.resize(files.size());
+  f.folder_index.resize(files.size());
+  std::unordered_map<std::string, uint32_t> ids;
+  std::vector<uint32_t> counts;
+  uint32_t last = 0;  // files of one folder mostly come one after the other
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& s = files[i].native();
+    auto quick = s.find("/.") == std::string::npos && s.find("//") == std::string::npos ? folder_text(s) : std::nullopt;
+    uint32_t id = last;
+    if (!quick || f.all.empty() || *quick != f.all[last].path) {
+      std::string folder = quick ? std::string(*quick) : folder_of(files[i]);
+      auto [it, added] = ids.try_emplace(std::move(folder), static_cast<uint32_t>(f.all.size()));
+      if (added) {
+        f.all.push_back({it->first, case_rule(it->first)});
+        counts.push_back(0);
+      }
+      id = last = it->second;
+    }
+    f.of[i] = id;
+    f.folder_index[i] = counts[id]++;
+  }
+  for (size_t k = 0; k < f.all.size(); ++k)
+    if (counts[k] >= kListFilesAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
+  return f;
+}
+
+// Whether a file is a folder, when its folder's listing says so without following a link.
+std::optional<IsFolder> listed_kind(const fs::path& p, const Folder& folder) {
+  if (!folder.listing) return std::nullopt;
+  auto leaf = leaf_in(p, folder.path);
+  if (!leaf) return std::nullopt;
+  auto type = find(*folder.listing, *leaf);
+  if (!type || *type == EntryType::Link) return std::nullopt;
+  return *type == EntryType::Folder ? IsFolder::Yes : IsFolder::No;
+}
+
+// Marks Duplicate every item whose target's key is another item's target's key too.
+void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
+                     const std::function<CaseRule(size_t)>& rule_of) {
+  const size_t n = targets.size();
+  std::sort(targets.begin(), targets.end());
+  std::vector<uint8_t> shared(n, 0);
+  for (size_t a = 0; a < n;) {
+    size_t b = a + 1;
+    while (b < n && targets[b].hash == targets[a].hash) ++b;
+    if (b - a > 1) {
+      std::vector<std::pair<std::string, uint32_t>> keys;
+      for (size_t k = a; k < b; ++k) {
+        const uint32_t i = targets[k].index;
+        keys.emplace_back(entry_key(items[i].to, rule_of(i)), i);
+      }
+      std::sort(keys.begin(), keys.end());
+      for (size_t k = 0; k < keys.size(); ++k)
+        if ((k > 0 && keys[k - 1].first == keys[k].first) || (k + 1 < keys.size() && keys[k + 1].first == keys[k].first))
+          shared[keys[k].second] = 1;
+    }
+    a = b;
+  }
+  for (size_t i = 0; i < n; ++i)
+    if (shared[i] && !items[i].problem) items[i].problem = Problem::Duplicate;
+}
 
 }  // namespace
 
 std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline, const NameMap& names,
                              const std::optional<OutDir>& out, std::atomic<size_t>* progress) {
   const size_t n = files.size();
-  // Position of each file among the files of its folder, in list order.
-  std::vector<uint32_t> folder_index(n);
-  {
-    std::unordered_map<std::string, uint32_t> seen;
-    for (size_t i = 0; i < n; ++i) {
-      auto up = paths::parent(files[i]);
-      folder_index[i] = seen[up ? paths::normal(*up) : std::string()]++;
-    }
-  }
+  Folders folders = group_by_folder(files);
+  std::optional<Folder> out_folder;
+  if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
+  // Targets are named in the out folder, else in their source's folder.
+  auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.of[i]]; };
+  auto target_rule = [&](size_t i) { return target_folder(i).rule; };
+  auto source_rule = [&](size_t i) { return folders.all[folders.of[i]].rule; };
 
   const bool copying = out && out->copy;
   std::vector<Item> items(n);
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
+  auto hash_key = [](const fs::path& p, CaseRule rule) { return std::hash<std::string>{}(entry_key(p, rule)); };
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
       const fs::path& p = files[i];
-      Ctx ctx{p, i, folder_index[i]};
+      Ctx ctx{p, i, folders.folder_index[i]};
+      ctx.folder = listed_kind(p, folders.all[folders.of[i]]);
       std::string name;
       if (auto hit = names.empty() ? names.end() : names.find(paths::normal(p)); hit != names.end())
         name = hit->second;
@@ -112,8 +223,8 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
       if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
         item.problem = Problem::Empty;
       item.to = out ? paths::join(out->dir, name) : paths::with_file_name(p, name);
-      targets[i] = {hash_key(item.to), static_cast<uint32_t>(i)};
-      if (!copying) sources[i] = {hash_key(p), static_cast<uint32_t>(i)};
+      targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
+      if (!copying) sources[i] = {hash_key(p, source_rule(i)), static_cast<uint32_t>(i)};
       item.from = std::move(files[i]);
     }
     if (progress) progress->fetch_add(r.size(), std::memory_order_relaxed);
@@ -121,69 +232,43 @@ std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeli
   files = {};
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
-  std::sort(targets.begin(), targets.end());
+  mark_duplicates(items, targets, target_rule);
   std::sort(sources.begin(), sources.end());
-  std::vector<uint8_t> shared(n, 0);  // the target's key is another item's target too
-  for (size_t a = 0; a < n;) {
-    size_t b = a + 1;
-    while (b < n && targets[b].hash == targets[a].hash) ++b;
-    if (b - a > 1) {
-      std::vector<std::pair<std::string, uint32_t>> keys;
-      for (size_t k = a; k < b; ++k) keys.emplace_back(paths::key(items[targets[k].index].to), targets[k].index);
-      std::sort(keys.begin(), keys.end());
-      for (size_t k = 0; k < keys.size(); ++k)
-        if ((k > 0 && keys[k - 1].first == keys[k].first) || (k + 1 < keys.size() && keys[k + 1].first == keys[k].first))
-          shared[keys[k].second] = 1;
-    }
-    a = b;
-  }
-  // Whether anything stands at a target (a final link not followed). Looking up a name that is not
-  // there is slow on large folders, so a folder that many targets go into is listed once instead.
-  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> listed;
-  std::unordered_map<std::string, size_t> per_folder;
-  auto folder_of = [](const fs::path& p) {
-    auto up = paths::parent(p);
-    return up ? paths::normal(*up) : std::string();
-  };
-  auto occupied = [&](const fs::path& to, const std::string& folder) {
-    auto name = paths::file_name(to);
-    if (!name || folder.empty() || per_folder[folder] < kListAbove) return platform::exists_nofollow(to);
-    auto& entries = listed[folder];
-    if (!entries) {
-      auto list = platform::list_dir(folder);
-      if (!list) return platform::exists_nofollow(to);
-      entries.emplace();
-      for (auto& e : *list) entries->insert(std::move(e.name));
-    }
-    return entries->count(*name) > 0;
-  };
-  auto is_source = [&](const Item& item) {
-    const uint64_t h = hash_key(item.to);
+  auto is_source = [&](size_t i) {
+    const std::string key = entry_key(items[i].to, target_rule(i));
+    const uint64_t h = std::hash<std::string>{}(key);
     auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{h, 0});
-    if (it == sources.end() || it->hash != h) return false;
-    const std::string key = paths::key(item.to);
     for (; it != sources.end() && it->hash == h; ++it)
-      if (paths::key(items[it->index].from) == key) return true;
+      if (entry_key(items[it->index].from, source_rule(it->index)) == key) return true;
     return false;
   };
   std::vector<size_t> ask_disk;
-  for (Item& item : items) {
+  for (size_t i = 0; i < n; ++i) {
+    Item& item = items[i];
     if (item.problem) continue;
-    const size_t i = static_cast<size_t>(&item - items.data());
-    if (shared[i]) item.problem = Problem::Duplicate;
-    // A source is renamed away before its target is needed only when it is no shallower: groups
-    // run deepest first, so a target that a shallower item is leaving is still occupied.
-    else if (is_source(item)) {
+    if (is_source(i)) {
+      // A source is renamed away before its target is needed only when it is no shallower: groups
+      // run deepest first, so a target that a shallower item is leaving is still occupied.
       if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+      continue;
     }
-    else if (!item.times && paths::same(item.from, item.to)) continue;
-    else ask_disk.push_back(i);
+    if (!item.times && paths::same(item.from, item.to)) continue;
+    ask_disk.push_back(i);
+    ++target_folder(i).asked;
   }
-  std::vector<std::string> folders;
-  folders.reserve(ask_disk.size());
-  for (size_t i : ask_disk) ++per_folder[folders.emplace_back(folder_of(items[i].to))];
-  for (size_t k = 0; k < ask_disk.size(); ++k)
-    if (occupied(items[ask_disk[k]].to, folders[k])) items[ask_disk[k]].problem = Problem::Exists;
+  // Whether anything stands at a target (a final link not followed). Looking up a name that is not
+  // there is slow on large folders, so a folder that many targets go into is listed once instead;
+  // so is a folder that ignores case, whose names we then compare by our own rule.
+  for (size_t i : ask_disk) {
+    Folder& folder = target_folder(i);
+    if (!folder.listing && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold)) {
+      folder.listing = list_folder(folder.path, folder.rule);
+      folder.asked = 0;  // listed or not, asked only once
+    }
+    auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
+    const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
+    if (taken) items[i].problem = Problem::Exists;
+  }
   return items;
 }
 

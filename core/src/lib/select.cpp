@@ -40,9 +40,17 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   if (!entries) return;
   std::stable_sort(entries->begin(), entries->end(),
                    [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
+  // Each path is built as one string: appending to a path object takes the whole path apart again.
+  const std::string& base = folder.native();
+  const bool slash = !base.empty() && base.back() != '/';
   for (const auto& e : *entries) {
     if (!opts.hidden && e.name[0] == '.') continue;
-    fs::path p = folder / e.name;
+    std::string text;
+    text.reserve(base.size() + 1 + e.name.size());
+    text.append(base);
+    if (slash) text.push_back('/');
+    text.append(e.name);
+    fs::path p(std::move(text));
     if (e.is_dir) {
       if (!opts.recursive) continue;
       if (opts.folders) out.push_back(p);
@@ -72,6 +80,14 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
       if (int c = a.substr(si, ei - si).compare(b.substr(sj, ej - sj)); c != 0)
         return c < 0 ? std::strong_ordering::less : std::strong_ordering::greater;
       i = ei, j = ej;
+      continue;
+    }
+    // Two ASCII characters compare as their lower-case bytes; only other text needs case mapping.
+    const unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+    if (ca < 0x80 && cb < 0x80) {
+      const unsigned char la = ca >= 'A' && ca <= 'Z' ? ca - 'A' + 'a' : ca, lb = cb >= 'A' && cb <= 'Z' ? cb - 'A' + 'a' : cb;
+      if (la != lb) return la < lb ? std::strong_ordering::less : std::strong_ordering::greater;
+      ++i, ++j;
       continue;
     }
     std::string_view x = lowered(a, i, la), y = lowered(b, j, lb);

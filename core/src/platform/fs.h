@@ -32,8 +32,15 @@ bool is_dir(const fs::path& p);           // follows links; false on any error
 struct Entry {
   std::string name;  // raw bytes
   bool is_dir;       // not following links; unreadable type counts as not a folder
+  bool is_link = false;
 };
 Result<std::vector<Entry>> list_dir(const fs::path& p);
+
+// Whether a folder compares names ignoring case: vfat, exFAT, NTFS, SMB and HFS+ mounts, and ext4 or
+// f2fs folders with the casefold attribute. Probed once per folder and process.
+bool folds_case(const fs::path& folder);
+// Test seam: these folders and everything below them count as case-insensitive; empty clears.
+void declare_case_insensitive(std::vector<fs::path> folders);
 
 std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t max = 1 << 20);
 // Whether the path may have extended attributes (true when that cannot be told), so that readers

@@ -65,12 +65,15 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    bool dir = e->d_type == DT_DIR;
+    // An entry whose type cannot be read counts as a link: whoever needs its type asks again.
+    bool dir = e->d_type == DT_DIR, link = e->d_type == DT_LNK;
     if (e->d_type == DT_UNKNOWN) {
       struct stat st;
-      dir = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      const bool known = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
+      dir = known && S_ISDIR(st.st_mode);
+      link = !known || S_ISLNK(st.st_mode);
     }
-    out.push_back({n, dir});
+    out.push_back({n, dir, link});
   }
   ::closedir(d);
   return out;

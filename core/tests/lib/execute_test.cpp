@@ -35,7 +35,13 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
 struct ExecuteTest : ::testing::Test {
   TempDir dir, home;
   fs::path hist = home / "history";
-  void TearDown() override { platform::clear_faults(); }
+  // The batches here count renames as in a folder that ignores case, where a change of case takes
+  // two; CaseChangeIsOneRenameWhereCaseCounts shows the other kind.
+  void SetUp() override { platform::declare_case_insensitive({dir.path}); }
+  void TearDown() override {
+    platform::clear_faults();
+    platform::declare_case_insensitive({});
+  }
 
   Item move(const std::string& from, const std::string& to) { return Item{dir / from, dir / to, {}, {}}; }
   // Each file holds its own name, so a lost, swapped or doubled file shows.
@@ -64,6 +70,23 @@ TEST_F(ExecuteTest, SwapsCyclesChainsAndCaseChanges) {
   ASSERT_TRUE(r->journal);
   EXPECT_EQ(journals(), std::vector<fs::path>{*r->journal});
   EXPECT_EQ(read_journal(*r->journal)->pairs.size(), 9u);
+}
+
+// A change of case only is one rename where the folder tells case apart, two (through a temporary
+// name) where it does not.
+TEST_F(ExecuteTest, CaseChangeIsOneRenameWhereCaseCounts) {
+  files({"IMG.JPG"});
+  platform::declare_case_insensitive({});
+  platform::fail_nth(platform::Op::Rename, 2, EIO);
+  auto r = run({move("IMG.JPG", "IMG.jpg")});
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"IMG.jpg", "IMG.JPG"}}));
+
+  platform::declare_case_insensitive({dir.path});
+  platform::fail_nth(platform::Op::Rename, 2, EIO);
+  r = run({move("IMG.jpg", "img.jpg")});
+  EXPECT_FALSE(r);
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"IMG.jpg", "IMG.JPG"}}));
 }
 
 // A target inside a folder that the same group renames is not there once the folder has moved.
@@ -134,6 +157,7 @@ TEST_F(ExecuteTest, AnyFailureRollsEverythingBack) {
 TEST_F(ExecuteTest, SkipLeavesTheFailedFileAndRenamesTheRest) {
   for (long k = 1; k <= 9; ++k) {
     TempDir work;
+    platform::declare_case_insensitive({work.path});
     Batch::make(work.path);
     const auto items = Batch::items(work.path);
     platform::fail_nth(platform::Op::Rename, k, EPERM);

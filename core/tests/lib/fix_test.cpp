@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fs.h"
 #include "testing.h"
 
 namespace vorl {
@@ -22,13 +23,23 @@ struct FixTest : ::testing::Test {
   }
 };
 
+// Names differing in case only collide where the folder ignores case, and only there.
 TEST_F(FixTest, NumbersCollisionsFirstComeFirstServed) {
   for (auto f : {"1.jpg", "2.jpg", "3.jpg", "4.JPG", "Photo 2.jpg"}) write_file(dir / f, "");
-  std::vector<Item> items{item("1.jpg", "Photo.jpg", Problem::Duplicate), item("2.jpg", "Photo.jpg", Problem::Duplicate),
-                          item("3.jpg", "Photo.jpg", Problem::Duplicate), item("4.JPG", "photo.JPG", Problem::Duplicate)};
+  auto batch = [&] {
+    return std::vector<Item>{item("1.jpg", "Photo.jpg", Problem::Duplicate), item("2.jpg", "Photo.jpg", Problem::Duplicate),
+                             item("3.jpg", "Photo.jpg", Problem::Duplicate), item("4.JPG", "photo.JPG", Problem::Duplicate)};
+  };
+  auto items = batch();
   resolve_conflicts_for(items, false);
-  EXPECT_EQ(targets(items), (std::vector<std::string>{"Photo.jpg", "Photo 3.jpg", "Photo 4.jpg", "photo 5.JPG"}));
+  EXPECT_EQ(targets(items), (std::vector<std::string>{"Photo.jpg", "Photo 3.jpg", "Photo 4.jpg", "photo.JPG"}));
   for (const auto& i : items) EXPECT_FALSE(i.problem);
+
+  platform::declare_case_insensitive({dir.path});
+  items = batch();
+  resolve_conflicts_for(items, false);
+  platform::declare_case_insensitive({});
+  EXPECT_EQ(targets(items), (std::vector<std::string>{"Photo.jpg", "Photo 3.jpg", "Photo 4.jpg", "photo 5.JPG"}));
 }
 
 TEST_F(FixTest, SplitsNamesLikeThePlanner) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lib/plan.h"
+#include "platform/fs.h"
 #include "testing.h"
 
 using namespace vorl;
@@ -91,6 +92,10 @@ TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
                 {(d / "taken.txt").string(), "dangling"}};
   std::vector<fs::path> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
   auto items = preview_to(files, steps("[]"), names, std::nullopt);
+  EXPECT_EQ(problems(items), (V{"-", "-", "-", "-", "-", "-", "Exists"}));  // this folder tells case apart
+  platform::declare_case_insensitive({d.path});
+  items = preview_to(files, steps("[]"), names, std::nullopt);
+  platform::declare_case_insensitive({});
   EXPECT_EQ(problems(items), (V{"-", "-", "-", "-", "Duplicate", "Duplicate", "Exists"}));
 
   // Copying: a source keeps its name occupied.
@@ -148,5 +153,28 @@ TEST(Preview, ManyTargetsInOneFolderSeeWhatIsThere) {
   for (size_t i = 0; i < items.size(); ++i) {
     bool taken = i == 7 || i == 9;
     EXPECT_EQ(items[i].problem == Problem::Exists, taken) << i;
+  }
+}
+
+// "photo" and "Photo" are two files where the folder tells case apart and one name where it does not:
+// for Duplicate, Exists (asked name by name and from a listing) and the sources a target may take.
+TEST(Preview, CaseCountsWhereTheFolderTellsItApart) {
+  for (size_t extra : {0, 300}) {
+    TempDir d;
+    for (const char* f : {"photo.jpg", "Photo.jpg", "Notes.txt", "a.txt"}) write_file(d / f, f);
+    std::vector<fs::path> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
+    for (size_t i = 0; i < extra; ++i) {  // enough files for the folder to be listed
+      files.push_back(d / ("f" + std::to_string(i)));
+      write_file(files.back(), "");
+    }
+    NameMap names{{(d / "a.txt").string(), "notes.txt"}};
+    auto run = [&] {
+      auto all = problems(preview_to(files, steps("[]"), names, std::nullopt));
+      return V(all.begin(), all.begin() + 3);
+    };
+    EXPECT_EQ(run(), (V{"-", "-", "-"})) << extra;
+    platform::declare_case_insensitive({d.path});
+    EXPECT_EQ(run(), (V{"Duplicate", "Duplicate", "Exists"})) << extra;
+    platform::declare_case_insensitive({});
   }
 }

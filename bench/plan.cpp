@@ -1,0 +1,62 @@
+// The planner on one folder of 20,000 empty files: a whole preview (steps, folder listing, cross
+// checks), and the listing's name lookups on their own.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "lib/listing.h"
+#include "lib/plan.h"
+#include "lib/step.h"
+
+using namespace vorl;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+  fs::path dir;
+  std::vector<fs::path> files;
+  explicit Folder(size_t n) {
+    char tmpl[] = "/tmp/vorl-plan-bench.XXXXXX";
+    dir = ::mkdtemp(tmpl);
+    for (size_t i = 0; i < n; ++i) {
+      files.push_back(dir / ("IMG_" + std::to_string(100000 + i) + ".JPG"));
+      ::close(::open(files.back().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+    }
+  }
+  ~Folder() { fs::remove_all(dir); }
+};
+
+Folder& folder() {
+  static Folder f(20'000);
+  return f;
+}
+
+void Preview(benchmark::State& state) {
+  auto steps = parse_preset(state.range(0) ? R"([{"type": "case", "mode": "Lower"}])"
+                                           : R"([{"type": "add", "text": "x_", "pos": "Prefix"}])");
+  Pipeline pipeline = prepare(steps->steps);
+  const Folder& f = folder();
+  for (auto _ : state) benchmark::DoNotOptimize(preview_to(f.files, pipeline, {}, std::nullopt));
+  state.SetItemsProcessed(state.iterations() * f.files.size());
+}
+// 1: lower-case, every target another case of its source; 0: a prefix, every target asked about.
+BENCHMARK(Preview)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void ListingFind(benchmark::State& state) {
+  auto listing = list_folder(folder().dir, state.range(0) ? CaseRule::Fold : CaseRule::Exact);
+  std::vector<std::string> names;
+  for (const auto& f : folder().files) names.push_back(f.filename().string());
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(find(*listing, names[i++ % names.size()]));
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ListingFind)->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,54 @@
+#include "lib/listing.h"
+
+#include <functional>
+
+#include "base/text.h"
+#include "platform/fs.h"
+
+namespace vorl {
+
+namespace {
+
+uint64_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+std::string_view key_at(const Listing& l, size_t i) {
+  return std::string_view(l.names).substr(l.starts[i], l.starts[i + 1] - l.starts[i]);
+}
+
+}  // namespace
+
+std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule) {
+  auto entries = platform::list_dir(folder.empty() ? std::filesystem::path(".") : folder);
+  if (!entries) return std::nullopt;
+  Listing l;
+  l.rule = rule;
+  l.starts.reserve(entries->size() + 1);
+  l.types.reserve(entries->size());
+  for (auto& e : *entries) {
+    l.starts.push_back(static_cast<uint32_t>(l.names.size()));
+    l.names += rule == CaseRule::Fold ? text::lower(text::lossy(e.name)) : e.name;
+    l.types.push_back(e.is_link ? EntryType::Link : e.is_dir ? EntryType::Folder : EntryType::File);
+    std::string().swap(e.name);
+  }
+  l.starts.push_back(static_cast<uint32_t>(l.names.size()));
+  size_t size = 16;
+  while (size < 2 * l.types.size()) size *= 2;
+  l.slots.assign(size, 0);
+  for (size_t i = 0; i < l.types.size(); ++i) {
+    size_t at = hash(key_at(l, i)) & (size - 1);
+    while (l.slots[at] != 0) at = (at + 1) & (size - 1);
+    l.slots[at] = static_cast<uint32_t>(i + 1);
+  }
+  return l;
+}
+
+std::optional<EntryType> find(const Listing& l, std::string_view name) {
+  std::string folded;
+  if (l.rule == CaseRule::Fold) name = folded = text::lower(text::lossy(name));
+  const size_t mask = l.slots.size() - 1;
+  for (size_t at = hash(name) & mask; l.slots[at] != 0; at = (at + 1) & mask)
+    if (key_at(l, l.slots[at] - 1) == name) return l.types[l.slots[at] - 1];
+  return std::nullopt;
+}
+
+}  // namespace vorl

@@ -1,0 +1,31 @@
+// One folder's entries, listed once and kept compactly (one buffer of names and a hash table of
+// positions), so that a batch of a million names asks the disk once per folder instead of once per
+// name: whether a name is taken, and whether an entry is a folder.
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/entry_key.h"
+
+namespace vorl {
+
+enum class EntryType : uint8_t { File, Folder, Link };
+
+struct Listing {
+  CaseRule rule = CaseRule::Exact;
+  std::string names;             // the entries' keys, one after the other
+  std::vector<uint32_t> starts;  // where each key begins in names; one more at the end
+  std::vector<EntryType> types;
+  std::vector<uint32_t> slots;   // open addressing: entry index + 1, 0 when free
+};
+
+// Nothing when the folder cannot be listed.
+std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule);
+// The type of the entry of that name, compared by the folder's rule; nothing when there is none.
+std::optional<EntryType> find(const Listing& listing, std::string_view name);
+
+}  // namespace vorl
