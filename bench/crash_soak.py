@@ -158,6 +158,9 @@ def main():
             print(f"round {rounds}: history still holds {left}", file=sys.stderr)
         counts = check(work, files)
         lost, stranded, misnamed = lost + counts[0], stranded + counts[1], misnamed + counts[2]
+        if rounds % 50 == 0:
+            print(f"  {rounds} rounds, {kills} kills ({mid_batch} mid-batch): lost {lost}, stranded {stranded}, "
+                  f"misnamed {misnamed}, undo failures {undo_failures}", flush=True)
         if counts != (0, 0, 0) or left:
             print(f"round {rounds}: lost {counts[0]}, stranded {counts[1]}, misnamed {counts[2]}; starting afresh",
                   file=sys.stderr)

@@ -239,6 +239,17 @@ Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
 
 std::atomic<unsigned long> g_temp_counter{0};
 
+// The folder of p and a fresh hidden name in it to write p under first. The temporary name never
+// ends in the target's extension, so half-written files are never mistaken for finished ones.
+Result<std::pair<fs::path, fs::path>> temp_beside(const fs::path& p) {
+  auto name = paths::file_name(p);
+  if (!name) return std::unexpected(os_error(EISDIR));
+  const fs::path folder = paths::parent(p).value_or(fs::path());
+  fs::path dir_path = folder.empty() ? fs::path(".") : folder;
+  fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  return std::pair{std::move(dir_path), std::move(tmp)};
+}
+
 // All of bytes, or the errno of the write that failed (0 when all went out).
 int write_all(int fd, std::string_view bytes) {
   for (size_t off = 0; off < bytes.size();) {
@@ -308,13 +319,9 @@ Result<void> set_times(const fs::path& p, Instant created, Instant modified) {
 Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
   if (has_nul(p)) return std::unexpected(bad_path());
-  auto name = paths::file_name(p);
-  if (!name) return std::unexpected(os_error(EISDIR));
-  const fs::path folder = paths::parent(p).value_or(fs::path());
-  const fs::path dir_path = folder.empty() ? fs::path(".") : folder;
-  // The temporary name never ends in the target's extension, so half-written files are never
-  // mistaken for finished ones.
-  const fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  auto beside = temp_beside(p);
+  if (!beside) return std::unexpected(beside.error());
+  const auto& [dir_path, tmp] = *beside;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail_errno();
   auto fail = [&](int err) -> Result<void> {
@@ -380,11 +387,9 @@ Locked::~Locked() {
 Result<Locked> create_locked(const fs::path& p, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
   if (has_nul(p)) return std::unexpected(bad_path());
-  auto name = paths::file_name(p);
-  if (!name) return std::unexpected(os_error(EISDIR));
-  const fs::path folder = paths::parent(p).value_or(fs::path());
-  const fs::path dir_path = folder.empty() ? fs::path(".") : folder;
-  const fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  auto beside = temp_beside(p);
+  if (!beside) return std::unexpected(beside.error());
+  const auto& [dir_path, tmp] = *beside;
   Locked f(::open(tmp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
   if (f.fd < 0) return fail_errno();
   auto fail = [&](int err) -> Result<Locked> {

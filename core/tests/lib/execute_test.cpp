@@ -17,20 +17,9 @@ namespace vorl {
 namespace {
 
 using testing::read_file;
+using testing::snapshot;
 using testing::TempDir;
 using testing::write_file;
-
-// Everything below root: files with their contents, folders as "/".
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  const size_t skip = root.native().size() + 1;
-  for (auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = e.path().native().substr(skip);
-    if (e.is_directory()) out[rel + "/"] = "";
-    else out[rel] = read_file(e.path());
-  }
-  return out;
-}
 
 struct ExecuteTest : ::testing::Test {
   TempDir dir, home;
