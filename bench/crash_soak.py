@@ -140,6 +140,8 @@ def main():
     while kills < args.kills:
         rounds += 1
         _, _, killed = run(batch, env, work, kill_after=rng.uniform(begins * 0.9, whole * 1.1))
+        if not killed:  # the machine got faster: draw the next instant from a shorter span
+            whole = max(begins * 1.2, whole * 0.95)
         if killed:
             kills += 1
             if os.path.isdir(history) and any(n.endswith(".pending") for n in os.listdir(history)):
