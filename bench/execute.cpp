@@ -106,7 +106,7 @@ void FloorTwoPhase(benchmark::State& state) {
 }
 
 void execute(benchmark::State& state, const std::vector<Pair>& pairs, const fs::path&) {
-  if (!execute_opts(pairs, true, nullptr, false)) state.SkipWithError("failed");
+  if (!execute_opts(pairs, {})) state.SkipWithError("failed");
 }
 void ExecuteStraight(benchmark::State& state) { timed(state, prefixed, execute); }
 void ExecuteSwaps(benchmark::State& state) { timed(state, swapped, execute); }

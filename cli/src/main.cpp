@@ -20,6 +20,7 @@
 #include "lib/fix.h"
 #include "lib/folders.h"
 #include "lib/journal.h"
+#include "lib/pending.h"
 #include "lib/plan.h"
 #include "lib/presets.h"
 #include "lib/select.h"
@@ -67,6 +68,15 @@ int list_mode() {
   return 0;
 }
 
+// Files that could not go back under their old names: another file has taken the name since.
+std::string numbered_lines(const std::vector<std::pair<fs::path, fs::path>>& numbered) {
+  std::string out;
+  for (const auto& [old, at] : numbered) {
+    out += fmt::format("{} is taken; the file is at {}\n", paths::show(old), paths::show(at));
+  }
+  return out;
+}
+
 int undo_mode() {
   // A journal moves files and sets dates wherever it says: only one that nobody else could have
   // written is carried out.
@@ -78,11 +88,16 @@ int undo_mode() {
   for (int up = 0; up < 4; ++up, folder = folder.parent_path())
     if (platform::exists_nofollow(folder))
       if (auto r = platform::check_private(folder); !r) return die(display(r.error()));
-  auto journal = last_undoable(*history);
+  auto journal = next_to_undo(*history);
   if (!journal) return die("nothing to undo");
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
-  if (auto r = undo(*journal); !r) return die(display(r.error()));
+  auto r = undo(*journal);
+  if (!r) return die(display(r.error()));
   write(stdout, "undone\n");
+  std::fflush(stdout);
+  std::string err = numbered_lines(r->numbered);
+  for (const auto& p : r->missing) err += fmt::format("not found: {}\n", paths::show(p));
+  write(stderr, err);
   return 0;
 }
 
@@ -106,6 +121,18 @@ std::string shown_target(const Item& item, bool with_out) {
     if (to.starts_with(prefix)) to.remove_prefix(prefix.size());
   }
   return paths::shown(to);
+}
+
+// A batch whose process died leaves its record unlocked beside its journal.
+void warn_if_unfinished() {
+  auto history = history_dir();
+  if (!history) return;
+  for (const auto& record : dead_batches(*history)) {
+    if (!platform::exists_nofollow(journal_of(record))) continue;
+    write(stderr, fmt::format("vorl: a batch was cut short ({}); run `vorl undo` to put its files back\n",
+                              paths::file_name_text(journal_of(record))));
+    return;
+  }
 }
 
 void print_preview(const std::vector<Item>& items, bool with_out) {
@@ -171,7 +198,13 @@ int rename_run(RunSettings& s) {
   ticker.phase(s.copy ? "files copied" : "files renamed", &done, items.size());
   auto report = rename_with(items, *history, {.progress = &done, .copy = s.copy, .skip_errors = s.skip_errors});
   ticker.clear();
-  if (!report) return die(display(report.error()));
+  if (!report) {
+    std::string err = display(report.error());
+    if (!report.error().numbered.empty()) err += "\n" + numbered_lines(report.error().numbered);
+    if (report.error().needs_undo) err += "\nsome files are not back under their names: run `vorl undo`";
+    while (err.ends_with('\n')) err.pop_back();
+    return die(err);
+  }
   if (!report->journal && report->skipped.empty()) {
     write(stdout, "nothing to rename\n");
   } else {
@@ -194,6 +227,7 @@ int main(int argc, char** argv) {
   using namespace vorl::cli;
   auto cmd = read_args(argc, argv);
   if (!cmd) return cmd.error().message.empty() ? usage_error() : die(cmd.error().message);
+  if (cmd->mode != Mode::Undo) warn_if_unfinished();
   switch (cmd->mode) {
     case Mode::Help:
       write(stdout, std::string(kUsage) + "\n");

@@ -92,6 +92,51 @@ TEST(ApplyCli, DatesThatCannotBeSetAreSkippedLines) {
   EXPECT_EQ(e.journals(), 1u);  // nothing changed: no journal of its own
 }
 
+// The modification time changes although the creation time cannot: the batch keeps its journal,
+// and undo puts the old modification time back.
+TEST(ApplyCli, DatesOnlyBatchIsUndone) {
+  Env e;
+  write_file(e.work / "a.txt", "a");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(48);
+  fs::last_write_time(e.work / "a.txt", old);
+  auto r = e.run({"--json", R"([{"type": "times", "created": "Modified", "modified": "Now"}])", "--apply", "a.txt"});
+  EXPECT_EQ(r.out, "a.txt -> a.txt\nrenamed 0\n");
+  EXPECT_TRUE(r.err.starts_with("skipped a.txt: dates not set: ")) << r.err;
+  EXPECT_NE(fs::last_write_time(e.work / "a.txt"), old);
+  EXPECT_EQ(e.journals(), 1u);
+  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
+  EXPECT_EQ(fs::last_write_time(e.work / "a.txt"), old);
+}
+
+// A batch whose process died: every command points to undo, which puts each file back from
+// wherever it got to, and numbers a file whose old name another has taken meanwhile.
+TEST(ApplyCli, BatchCutShortIsReportedAndUndone) {
+  Env e;
+  fs::create_directories(e.history);
+  write_file(e.history / "20260101-120000.000000.json",
+             R"({"pairs": [["a.txt", "x_a.txt"], ["b.txt", "x_b.txt"], ["c.txt", "x_c.txt"]]})");
+  write_file(e.history / "20260101-120000.000000.pending", "vorl unfinished batch 1\n");
+  write_file(e.work / "x_a.txt", "a");  // moved
+  write_file(e.work / "b.txt", "b");    // never moved
+  write_file(e.work / "x_c.txt", "c");  // moved, and its old name taken since
+  write_file(e.work / "c.txt", "newcomer");
+
+  const std::string notice =
+      "vorl: a batch was cut short (20260101-120000.000000.json); run `vorl undo` to put its files back\n";
+  auto r = e.run({"list"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, notice);
+  r = e.run({"undo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "undone\n");
+  EXPECT_EQ(r.err, "c.txt is taken; the file is at c 2.txt\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"a.txt", "b.txt", "c 2.txt", "c.txt"}));
+  EXPECT_EQ(read_file(e.work / "c 2.txt"), "c");
+  EXPECT_EQ(read_file(e.work / "c.txt"), "newcomer");
+  EXPECT_EQ(e.journals(), 0u);
+  EXPECT_EQ(e.run({"list"}).err, "");
+}
+
 TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
   Env e;
   write_file(e.work / "a.txt", "a");

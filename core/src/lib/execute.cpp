@@ -11,6 +11,8 @@
 #include "base/path.h"
 #include "lib/entry_key.h"
 #include "lib/journal.h"
+#include "lib/pending.h"
+#include "lib/undo.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -35,11 +37,26 @@ Error move_error(Error e, const fs::path& to) {
   return e;
 }
 
-// ---- copies -----------------------------------------------------------------------------------
+// ---- copies ----------------------------------------------------------------------------------
 
-Result<std::vector<Failure>> copy_all(const std::vector<Pair>& pairs, std::atomic<size_t>* progress,
-                                      bool skip_errors) {
-  std::vector<Failure> failures;
+Result<void> remove_copy(const fs::path& p, bool folder) {
+  return folder ? platform::remove_tree(p) : platform::remove_file(p);
+}
+
+// Each copy is made under a hidden temporary name (recorded first, so that one cut short by a
+// crash is found and removed) and then renamed into place without replacing anything: no copy
+// is ever half-written under its visible name.
+Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const ExecuteOptions& opts) {
+  std::vector<fs::path> tmp(pairs.size());
+  std::vector<Placed> placed;
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    tmp[i] = tmp_name(pairs[i].second, i);
+    placed.push_back({pairs[i].first, tmp[i], {}});
+  }
+  if (opts.pending) {
+    if (auto r = record(*opts.pending, placed); !r) return std::unexpected(std::move(r.error()));
+  }
+  std::vector<PairFailure> failures;
   std::vector<std::pair<fs::path, bool>> made;  // copy and whether it is a folder
   for (size_t i = 0; i < pairs.size(); ++i) {
     const auto& [from, to] = pairs[i];
@@ -49,20 +66,22 @@ Result<std::vector<Failure>> copy_all(const std::vector<Pair>& pairs, std::atomi
       r = std::unexpected(platform::already_exists(to));
     } else {
       folder = platform::is_dir(from);
-      r = folder ? platform::copy_tree(from, to) : platform::copy_file(from, to);
+      r = folder ? platform::copy_tree(from, tmp[i]) : platform::copy_file(from, tmp[i]);
+      if (r) {
+        r = platform::rename_noreplace(tmp[i], to);
+        if (!r) (void)remove_copy(tmp[i], folder);
+      }
     }
     if (r) {
       made.emplace_back(to, folder);
-      bump(progress);
+      bump(opts.progress);
       continue;
     }
-    if (skip_errors) {
+    if (opts.on_error == OnError::Skip) {
       failures.push_back({i, std::move(r.error())});
       continue;
     }
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      (void)(it->second ? platform::remove_tree(it->first) : platform::remove_file(it->first));
-    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) (void)remove_copy(it->first, it->second);
     return std::unexpected(std::move(r.error()));
   }
   return failures;
@@ -75,6 +94,13 @@ std::string display(const RenameError& e) {
   return display(e.io);
 }
 
+fs::path numbered(const fs::path& p, uint64_t n, bool folder) {
+  const std::string name = paths::file_name(p).value_or("");
+  const size_t dot = name.rfind('.');
+  if (folder || dot == std::string::npos || dot == 0) return paths::with_file_name(p, fmt::format("{} {}", name, n));
+  return paths::with_file_name(p, fmt::format("{} {}{}", name.substr(0, dot), n, name.substr(dot)));
+}
+
 fs::path tmp_name(const fs::path& source, size_t position) {
   static const int pid = platform::process_id();
   const Instant t = now();
@@ -85,13 +111,15 @@ fs::path tmp_name(const fs::path& source, size_t position) {
 namespace {
 
 // execute_flat for a group whose sources have the given depths (execute_opts knows its one).
-Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
-                                       std::atomic<size_t>* progress, bool skip_errors) {
+Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
+                                           const ExecuteOptions& opts) {
   const size_t n = group.size();
+  const bool skip_errors = opts.on_error == OnError::Skip;
   // A pair whose target is none of the group's sources (case ignored where the folder ignores it,
   // which there covers a change of case only) and lies inside none of them cannot be blocked or
   // moved by another pair of the group: it goes straight to its target. Swaps, cycles, chains and
-  // case changes where case is ignored go through temporary names. A direct move that fails falls back to the temporary name, so that its
+  // case changes where case is ignored go through temporary names. A direct move that fails falls
+  // back to the temporary name, so that its
   // errors come out exactly as for any other pair.
   std::unordered_set<std::string> sources;
   sources.reserve(n);
@@ -111,12 +139,32 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
     }
     return false;
   };
-  std::vector<char> direct(n), failed(n), withdrawn(n);
-  for (size_t i = 0; i < n; ++i) {
-    const fs::path& to = group[i].second;
-    direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
+  std::vector<char> direct(n), failed(n), withdrawn(n), stuck(n);
+  std::vector<fs::path> tmp(n), landed(n);  // landed: a numbered name taken instead of the target
+  auto owner = [&](size_t i) -> const fs::path& { return opts.owner == Owner::Source ? group[i].first : group[i].second; };
+  // Records that the file now at `now` may go to `at`, before it does.
+  auto note = [&](std::vector<Placed>& out, size_t i, const fs::path& now, const fs::path& at) {
+    if (auto id = platform::file_id(now)) out.push_back({owner(i), at, *id});
+  };
+  auto note_one = [&](size_t i, const fs::path& now, const fs::path& at) -> Result<void> {
+    if (!opts.pending) return {};
+    std::vector<Placed> one;
+    note(one, i, now, at);
+    return record(*opts.pending, one);
+  };
+  {
+    std::vector<Placed> placed;
+    for (size_t i = 0; i < n; ++i) {
+      const fs::path& to = group[i].second;
+      direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
+      if (direct[i]) continue;
+      tmp[i] = tmp_name(group[i].first, i);
+      if (opts.pending) note(placed, i, group[i].first, tmp[i]);
+    }
+    if (opts.pending) {
+      if (auto r = record(*opts.pending, placed); !r) return std::unexpected(std::move(r.error()));
+    }
   }
-  std::vector<fs::path> tmp(n);
 
   enum class Reached { Temp, Target, Direct };
   struct Done {
@@ -125,19 +173,48 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
   };
   std::vector<Done> log;
   log.reserve(n + n / 4);
-  std::vector<Failure> failures;
+  std::vector<PairFailure> failures;
+  std::vector<Pair> numbered_here;
 
-  auto abort = [&](Error e) -> Result<std::vector<Failure>> {
+  // Walks the log back; a rename that fails leaves its file where it is and is reported through
+  // the aftermath (the caller then restores from the record, numbering where names are taken).
+  auto roll_back = [&](Error e) -> Result<std::vector<PairFailure>> {
+    bool clean = true;
     for (auto it = log.rbegin(); it != log.rend(); ++it) {
-      if (withdrawn[it->pos]) continue;
-      const auto& [from, to] = group[it->pos];
+      const size_t pos = it->pos;
+      if (withdrawn[pos]) continue;
+      const auto& [from, to] = group[pos];
       switch (it->reached) {
-        case Reached::Direct: (void)platform::rename_noreplace(to, from); break;
-        case Reached::Target: (void)platform::rename_noreplace(to, tmp[it->pos]); break;
-        case Reached::Temp: (void)platform::rename_noreplace(tmp[it->pos], from); break;
+        case Reached::Direct: clean &= platform::rename_noreplace(to, from).has_value(); break;
+        case Reached::Target:
+          if (!platform::rename_noreplace(landed[pos].empty() ? to : landed[pos], tmp[pos])) {
+            stuck[pos] = true;
+            clean = false;
+          }
+          break;
+        case Reached::Temp:
+          if (!stuck[pos]) clean &= platform::rename_noreplace(tmp[pos], from).has_value();
+          break;
       }
     }
+    if (!clean && opts.after) opts.after->unclean = true;
     return std::unexpected(std::move(e));
+  };
+
+  // The file at tmp[i] goes to the first free numbered name beside its target, recorded first.
+  auto to_numbered = [&](size_t i) -> Result<void> {
+    const bool folder = platform::is_dir(tmp[i]);
+    for (uint64_t k = 2;; ++k) {
+      fs::path spot = numbered(group[i].second, k, folder);
+      if (platform::exists_nofollow(spot)) continue;
+      if (auto r = note_one(i, tmp[i], spot); !r) return r;
+      auto r = platform::rename_noreplace(tmp[i], spot);
+      if (!r && r.error().kind == ErrKind::AlreadyExists) continue;
+      if (!r) return r;
+      numbered_here.emplace_back(owner(i), spot);
+      landed[i] = std::move(spot);
+      return {};
+    }
   };
 
   for (size_t i = 0; i < n; ++i) {
@@ -145,12 +222,13 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
     if (direct[i]) {
       if (platform::rename_noreplace(from, to)) {
         log.push_back({i, Reached::Direct});
-        bump(progress);
+        bump(opts.progress);
         continue;
       }
       direct[i] = false;
+      tmp[i] = tmp_name(from, i);
+      if (auto r = note_one(i, from, tmp[i]); !r) return roll_back(std::move(r.error()));
     }
-    tmp[i] = tmp_name(from, i);
     auto r = platform::rename_noreplace(from, tmp[i]);
     if (r) {
       log.push_back({i, Reached::Temp});
@@ -158,7 +236,7 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
       failed[i] = true;
       failures.push_back({i, std::move(r.error())});
     } else {
-      return abort(std::move(r.error()));
+      return roll_back(std::move(r.error()));
     }
   }
 
@@ -166,41 +244,43 @@ Result<std::vector<Failure>> run_group(const std::vector<Pair>& group, const std
     if (direct[i] || failed[i]) continue;
     const auto& [from, to] = group[i];
     auto r = platform::rename_noreplace(tmp[i], to);
+    if (!r && opts.when_taken == WhenTaken::Number && move_error(r.error(), to).kind == ErrKind::AlreadyExists) {
+      r = to_numbered(i);
+    }
     if (r) {
       log.push_back({i, Reached::Target});
-      bump(progress);
+      bump(opts.progress);
       continue;
     }
     Error e = move_error(std::move(r.error()), to);
-    if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return abort(std::move(e));
-    if (auto back = platform::rename_noreplace(tmp[i], from); !back) return abort(std::move(back.error()));
+    if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(std::move(e));
+    if (auto back = platform::rename_noreplace(tmp[i], from); !back) return roll_back(std::move(back.error()));
     withdrawn[i] = true;
     failures.push_back({i, std::move(e)});
   }
+  if (opts.after) std::move(numbered_here.begin(), numbered_here.end(), std::back_inserter(opts.after->numbered));
   return failures;
 }
 
 }  // namespace
 
-Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::atomic<size_t>* progress,
-                                          bool skip_errors) {
+Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, const ExecuteOptions& opts) {
   std::vector<size_t> depths;
   for (const auto& p : group) {
     const size_t d = paths::depth(p.first);
     if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
   }
-  return run_group(group, depths, progress, skip_errors);
+  return run_group(group, depths, opts);
 }
 
-Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool deepest_first,
-                                          std::atomic<size_t>* progress, bool skip_errors) {
+Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, const ExecuteOptions& opts) {
   std::map<size_t, std::vector<size_t>> by_depth;
   for (size_t i = 0; i < pairs.size(); ++i) by_depth[paths::depth(pairs[i].first)].push_back(i);
   std::vector<std::pair<size_t, const std::vector<size_t>*>> order;
   for (const auto& [depth, members] : by_depth) order.emplace_back(depth, &members);
-  if (deepest_first) std::reverse(order.begin(), order.end());
+  if (opts.order == Order::DeepestFirst) std::reverse(order.begin(), order.end());
 
-  std::vector<Failure> failures;
+  std::vector<PairFailure> failures;
   std::vector<std::vector<Pair>> done;  // succeeded pairs of each finished group, reversed
   for (size_t g = 0; g < order.size(); ++g) {
     const auto [depth, members] = order[g];
@@ -211,9 +291,16 @@ Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool d
       for (size_t i : *members) gathered.push_back(pairs[i]);
     }
     const std::vector<Pair>& group = order.size() > 1 ? gathered : pairs;
-    auto r = run_group(group, {depth}, progress, skip_errors);
+    auto r = run_group(group, {depth}, opts);
     if (!r) {
-      for (auto it = done.rbegin(); it != done.rend(); ++it) (void)execute_flat(*it, nullptr, false);
+      // The earlier groups go back the same way, their pairs turned round.
+      ExecuteOptions back = opts;
+      back.progress = nullptr;
+      back.on_error = OnError::Stop;
+      back.owner = opts.owner == Owner::Source ? Owner::Target : Owner::Source;
+      for (auto it = done.rbegin(); it != done.rend(); ++it) {
+        if (!execute_flat(*it, back) && opts.after) opts.after->unclean = true;
+      }
       return std::unexpected(std::move(r.error()));
     }
     std::vector<char> failed(group.size());
@@ -304,6 +391,32 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
   return out;
 }
 
+namespace {
+
+// Ends a batch whose rollback could not put everything back: the record tells where each file
+// went, and the files are brought back from there (numbered where another file took a name). What
+// cannot be finished stays recorded, journal and all, for undo.
+RenameError roll_back_from_record(const Journal& journal, const fs::path& file, const Pending& pending, Error e) {
+  RenameError out{RenameError::Io, 0, std::move(e)};
+  auto recorded = read_pending(pending.path);
+  auto back = recorded ? restore(journal, *recorded, &pending) : std::unexpected(recorded.error());
+  if (!back || !back->missing.empty()) {
+    out.needs_undo = true;
+    return out;
+  }
+  out.numbered = std::move(back->numbered);
+  if (out.numbered.empty()) {
+    (void)platform::remove_file(file);
+  } else {
+    // The journal keeps them: undo brings each one home once its name is free.
+    if (!write_journal(file, Journal{out.numbered, false, {}})) return out;
+  }
+  (void)platform::remove_file(pending.path);
+  return out;
+}
+
+}  // namespace
+
 std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, const fs::path& history,
                                                const RenameOptions& opts) {
   const size_t conflicts =
@@ -327,13 +440,25 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
 
   if (auto r = platform::make_dirs(history); !r) return io(std::move(r.error()));
   const fs::path file = journal_path(history, now());
-  if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
+  // The record comes first: a journal without one is always of a batch that ended.
+  auto pending = start_pending(file, Began::Batch);
+  if (!pending) return io(std::move(pending.error()));
+  auto end_batch = [&] { (void)platform::remove_file(pending->path); };
+  if (auto r = write_journal(file, journal); !r) {
+    end_batch();
+    return io(std::move(r.error()));
+  }
 
   const std::vector<Pair>& moves = journal.pairs;
-  auto result = opts.copy ? copy_all(moves, opts.progress, opts.skip_errors)
-                          : execute_opts(moves, true, opts.progress, opts.skip_errors);
+  Aftermath after;
+  const ExecuteOptions run{Order::DeepestFirst, opts.progress, opts.skip_errors ? OnError::Skip : OnError::Stop,
+                           WhenTaken::Fail,     &*pending,     Owner::Source,
+                           &after};
+  auto result = opts.copy ? copy_all(moves, run) : execute_opts(moves, run);
   if (!result) {
+    if (after.unclean) return std::unexpected(roll_back_from_record(journal, file, *pending, std::move(result.error())));
     (void)platform::remove_file(file);
+    end_batch();
     return io(std::move(result.error()));
   }
 
@@ -358,6 +483,9 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     report.renamed.emplace_back(succeeded[i].first, opts.copy ? succeeded[i].second : std::move(finals[i]));
   }
 
+  // A date counts as changed once the modification time was set, even where the creation time
+  // then could not be: undo must be able to put the old one back.
+  bool dates_changed = false;
   if (!dated.empty()) {
     std::unordered_map<std::string, const fs::path*> final_of;
     for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from), &final_path);
@@ -368,20 +496,27 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
       const fs::path& target = it == final_of.end() ? item->from : *it->second;
       if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
         ++report.dated;
+        dates_changed = true;
       } else {
         report.skipped.emplace_back(item->from, fmt::format("dates not set: {}", display(r.error())));
+        auto was = std::find_if(journal.times.begin(), journal.times.end(),
+                                [&](const JournalTimes& t) { return paths::same(t.path, item->from); });
+        auto st = platform::status(target);
+        dates_changed |= was != journal.times.end() && st && st->modified != was->modified;
       }
     }
   }
 
-  if (succeeded.empty() && report.dated == 0) {
+  if (succeeded.empty() && !dates_changed) {
     (void)platform::remove_file(file);
+    end_batch();
     return report;
   }
   if (!result->empty()) {  // otherwise the journal on disk already says exactly this
     journal.pairs = std::move(some);
     if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
   }
+  end_batch();
   report.journal = file;
   return report;
 }

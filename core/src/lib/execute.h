@@ -1,6 +1,8 @@
 // Carrying a preview out: renames in groups (deepest first) through temporary names where needed,
 // moves into an output folder or copies there, dates set afterwards, everything rolled back on a
-// failure that is not skipped, and the batch journalled for undo.
+// failure that is not skipped, and the batch journalled for undo. While it runs, the temporary
+// names are recorded beside the journal before they are used (lib/pending), so that a batch that
+// dies at any instant can be put back by undo.
 #pragma once
 #include <atomic>
 #include <filesystem>
@@ -28,6 +30,11 @@ struct RenameError {
   enum Kind { Conflicts, Io } kind;
   size_t count = 0;  // Conflicts
   Error io;          // Io
+  // Io after changes that could not all be rolled back: files left under numbered names because
+  // another file took their old one (old name, where the file is), and whether undo must finish
+  // the rest (the journal and its unfinished-batch record are kept for it).
+  std::vector<Pair> numbered;
+  bool needs_undo = false;
 };
 std::string display(const RenameError& e);
 
@@ -37,18 +44,44 @@ struct RenameOptions {
   bool skip_errors = false;
 };
 
-struct Failure {
+struct PairFailure {
   size_t index;
   Error error;
 };
 
+struct Pending;
+
+enum class Order { DeepestFirst, ShallowestFirst };
+enum class OnError { Stop, Skip };  // Skip: files that are missing, locked or read-only stay behind
+// A target taken by a file of no pair: an error, or the file goes to the first free numbered name
+// beside it ("name 2.ext"), as undo does so that no file of a batch stays hidden.
+enum class WhenTaken { Fail, Number };
+// Which path of each pair is the file's name before the batch: what the recovery record keys on.
+enum class Owner { Source, Target };
+
+// What a run leaves for its caller beyond the result.
+struct Aftermath {
+  bool unclean = false;          // a rollback rename failed: files may be away from their names
+  std::vector<Pair> numbered;    // (owner name, numbered name) of files that found their target taken
+};
+
+struct ExecuteOptions {
+  Order order = Order::DeepestFirst;
+  std::atomic<size_t>* progress = nullptr;
+  OnError on_error = OnError::Stop;
+  WhenTaken when_taken = WhenTaken::Fail;
+  const Pending* pending = nullptr;  // temporary and numbered names are recorded here before use
+  Owner owner = Owner::Source;
+  Aftermath* after = nullptr;
+};
+
 std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, const fs::path& history,
                                                const RenameOptions& opts);
-Result<std::vector<Failure>> execute_opts(const std::vector<Pair>& pairs, bool deepest_first,
-                                          std::atomic<size_t>* progress, bool skip_errors);
-Result<std::vector<Failure>> execute_flat(const std::vector<Pair>& group, std::atomic<size_t>* progress,
-                                          bool skip_errors);
+Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, const ExecuteOptions& opts);
+Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, const ExecuteOptions& opts);
 fs::path tmp_name(const fs::path& source, size_t position);
+// "name N.ext" beside p (folders: "name N"), the numbering of auto-fix.
+fs::path numbered(const fs::path& p, uint64_t n, bool folder);
 std::vector<fs::path> settle(const std::vector<Pair>& pairs);
 
 }  // namespace vorl

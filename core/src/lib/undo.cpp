@@ -1,32 +1,183 @@
 #include "lib/undo.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/path.h"
 #include "lib/execute.h"
-#include "lib/journal.h"
 #include "platform/fs.h"
 
 namespace vorl {
 
-Result<std::vector<std::pair<fs::path, fs::path>>> undo(const fs::path& file) {
+namespace {
+
+// Whether `at` is a numbered name beside `name`: "name N" or, for a file, "stem N.ext".
+bool is_numbered(const fs::path& at, const fs::path& name) {
+  const auto a = paths::file_name(at);
+  const auto n = paths::file_name(name);
+  if (!a || !n || paths::normal(paths::parent(at).value_or("")) != paths::normal(paths::parent(name).value_or(""))) {
+    return false;
+  }
+  auto numbered_as = [&](std::string_view stem, std::string_view ext) {
+    std::string_view s(*a);
+    if (s.size() < stem.size() + ext.size() + 2 || !s.starts_with(stem) || !s.ends_with(ext)) return false;
+    s = s.substr(stem.size(), s.size() - stem.size() - ext.size());
+    return s[0] == ' ' && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const size_t dot = n->rfind('.');
+  const std::string_view whole(*n);
+  return numbered_as(whole, "") ||
+         (dot != std::string::npos && dot > 0 && numbered_as(whole.substr(0, dot), whole.substr(dot)));
+}
+
+// Removes the half-made copies of a copy batch that died: only names of its own hidden kind.
+void clear_copies(const Recorded& recorded) {
+  for (const auto& p : recorded.placed) {
+    if (!is_temp_name(p.at) || !platform::exists_nofollow(p.at)) continue;
+    (void)(platform::status(p.at, false).value_or(platform::Status{}).is_dir ? platform::remove_tree(p.at)
+                                                                              : platform::remove_file(p.at));
+  }
+}
+
+Error damaged(const fs::path& what, std::string_view why) {
+  return make_error(fmt::format("the record of an unfinished batch names {}, {}; nothing was changed", paths::show(what), why));
+}
+
+}  // namespace
+
+Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending) {
+  std::unordered_set<std::string> sources;
+  for (const auto& p : journal.pairs) sources.insert(p.first.native());
+  // Where each file may be, newest record last. A record is only believed for files of the batch
+  // and for names of the kinds a batch uses; the file is only moved when its identity matches.
+  std::unordered_map<std::string, std::vector<const Placed*>> records;
+  for (const auto& p : recorded.placed) {
+    if (!sources.contains(p.source.native())) return std::unexpected(damaged(p.source, "which is not in its batch"));
+    if (!is_temp_name(p.at) && !is_numbered(p.at, p.source)) {
+      return std::unexpected(damaged(p.at, "a name the batch never uses"));
+    }
+    records[p.source.native()].push_back(&p);
+  }
+  auto is_at = [](const fs::path& p, platform::FileId id) { return platform::file_id(p) == id; };
+  auto locate = [&](const fs::path& source, const fs::path& target) -> std::optional<fs::path> {
+    if (auto it = records.find(source.native()); it != records.end()) {
+      const platform::FileId id = it->second.front()->id;
+      for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
+        if (is_at((*r)->at, id)) return (*r)->at;
+      }
+      if (is_at(target, id)) return target;
+      if (is_at(source, id)) return source;
+      return std::nullopt;
+    }
+    // Nothing recorded: the file went straight to its target or never moved. In a batch cut short,
+    // a target that is another file's source holds that file until the batch moves it, which it
+    // only does through recorded names.
+    const bool cut_short = recorded.began == Began::Batch;
+    if ((!cut_short || !sources.contains(target.native())) && platform::exists_nofollow(target)) return target;
+    if (platform::exists_nofollow(source)) return source;
+    if (platform::exists_nofollow(target)) return target;
+    return std::nullopt;
+  };
+
+  // Shallowest source first: a folder is back under its old name before the files inside it.
+  std::map<size_t, std::vector<size_t>> by_depth;
+  for (size_t i = 0; i < journal.pairs.size(); ++i) by_depth[paths::depth(journal.pairs[i].first)].push_back(i);
+  Restored out;
+  size_t found = 0;
+  for (const auto& [depth, members] : by_depth) {
+    std::vector<Pair> moves;
+    for (size_t i : members) {
+      const auto& [source, target] = journal.pairs[i];
+      auto at = locate(source, target);
+      if (!at) {
+        out.missing.push_back(source);
+        continue;
+      }
+      ++found;
+      if (*at == source) continue;  // never moved, or back already
+      if (is_numbered(*at, source) && platform::exists_nofollow(source)) {
+        out.numbered.emplace_back(source, *at);  // its name is still taken
+        continue;
+      }
+      moves.emplace_back(std::move(*at), source);
+    }
+    if (moves.empty()) continue;
+    Aftermath after;
+    const ExecuteOptions opts{Order::ShallowestFirst, nullptr, OnError::Stop, WhenTaken::Number,
+                              pending,                Owner::Target, &after};
+    if (auto r = execute_flat(moves, opts); !r) return std::unexpected(std::move(r.error()));
+    std::move(after.numbered.begin(), after.numbered.end(), std::back_inserter(out.numbered));
+  }
+  if (found == 0 && !journal.pairs.empty()) return std::unexpected(os_error(ENOENT));
+  return out;
+}
+
+Result<Restored> undo(const fs::path& file) {
   auto journal = read_journal(file);
   if (!journal) return std::unexpected(journal.error());
+  // A batch that died leaves its record; undo carries on in it, so that an undo that dies too is
+  // finished by the next one.
+  const fs::path record_path = pending_path(file);
+  std::optional<Pending> pending;
+  Recorded recorded{Began::Undo, {}};
+  const bool had_record = platform::exists_nofollow(record_path);
+  if (had_record) {
+    auto lock = platform::try_lock(record_path);
+    if (!lock) return std::unexpected(make_error("that batch is still running"));
+    auto read = read_pending(record_path);
+    if (!read) return std::unexpected(read.error());
+    recorded = std::move(*read);
+    pending = Pending{record_path, std::move(*lock)};
+  }
   if (journal->copy) {
+    if (pending) {
+      clear_copies(recorded);
+      (void)platform::remove_file(record_path);
+    }
     return std::unexpected(make_error(
         "that batch made copies; the originals are untouched, so delete the copies in Finder if you don't "
         "want them"));
   }
+  if (!pending) {
+    auto started = start_pending(file, Began::Undo);
+    if (!started) return std::unexpected(started.error());
+    pending = std::move(*started);
+  }
   std::vector<fs::path> where = settle(journal->pairs);
-  std::vector<Pair> back;  // the journal's pairs, turned round (moved, not copied: a batch may be large)
-  back.reserve(journal->pairs.size());
-  for (auto& [from, to] : journal->pairs) back.emplace_back(std::move(to), std::move(from));
-  // Shallowest first: a renamed folder goes back before the files inside it.
-  if (auto r = execute_opts(back, false, nullptr, false); !r) return std::unexpected(r.error());
+  auto back = restore(*journal, recorded, &*pending);
+  if (!back) {
+    // A record this undo started and never wrote to names nothing in use: it goes.
+    auto now = read_pending(record_path);
+    if (!had_record && now && now->placed.empty()) (void)platform::remove_file(record_path);
+    return std::unexpected(back.error());
+  }
   for (const auto& t : journal->times) (void)platform::set_times(t.path, t.created, t.modified);
   if (auto r = platform::remove_file(file); !r) return std::unexpected(r.error());
+  (void)platform::remove_file(record_path);
 
-  std::vector<Pair> out;
-  out.reserve(where.size());
-  for (size_t i = 0; i < where.size(); ++i) out.emplace_back(std::move(where[i]), std::move(back[i].second));
-  return out;
+  back->moved.reserve(where.size());
+  for (size_t i = 0; i < where.size(); ++i) back->moved.emplace_back(std::move(where[i]), journal->pairs[i].first);
+  return back;
+}
+
+std::optional<fs::path> next_to_undo(const fs::path& history) {
+  for (const auto& record_path : dead_batches(history)) {
+    const fs::path file = journal_of(record_path);
+    if (platform::exists_nofollow(file)) {
+      auto journal = read_journal(file);
+      if (!journal || !journal->copy) return file;  // undo says what is wrong with one it cannot read
+    }
+    auto lock = platform::try_lock(record_path);
+    if (!lock) continue;
+    if (auto placed = read_pending(record_path)) clear_copies(*placed);
+    (void)platform::remove_file(record_path);
+  }
+  return last_undoable(history);
 }
 
 }  // namespace vorl

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -13,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
@@ -37,11 +39,25 @@ struct Fault {
 std::atomic<bool> g_armed{false};  // any fault armed: keeps the seam one relaxed load when unused
 std::mutex g_fault_mutex;
 std::array<Fault, static_cast<size_t>(Op::Count)> g_faults;
+// Over all operations together: calls so far, the first failing one and the one not survived.
+struct AllFault {
+  long calls = 0, fail_from = 0, crash_at = 0;
+  int err = 0;
+} g_all;
+
+void rearm() {
+  bool any = g_all.fail_from != 0 || g_all.crash_at != 0;
+  for (const auto& f : g_faults) any |= f.nth != 0;
+  g_armed.store(any, std::memory_order_relaxed);
+}
 
 // The injected error for this call of op, if it is the one that was asked to fail.
 std::optional<Error> injected(Op op) {
   if (!g_armed.load(std::memory_order_relaxed)) return std::nullopt;
   std::lock_guard lock(g_fault_mutex);
+  const long all = ++g_all.calls;
+  if (all == g_all.crash_at) ::raise(SIGKILL);
+  if (g_all.fail_from != 0 && all >= g_all.fail_from) return os_error(g_all.err);
   Fault& f = g_faults[static_cast<size_t>(op)];
   if (f.nth == 0) return std::nullopt;
   if (++f.calls != f.nth) return std::nullopt;
@@ -254,6 +270,30 @@ Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
 
 std::atomic<unsigned long> g_temp_counter{0};
 
+// The folder of p and a fresh hidden name in it to write p under first. The temporary name never
+// ends in the target's extension, so half-written files are never mistaken for finished ones.
+Result<std::pair<fs::path, fs::path>> temp_beside(const fs::path& p) {
+  auto name = paths::file_name(p);
+  if (!name) return std::unexpected(os_error(EISDIR));
+  const fs::path folder = paths::parent(p).value_or(fs::path());
+  fs::path dir_path = folder.empty() ? fs::path(".") : folder;
+  fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  return std::pair{std::move(dir_path), std::move(tmp)};
+}
+
+// All of bytes, or the errno of the write that failed (0 when all went out).
+int write_all(int fd, std::string_view bytes) {
+  for (size_t off = 0; off < bytes.size();) {
+    ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    off += static_cast<size_t>(w);
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---- the operations ---------------------------------------------------------------------------
@@ -311,13 +351,9 @@ Result<void> set_times(const fs::path& p, Instant created, Instant modified) {
 Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
   if (has_nul(p)) return std::unexpected(bad_path());
-  auto name = paths::file_name(p);
-  if (!name) return std::unexpected(os_error(EISDIR));
-  const fs::path folder = paths::parent(p).value_or(fs::path());
-  const fs::path dir_path = folder.empty() ? fs::path(".") : folder;
-  // The temporary name never ends in the target's extension, so half-written files are never
-  // mistaken for finished ones.
-  const fs::path tmp = dir_path / fmt::format(".{}.{}-{}.tmp", *name, ::getpid(), g_temp_counter++);
+  auto beside = temp_beside(p);
+  if (!beside) return std::unexpected(beside.error());
+  const auto& [dir_path, tmp] = *beside;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail_errno();
   auto fail = [&](int err) -> Result<void> {
@@ -325,14 +361,7 @@ Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
     ::unlink(tmp.c_str());
     return std::unexpected(os_error(err));
   };
-  for (size_t off = 0; off < bytes.size();) {
-    ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    off += static_cast<size_t>(w);
-  }
+  if (int err = write_all(fd, bytes)) return fail(err);
   if (::fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -375,17 +404,81 @@ Result<void> make_dirs(const fs::path& p) {
   return {};
 }
 
+Locked& Locked::operator=(Locked&& o) noexcept {
+  if (this != &o) {
+    if (fd >= 0) ::close(fd);
+    fd = std::exchange(o.fd, -1);
+  }
+  return *this;
+}
+
+Locked::~Locked() {
+  if (fd >= 0) ::close(fd);
+}
+
+Result<Locked> create_locked(const fs::path& p, std::string_view bytes) {
+  if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
+  if (has_nul(p)) return std::unexpected(bad_path());
+  auto beside = temp_beside(p);
+  if (!beside) return std::unexpected(beside.error());
+  const auto& [dir_path, tmp] = *beside;
+  Locked f(::open(tmp.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (f.fd < 0) return fail_errno();
+  auto fail = [&](int err) -> Result<Locked> {
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  };
+  if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
+  if (int err = write_all(f.fd, bytes)) return fail(err);
+  if (::fsync(f.fd) != 0) return fail(errno);
+  if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) != 0) {
+    return fail(errno);
+  }
+  Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0 || ::fsync(dir.fd) != 0) return fail_errno();
+  return f;
+}
+
+Result<void> append_durable(const Locked& f, std::string_view bytes) {
+  if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
+  if (int err = write_all(f.fd, bytes)) return std::unexpected(os_error(err));
+  if (::fdatasync(f.fd) != 0) return fail_errno();
+  return {};
+}
+
+std::optional<Locked> try_lock(const fs::path& p) {
+  if (has_nul(p)) return std::nullopt;
+  Locked f(::open(p.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));
+  if (f.fd < 0 || ::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return std::nullopt;
+  // The file may have been removed (or replaced) between our open and our lock.
+  struct stat held, now;
+  if (fstat(f.fd, &held) != 0 || lstat(p.c_str(), &now) != 0) return std::nullopt;
+  if (held.st_dev != now.st_dev || held.st_ino != now.st_ino) return std::nullopt;
+  return f;
+}
+
 void fail_nth(Op op, long n, int err) {
   std::lock_guard lock(g_fault_mutex);
   g_faults[static_cast<size_t>(op)] = Fault{n, 0, err};
-  bool any = false;
-  for (const auto& f : g_faults) any |= f.nth != 0;
-  g_armed.store(any, std::memory_order_relaxed);
+  rearm();
+}
+
+void fail_from(long n, int err) {
+  std::lock_guard lock(g_fault_mutex);
+  g_all = {0, n, g_all.crash_at, err};
+  rearm();
+}
+
+void crash_at(long n) {
+  std::lock_guard lock(g_fault_mutex);
+  g_all = {0, g_all.fail_from, n, g_all.err};
+  rearm();
 }
 
 void clear_faults() {
   std::lock_guard lock(g_fault_mutex);
   g_faults = {};
+  g_all = {};
   g_armed.store(false, std::memory_order_relaxed);
 }
 

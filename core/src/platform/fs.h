@@ -1,5 +1,6 @@
 // Every operating-system call on files goes through here. Each call that changes the disk can be
-// made to fail on its k-th use (fail_nth), so that every failure path of a batch can be tested.
+// made to fail on its k-th use (fail_nth), every call from the k-th on can fail (fail_from), or the
+// process can die at its k-th call (crash_at), so that every failure and crash of a batch can be tested.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +29,14 @@ struct Status {
 Result<Status> status(const fs::path& p, bool follow = true);
 bool exists_nofollow(const fs::path& p);  // lstat succeeds
 bool is_dir(const fs::path& p);           // follows links; false on any error
+
+// Which file a path names (device and inode, not following a final link): tells a file of ours
+// from another one that has taken its name.
+struct FileId {
+  uint64_t dev = 0, ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+std::optional<FileId> file_id(const fs::path& p);
 
 struct Entry {
   std::string name;  // raw bytes
@@ -81,6 +90,25 @@ Result<void> remove_file(const fs::path& p);
 Result<void> remove_tree(const fs::path& p);
 Result<void> make_dirs(const fs::path& p);  // with missing parents, 0777 before umask
 
+// A file held open under an exclusive flock; dropping it closes the file and frees the lock, as
+// does the death of the process, which is how a live batch is told from a dead one.
+struct Locked {
+  int fd = -1;
+  Locked() = default;
+  explicit Locked(int f) : fd(f) {}
+  Locked(Locked&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  Locked& operator=(Locked&& o) noexcept;
+  ~Locked();
+};
+// Writes a new file durably and locked from before it appears under its name, so no other process
+// ever sees it unlocked while we live. Never replaces an existing file. (Op::Write)
+Result<Locked> create_locked(const fs::path& p, std::string_view bytes);
+// Appends and has the bytes on disk before returning. (Op::Write)
+Result<void> append_durable(const Locked& f, std::string_view bytes);
+// Takes the lock of an existing file without waiting: nothing when another process holds it or
+// the file is gone.
+std::optional<Locked> try_lock(const fs::path& p);
+
 // The error of an operation whose target is taken: "{path} already exists".
 Error already_exists(const fs::path& p);
 
@@ -88,6 +116,10 @@ int process_id();
 
 // Test seam: the n-th call (from 1) of op from now on fails with errno err; n = 0 clears.
 void fail_nth(Op op, long n, int err);
+// Test seam over all disk-changing calls counted together: from the n-th on, every one fails with
+// errno err (fail_from), or the process is killed (SIGKILL) instead of making the n-th (crash_at).
+void fail_from(long n, int err);
+void crash_at(long n);
 void clear_faults();
 
 }  // namespace vorl::platform

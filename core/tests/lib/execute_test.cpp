@@ -17,20 +17,9 @@ namespace vorl {
 namespace {
 
 using testing::read_file;
+using testing::snapshot;
 using testing::TempDir;
 using testing::write_file;
-
-// Everything below root: files with their contents, folders as "/".
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-  std::map<std::string, std::string> out;
-  const size_t skip = root.native().size() + 1;
-  for (auto& e : fs::recursive_directory_iterator(root)) {
-    std::string rel = e.path().native().substr(skip);
-    if (e.is_directory()) out[rel + "/"] = "";
-    else out[rel] = read_file(e.path());
-  }
-  return out;
-}
 
 struct ExecuteTest : ::testing::Test {
   TempDir dir, home;
@@ -113,7 +102,7 @@ TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
   ASSERT_TRUE(back) << display(back.error());
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{
                                     {"Trip/", ""}, {"Trip/a.jpg", "Trip/a.jpg"}, {"Trip/b.jpg", "Trip/b.jpg"}}));
-  EXPECT_EQ((*back)[0], (Pair{dir / "2024 Trip/Beach 1.jpg", dir / "Trip/a.jpg"}));
+  EXPECT_EQ(back->moved[0], (Pair{dir / "2024 Trip/Beach 1.jpg", dir / "Trip/a.jpg"}));
   EXPECT_TRUE(journals().empty());
 }
 
@@ -336,16 +325,18 @@ TEST_F(ExecuteTest, CrossVolumeMoveIsNeverSkipped) {
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}}));
 }
 
-TEST_F(ExecuteTest, UndoFailureKeepsTheJournal) {
-  files({"a", "b"});
-  auto r = run({move("a", "A"), move("b", "B")});
+// A name taken since the batch is never overwritten: that file goes back beside it, numbered, and
+// the rest of the batch is undone.
+TEST_F(ExecuteTest, UndoNumbersATakenNameAndRefusesCopies) {
+  files({"a", "b.txt"});
+  auto r = run({move("a", "A"), move("b.txt", "B.txt")});
   ASSERT_TRUE(r);
-  write_file(dir / "b", "new b");  // b -> B cannot go back now
+  write_file(dir / "b.txt", "new b");
   auto u = undo(*r->journal);
-  ASSERT_FALSE(u);
-  EXPECT_EQ(display(u.error()), paths::show(dir / "b") + " already exists");
-  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"A", "a"}, {"B", "b"}, {"b", "new b"}}));
-  EXPECT_TRUE(fs::exists(*r->journal));
+  ASSERT_TRUE(u) << display(u.error());
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b 2.txt", "b.txt"}, {"b.txt", "new b"}}));
+  EXPECT_EQ(u->numbered, (std::vector<Pair>{{dir / "b.txt", dir / "b 2.txt"}}));
+  EXPECT_FALSE(fs::exists(*r->journal));
 
   ASSERT_TRUE(write_journal(home / "copy.json", Journal{{{dir / "A", dir / "x"}}, true, {}}));
   EXPECT_EQ(display(undo(home / "copy.json").error()),

@@ -68,6 +68,17 @@ std::vector<std::string> tree(const fs::path& root) {
   return out;
 }
 
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  const size_t skip = root.native().size() + 1;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = e.path().native().substr(skip);
+    if (e.is_directory()) out[rel + "/"] = "";
+    else out[rel] = read_file(e.path());
+  }
+  return out;
+}
+
 Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs::path& home,
              const std::map<std::string, std::string>& env, const std::string& tz, const fs::path& binary) {
   const std::string exe = binary.empty() ? std::string(VORL_BINARY) : binary.string();

@@ -23,6 +23,8 @@ void write_file(const fs::path& p, std::string_view bytes);  // creates parent f
 std::string read_file(const fs::path& p);
 // Sorted relative paths of everything below root (folders end in "/").
 std::vector<std::string> tree(const fs::path& root);
+// Everything below root: files with their contents, folders (ending in "/") with nothing.
+std::map<std::string, std::string> snapshot(const fs::path& root);
 
 // Sets the process time zone (TZ) for its lifetime and restores the previous one.
 class ScopedTz {

@@ -1,0 +1,136 @@
+#include "lib/pending.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <fmt/format.h>
+
+#include "base/path.h"
+
+namespace vorl {
+
+namespace {
+
+constexpr std::string_view kBatch = "vorl unfinished batch 1\n", kUndo = "vorl unfinished undo 1\n";
+constexpr std::string_view kSuffix = ".pending";
+
+void put(std::string& out, const fs::path& p) {
+  fmt::format_to(std::back_inserter(out), "{}:", p.native().size());
+  out += p.native();
+}
+
+// A cursor over the record; every read fails softly at the end of the bytes.
+struct Reader {
+  std::string_view s;
+  size_t at = 0;
+  bool done() const { return at >= s.size(); }
+  bool literal(std::string_view w) {
+    if (s.substr(at, w.size()) != w) return false;
+    at += w.size();
+    return true;
+  }
+  std::optional<uint64_t> number(char end) {
+    uint64_t n = 0;
+    auto [p, ec] = std::from_chars(s.data() + at, s.data() + s.size(), n);
+    if (ec != std::errc() || p == s.data() + s.size() || *p != end) return std::nullopt;
+    at = static_cast<size_t>(p - s.data()) + 1;
+    return n;
+  }
+  std::optional<fs::path> path() {
+    auto n = number(':');
+    if (!n || *n > s.size() - at) return std::nullopt;
+    fs::path p(std::string(s.substr(at, *n)));
+    at += *n;
+    return p;
+  }
+};
+
+}  // namespace
+
+fs::path pending_path(const fs::path& journal) {
+  fs::path p = journal;
+  return p.replace_extension(kSuffix);
+}
+
+fs::path journal_of(const fs::path& pending) {
+  fs::path p = pending;
+  return p.replace_extension(".json");
+}
+
+bool is_temp_name(const fs::path& p) {
+  const auto name = paths::file_name(p);
+  return name && name->starts_with(".quorvane-") && name->ends_with(".tmp");
+}
+
+Result<Pending> start_pending(const fs::path& journal, Began began) {
+  const fs::path path = pending_path(journal);
+  auto lock = platform::create_locked(path, began == Began::Batch ? kBatch : kUndo);
+  if (!lock) return std::unexpected(lock.error());
+  return Pending{path, std::move(*lock)};
+}
+
+Result<void> record(const Pending& p, const std::vector<Placed>& placed) {
+  if (placed.empty()) return {};
+  std::string out = fmt::format("begin {}\n", placed.size());
+  for (const auto& e : placed) {
+    put(out, e.source);
+    put(out, e.at);
+    fmt::format_to(std::back_inserter(out), " {} {}\n", e.id.dev, e.id.ino);
+  }
+  out += "end\n";
+  return platform::append_durable(p.lock, out);
+}
+
+Result<Recorded> read_pending(const fs::path& path) {
+  auto bytes = platform::read_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto damaged = [&](std::string_view why) {
+    return std::unexpected(make_error(fmt::format("{} is damaged ({}); nothing was changed", paths::show(path), why)));
+  };
+  Reader r{*bytes};
+  Recorded rec;
+  if (r.literal(kUndo)) rec.began = Began::Undo;
+  else if (!r.literal(kBatch)) return damaged("not a record of an unfinished batch");
+  std::vector<Placed>& out = rec.placed;
+  while (!r.done()) {
+    const size_t chunk_at = r.at;
+    std::vector<Placed> chunk;
+    bool whole = false;
+    if (!r.literal("begin ")) return damaged(fmt::format("unexpected bytes at offset {}", chunk_at));
+    if (auto n = r.number('\n')) {
+      for (uint64_t i = 0; i < *n; ++i) {
+        auto source = r.path();
+        auto at = source ? r.path() : std::nullopt;
+        if (!at || !r.literal(" ")) break;
+        auto dev = r.number(' ');
+        auto ino = dev ? r.number('\n') : std::nullopt;
+        if (!ino) break;
+        chunk.push_back({std::move(*source), std::move(*at), {*dev, *ino}});
+      }
+      whole = chunk.size() == *n && r.literal("end\n");
+    }
+    if (!whole) {
+      // Appends are made whole to disk before their names are used: an unfinished last one was
+      // never acted on. Anything after it means damage, not a torn write.
+      if (r.s.find("\nbegin ", chunk_at) != std::string_view::npos) return damaged("a cut entry");
+      break;
+    }
+    std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
+  }
+  return rec;
+}
+
+std::vector<fs::path> dead_batches(const fs::path& history) {
+  std::vector<fs::path> out;
+  auto entries = platform::list_dir(history);
+  if (!entries) return out;
+  for (const auto& e : *entries) {
+    if (e.is_dir || !e.name.ends_with(kSuffix) || e.name.starts_with('.')) continue;
+    fs::path p = history / e.name;
+    if (platform::try_lock(p)) out.push_back(std::move(p));
+  }
+  std::sort(out.begin(), out.end(), std::greater<>());
+  return out;
+}
+
+}  // namespace vorl

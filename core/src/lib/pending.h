@@ -1,0 +1,52 @@
+// The record a batch keeps beside its journal while it runs ("<journal stem>.pending"): the
+// temporary and fallback names it is about to use, each written to disk before the name is used,
+// with the identity of the file that will be there. It is held locked for the batch's lifetime and
+// removed when the batch ends, so one found unlocked belongs to a batch whose process died.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "base/error.h"
+#include "platform/fs.h"
+
+namespace vorl {
+
+namespace fs = std::filesystem;
+
+// The file that the batch found at `source` may now be at `at` (it is there when `id` matches).
+struct Placed {
+  fs::path source, at;
+  platform::FileId id;
+};
+
+struct Pending {
+  fs::path path;
+  platform::Locked lock;
+};
+
+// Who started the record: a batch (its journal lists moves that may not all have happened) or the
+// undo of a batch that had ended (every move of its journal happened).
+enum class Began { Batch, Undo };
+
+struct Recorded {
+  Began began = Began::Batch;
+  std::vector<Placed> placed;
+};
+
+fs::path pending_path(const fs::path& journal);
+fs::path journal_of(const fs::path& pending);
+// Creates the record, locked, before anything of the batch changes.
+Result<Pending> start_pending(const fs::path& journal, Began began);
+// One durable append; the names may be used once it returns.
+Result<void> record(const Pending& p, const std::vector<Placed>& placed);
+// Everything recorded, in order. A torn last append is dropped (its names were never used); any
+// other damage is an error that says what is wrong.
+Result<Recorded> read_pending(const fs::path& path);
+// Unfinished records in the history folder whose batch is no longer running, newest first.
+std::vector<fs::path> dead_batches(const fs::path& history);
+
+// Whether a name is one of the batch's hidden temporary names.
+bool is_temp_name(const fs::path& p);
+
+}  // namespace vorl

@@ -1,0 +1,237 @@
+// A batch, or its undo, killed at every one of its disk-changing calls in turn: the next undo must
+// bring every file back under its old name with its content and dates, and leave nothing hidden.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "base/path.h"
+#include "lib/execute.h"
+#include "lib/journal.h"
+#include "lib/pending.h"
+#include "lib/undo.h"
+#include "platform/fs.h"
+#include "testing.h"
+
+namespace vorl {
+namespace {
+
+using testing::read_file;
+using testing::snapshot;
+using testing::TempDir;
+using testing::write_file;
+
+// Runs f in a child that is killed at its k-th disk-changing call; true when it was.
+template <class F>
+bool killed_at(long k, F f) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    platform::crash_at(k);
+    f();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Whatever `vorl undo` would do now, until nothing is left to undo.
+void undo_all(const fs::path& hist) {
+  for (int guard = 0; guard < 10; ++guard) {
+    auto next = next_to_undo(hist);
+    if (!next) return;
+    auto r = undo(*next);
+    ASSERT_TRUE(r) << display(r.error());
+  }
+  FAIL() << "undo never ends";
+}
+
+constexpr Instant kOld{1'500'000'000, 0}, kNew{1'600'000'000, 0};
+
+// Two folder depths and more: a swap, a three-name cycle, a change of case only, a folder renamed
+// with its files, a move into an output folder, a file whose dates change and one whose dates
+// change as it is renamed. Each file holds its own name.
+struct Everything {
+  fs::path d;
+  static constexpr const char* files[] = {"d/a", "d/b", "d/x", "d/y", "d/z", "d/IMG.JPG", "d/o", "d/t", "d/sub/deep",
+                                          "Trip/a.jpg", "Trip/b.jpg", "out/keep"};
+  void make() const {
+    for (auto f : files) write_file(d / f, f);
+    for (auto f : {"d/t", "d/x"}) {
+      ASSERT_TRUE(platform::set_times(d / f, *platform::status(d / f)->created, kOld));
+    }
+  }
+  std::vector<Item> items() const {
+    auto m = [&](const char* from, const char* to) { return Item{d / from, d / to, {}, {}}; };
+    std::vector<Item> out{m("d/a", "d/b"),          m("d/b", "d/a"),          m("d/x", "d/y"),
+                          m("d/y", "d/z"),          m("d/z", "d/x"),          m("d/IMG.JPG", "d/IMG.jpg"),
+                          m("d/sub/deep", "d/sub/DEEP"), m("Trip/a.jpg", "Trip/Beach 1.jpg"), m("Trip", "Trip 2024"),
+                          m("d/o", "out/o"),        m("d/t", "d/t"),          m("Trip/b.jpg", "Trip/Beach 2.jpg")};
+    for (auto* i : {&out[10], &out[2]}) i->times = FileTimes{*platform::status(i->from)->created, kNew};
+    return out;
+  }
+};
+
+struct CrashTest : ::testing::Test {
+  TempDir dir, home;
+  fs::path hist = home / "history";
+  Everything batch{dir.path};
+  std::map<std::string, std::string> before;
+  void SetUp() override {
+    batch.make();
+    before = snapshot(dir.path);
+  }
+  void TearDown() override { platform::clear_faults(); }
+  void expect_as_before(const std::string& at) {
+    EXPECT_EQ(snapshot(dir.path), before) << at;
+    EXPECT_EQ(platform::status(dir / "d/t")->modified, kOld) << at;
+    EXPECT_EQ(platform::status(dir / "d/x")->modified, kOld) << at;
+    EXPECT_TRUE(history(hist).empty()) << at;
+    EXPECT_TRUE(dead_batches(hist).empty()) << at;
+  }
+  void run_batch() { (void)rename_with(batch.items(), hist, {}); }
+};
+
+TEST_F(CrashTest, BatchKilledAtEveryCallIsUndone) {
+  long k = 1;
+  for (; killed_at(k, [&] { run_batch(); }); ++k) {
+    undo_all(hist);
+    expect_as_before("batch killed at call " + std::to_string(k));
+    if (HasFailure()) return;
+  }
+  EXPECT_GT(k, 20);  // the batch really ran to its end at the last k
+  undo_all(hist);
+  expect_as_before("batch that ended");
+}
+
+// Killed mid-batch, then its undo killed at every call, then undone once more.
+TEST_F(CrashTest, UndoKilledAtEveryCallIsFinishedByTheNext) {
+  for (long batch_k : {0L, 3L, 9L, 14L, 20L}) {  // 0: the batch ends normally
+    for (long k = 1;; ++k) {
+      if (batch_k == 0) run_batch();
+      else ASSERT_TRUE(killed_at(batch_k, [&] { run_batch(); }));
+      const bool killed = killed_at(k, [&] { undo_all(hist); });
+      undo_all(hist);
+      expect_as_before("batch killed at " + std::to_string(batch_k) + ", undo at " + std::to_string(k));
+      if (HasFailure() || !killed) break;
+    }
+  }
+}
+
+// Copies are made under hidden names and renamed into place: a copy that is visible is whole.
+TEST_F(CrashTest, CopyKilledAtEveryCallLeavesOnlyWholeCopies) {
+  TempDir out;
+  const std::vector<Item> items{{dir / "d/a", out / "a", {}, {}}, {dir / "Trip", out / "Trip", {}, {}},
+                                {dir / "d/b", out / "b", {}, {}}};
+  for (long k = 1;; ++k) {
+    fs::remove_all(out.path);
+    fs::create_directories(out.path);
+    const bool killed = killed_at(k, [&] { (void)rename_with(items, hist, {.copy = true}); });
+    EXPECT_FALSE(next_to_undo(hist));  // clears what the dead batch left; copies are never undone
+    for (const auto& [rel, content] : snapshot(out.path)) {
+      EXPECT_FALSE(rel.starts_with(".") || rel.find("/.") != std::string::npos) << "k " << k << ": " << rel;
+      if (!rel.ends_with("/")) {
+        const std::string from = rel == "a" || rel == "b" ? "d/" + rel : rel;
+        EXPECT_EQ(content, before.at(from)) << "k " << k << ": " << rel;
+      }
+    }
+    EXPECT_EQ(snapshot(dir.path), before);
+    EXPECT_TRUE(dead_batches(hist).empty());
+    if (HasFailure() || !killed) break;
+    fs::remove_all(hist);
+  }
+}
+
+// Every disk-changing call from the k-th on fails, so the rollback fails too: the batch says so,
+// keeps its journal and record, and undo (once the disk works again) puts everything back.
+TEST_F(CrashTest, RollbackThatFailsIsFinishedByUndo) {
+  for (long k = 1;; ++k) {
+    platform::fail_from(k, EIO);
+    auto r = rename_with(batch.items(), hist, {});
+    platform::clear_faults();
+    if (r) {
+      undo_all(hist);
+      expect_as_before("nothing failed");
+      return;
+    }
+    EXPECT_EQ(r.error().io.code, EIO);
+    // Files away from their names only ever with a record left for undo (which a failing
+    // removal may also leave behind when all is back).
+    const bool left = !dead_batches(hist).empty();
+    EXPECT_TRUE(left || !r.error().needs_undo) << "k " << k;
+    EXPECT_TRUE(left || snapshot(dir.path) == before) << "k " << k;
+    undo_all(hist);
+    expect_as_before("failing from call " + std::to_string(k));
+    if (HasFailure()) return;
+  }
+}
+
+// Files found elsewhere than where the journal says: taken old names, files that never moved, a
+// file gone. Undo never overwrites, numbers the taken names, and lists what it cannot find.
+TEST_F(CrashTest, UndoNumbersTakenNamesAndCountsUnmovedFilesAsBack) {
+  ASSERT_TRUE(killed_at(14, [&] { run_batch(); }));
+  write_file(dir / "d/IMG.JPG", "newcomer");  // only takes the name if the file had moved
+  const bool img_moved = snapshot(dir.path).count("d/IMG.jpg") > 0;
+  auto next = next_to_undo(hist);
+  ASSERT_TRUE(next);
+  auto r = undo(*next);
+  ASSERT_TRUE(r) << display(r.error());
+  auto now = snapshot(dir.path);
+  if (img_moved) {
+    EXPECT_EQ(now.at("d/IMG.JPG"), "newcomer");
+    EXPECT_EQ(now.at("d/IMG 2.JPG"), "d/IMG.JPG");
+    EXPECT_EQ(r->numbered, (std::vector<Pair>{{dir / "d/IMG.JPG", dir / "d/IMG 2.JPG"}}));
+  }
+  for (const auto& [rel, content] : before) {
+    if (rel != "d/IMG.JPG") {
+      EXPECT_EQ(now.at(rel), content) << rel;
+    }
+  }
+  EXPECT_TRUE(history(hist).empty());
+}
+
+TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
+  TempDir dir;
+  const fs::path journal = dir / "20260101-000000.000000.json";
+  const fs::path rec = pending_path(journal);
+  EXPECT_EQ(rec, dir / "20260101-000000.000000.pending");
+  {
+    auto p = start_pending(journal, Began::Batch);
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(record(*p, {{dir / "a", dir / ".quorvane-1-2-0.tmp", {7, 8}}}));
+    EXPECT_TRUE(dead_batches(dir.path).empty());  // held while we live
+  }
+  EXPECT_EQ(dead_batches(dir.path), std::vector<fs::path>{rec});
+  const std::string whole = read_file(rec);
+  auto recorded = read_pending(rec);
+  ASSERT_TRUE(recorded);
+  ASSERT_EQ(recorded->placed.size(), 1u);
+  EXPECT_EQ(recorded->placed[0].at, dir / ".quorvane-1-2-0.tmp");
+  EXPECT_EQ(recorded->placed[0].id, (platform::FileId{7, 8}));
+
+  write_file(rec, whole + "begin 2\n1:b");  // an append cut short: its names were never used
+  EXPECT_EQ(read_pending(rec)->placed.size(), 1u);
+  for (const std::string& bad : {std::string("junk"), whole + "nonsense\n", whole.substr(0, 10)}) {
+    write_file(rec, bad);
+    EXPECT_FALSE(read_pending(rec)) << bad;
+  }
+
+  // A record naming a file outside its batch, or a name no batch uses, is never acted on.
+  write_file(dir / "a", "a");
+  write_file(dir / "elsewhere", "mine");
+  const auto id = *platform::file_id(dir / "elsewhere");
+  const Journal j{{{dir / "a", dir / "b"}}, false, {}};
+  for (const Placed& p : {Placed{dir / "other", dir / ".quorvane-1-2-0.tmp", id}, Placed{dir / "a", dir / "elsewhere", id}}) {
+    auto r = restore(j, {Began::Batch, {p}}, nullptr);
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(display(r.error()).ends_with("nothing was changed")) << display(r.error());
+  }
+  EXPECT_EQ(read_file(dir / "elsewhere"), "mine");
+  EXPECT_EQ(read_file(dir / "a"), "a");
+}
+
+}  // namespace
+}  // namespace vorl
