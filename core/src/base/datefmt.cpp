@@ -258,10 +258,12 @@ bool write(std::string& out, std::string_view pat, const LocalTime& t, bool has_
 }  // namespace
 
 std::optional<std::string> format_time(Instant t, std::string_view pattern) {
+  auto local = to_local(t);
+  if (!local) return std::nullopt;  // a time beyond the calendar has no value, in any pattern
   std::string out;
   if (pattern.find('%') == std::string_view::npos) return std::string(pattern);
   out.reserve(pattern.size() + 16);
-  if (!write(out, pattern, to_local(t), true)) return std::nullopt;
+  if (!write(out, pattern, *local, true)) return std::nullopt;
   return out;
 }
 

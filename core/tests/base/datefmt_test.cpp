@@ -70,6 +70,19 @@ TEST(FormatTime, YearsOutsideFourDigitsCarryASign) {
   EXPECT_EQ(fmt({-1, 999'000'000}, "%Y %s%.f"), "1969 -1.999");
 }
 
+// Years the C library cannot hold (beyond about 2^31) have no calendar date: no value in any
+// pattern, rather than the "Wed Jan  0" of half-filled fields. Year 10^8 still has one.
+TEST(FormatTime, InstantsBeyondTheCalendarHaveNoValue) {
+  testing::ScopedTz zone("Europe/Berlin");
+  const int64_t year_1e8 = 3'155'633'032'780'800;  // 100000000-01-01T00:00:00Z
+  EXPECT_EQ(fmt({year_1e8, 0}, "%Y-%m-%d"), "+100000000-01-01");
+  for (int64_t secs : {int64_t{1} << 60, INT64_MAX, INT64_MIN, -(int64_t{1} << 60)}) {
+    EXPECT_FALSE(to_local({secs, 0})) << secs;
+    for (const char* p : {"%c", "%Y", "no specification"}) EXPECT_FALSE(format_time({secs, 0}, p)) << secs << p;
+  }
+  EXPECT_FALSE(from_local(int64_t{1} << 40, 1, 1, 0, 0, 0));
+}
+
 TEST(FormatTime, IsoWeeksAtYearEdges) {
   testing::ScopedTz zone("UTC");
   struct Case {
