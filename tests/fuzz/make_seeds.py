@@ -97,6 +97,7 @@ seeds = {
         "plain": t(0) + b"2024-02-29",
         "far": t(0x7FFFFFFFFFFFFFFF) + b"%c",
         "padding": t(1234567890) + b"%_m/%-d/%0e %::z %#Z %%",
+        "int64_min": t(-(2**63)),  # once overflowed the time of day
     },
     "journal": {
         "object": b'{\n  "pairs": [\n    ["/a/1.txt", "/a/2.txt"]\n  ],\n  "copy": false,\n  "times": [\n    ["/a/2.txt", {"secs_since_epoch": 1, "nanos_since_epoch": 2}, {"secs_since_epoch": 3, "nanos_since_epoch": 4}]\n  ]\n}\n',

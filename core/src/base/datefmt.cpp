@@ -16,7 +16,11 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
                                                  "September", "October", "November", "December"};
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+// From the remainder, not from floor_div: floor_div(INT64_MIN, 86400) * 86400 overflows.
+int64_t floor_mod(int64_t a, int64_t b) {
+  const int64_t r = a % b;
+  return r != 0 && (r < 0) != (b < 0) ? r + b : r;
+}
 
 // Writes v at least `width` characters wide. The sign counts toward the width: zero padding goes
 // between sign and digits, space padding before the sign.

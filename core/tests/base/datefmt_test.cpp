@@ -143,6 +143,10 @@ TEST(FormatTimeOfDay, TimeSpecificationsOnly) {
   EXPECT_EQ(format_time_of_day(3723, "%H:%M:%S"), "01:02:03");
   EXPECT_EQ(format_time_of_day(46800, "%-I%P %r %k %f%.f|%3f"), "1pm 01:00:00 PM 13 000000000|000");
   EXPECT_EQ(format_time_of_day(0, "plain %%"), "plain %");
+  // Any count of seconds wraps into the day, the extremes included (INT64_MIN once overflowed).
+  EXPECT_EQ(format_time_of_day(-1, "%H:%M:%S"), "23:59:59");
+  EXPECT_EQ(format_time_of_day(INT64_MIN, "%H:%M:%S"), "08:29:52");
+  EXPECT_EQ(format_time_of_day(INT64_MAX, "%H:%M:%S"), "15:30:07");
   for (const char* p : {"%Y", "%d", "%F", "%c", "%s", "%z", "%:z", "%Z", "%+", "%a", "%b", "%Q", "%"})
     EXPECT_FALSE(format_time_of_day(100, p)) << p;
 }
