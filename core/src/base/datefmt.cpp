@@ -16,7 +16,11 @@ constexpr std::array<const char*, 12> kMonths = {"January", "February", "March",
                                                  "September", "October", "November", "December"};
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
-int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+// From the remainder, not from floor_div: floor_div(INT64_MIN, 86400) * 86400 overflows.
+int64_t floor_mod(int64_t a, int64_t b) {
+  const int64_t r = a % b;
+  return r != 0 && (r < 0) != (b < 0) ? r + b : r;
+}
 
 // Writes v at least `width` characters wide. The sign counts toward the width: zero padding goes
 // between sign and digits, space padding before the sign.
@@ -258,10 +262,12 @@ bool write(std::string& out, std::string_view pat, const LocalTime& t, bool has_
 }  // namespace
 
 std::optional<std::string> format_time(Instant t, std::string_view pattern) {
+  auto local = to_local(t);
+  if (!local) return std::nullopt;  // a time beyond the calendar has no value, in any pattern
   std::string out;
   if (pattern.find('%') == std::string_view::npos) return std::string(pattern);
   out.reserve(pattern.size() + 16);
-  if (!write(out, pattern, to_local(t), true)) return std::nullopt;
+  if (!write(out, pattern, *local, true)) return std::nullopt;
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "base/time.h"
 
+#include <climits>
 #include <ctime>
 
 namespace vorl {
@@ -10,10 +11,12 @@ Instant now() {
   return {static_cast<int64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)};
 }
 
-LocalTime to_local(Instant t) {
+std::optional<LocalTime> to_local(Instant t) {
   time_t secs = static_cast<time_t>(t.secs);
   tm b{};
-  if (!localtime_r(&secs, &b)) gmtime_r(&secs, &b);  // beyond the zone data: UTC rather than garbage
+  // Beyond the zone data: UTC. Beyond the calendar (a year that does not fit the C library's):
+  // no time at all, rather than the half-filled fields the call leaves behind.
+  if (!localtime_r(&secs, &b) && !gmtime_r(&secs, &b)) return std::nullopt;
   return LocalTime{static_cast<int64_t>(b.tm_year) + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
                    b.tm_min, b.tm_sec, b.tm_wday, b.tm_yday, b.tm_gmtoff, t.nanos, t.secs};
 }
@@ -41,6 +44,8 @@ bool valid_date(int64_t y, int m, int d) {
 
 std::optional<Instant> from_local(int64_t year, int month, int day, int hour, int minute, int second,
                                   uint32_t nanos) {
+  // A year the calendar functions cannot hold has no instant (and would overflow the seconds).
+  if (year < INT32_MIN || year > INT32_MAX) return std::nullopt;
   if (!valid_date(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 60)
     return std::nullopt;
@@ -48,8 +53,12 @@ std::optional<Instant> from_local(int64_t year, int month, int day, int hour, in
   // The offsets in force a day either side cover every transition but pathological ones.
   std::optional<Instant> best;
   for (int64_t probe : {wall - 86400, wall + 86400}) {
-    const int64_t candidate = wall - to_local({probe, 0}).offset;
-    LocalTime l = to_local({candidate, 0});
+    auto around = to_local({probe, 0});
+    if (!around) continue;
+    const int64_t candidate = wall - around->offset;
+    auto local = to_local({candidate, 0});
+    if (!local) continue;
+    const LocalTime& l = *local;
     if (l.year == year && l.month == month && l.day == day && l.hour == hour && l.minute == minute &&
         l.second == second) {
       if (!best || candidate < best->secs) best = Instant{candidate, nanos};

@@ -28,7 +28,8 @@ struct LocalTime {
   int64_t epoch_secs;  // the instant again, for %s
 };
 
-LocalTime to_local(Instant t);
+// Nothing for an instant whose year the calendar functions cannot hold.
+std::optional<LocalTime> to_local(Instant t);
 
 // The instant at which the local clock shows this wall-clock time. A time skipped by a daylight
 // saving change gives nothing; one that happens twice gives the earlier instant.

@@ -123,9 +123,10 @@ const Regex* term_pattern() {
   return re ? &*re : nullptr;
 }
 
-CalendarDate local_date(Instant t) {
-  const LocalTime l = to_local(t);
-  return {l.year, l.month, l.day};
+std::optional<CalendarDate> local_date(Instant t) {
+  auto l = to_local(t);
+  if (!l) return std::nullopt;
+  return CalendarDate{l->year, l->month, l->day};
 }
 
 }  // namespace
@@ -211,7 +212,8 @@ bool Filter::matches(const std::filesystem::path& p) const {
         const auto* st = status();
         if (!st) break;
         const std::optional<Instant> when = t.field == Term::Created ? st->created : st->modified;
-        holds = when && compare(local_date(*when), t.cmp, t.date);
+        const auto date = when ? local_date(*when) : std::nullopt;
+        holds = date && compare(*date, t.cmp, t.date);
         break;
       }
       case Term::Kind: {

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/error.h"
 
 namespace vorl {
+
+struct JMember;
 
 struct JNode {
   enum Type { Null, Bool, Int, UInt, Float, String, Array, Object } type = Null;
@@ -19,7 +20,14 @@ struct JNode {
   double f = 0;
   std::string s;
   std::vector<JNode> items;                              // Array
-  std::vector<std::pair<std::string, JNode>> members;    // Object
+  std::vector<JMember> members;                          // Object
+};
+
+// An object's member; declared after JNode because a pair of an incomplete type may not be named
+// in its own class with every standard library.
+struct JMember {
+  std::string first;
+  JNode second;
 };
 
 // Parses one whole document; the error is the reader's message with line and column.

@@ -97,12 +97,12 @@ void mp4(const Source& src, Map& m) {
       size = end - s;
     }
     if (size < header) return;
+    if (size > end - s) return;  // runs past the end: nothing can follow, and nothing is read
     if (std::string_view(*head).substr(4, 4) == "moov") {
       if (size > kMaxMovieBox) return;
       if (auto payload = bytes(s + header, size - header)) movie(*payload, m);
       return;
     }
-    if (size > end - s) return;  // runs past the end: nothing can follow
     s += size;
   }
 }

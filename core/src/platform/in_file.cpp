@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/fs.h"
@@ -25,6 +26,9 @@ Result<InFile> open_in(const fs::path& p) {
 }
 
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {
+  // A size that a file declares for its own parts is never trusted with memory: nothing is
+  // allocated beyond the file's end as it was when opened.
+  n = static_cast<size_t>(std::min<uint64_t>(n, f.size > offset ? f.size - offset : 0));
   std::string out(n, '\0');
   size_t got = 0;
   while (got < n) {

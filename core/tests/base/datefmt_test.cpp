@@ -70,6 +70,19 @@ TEST(FormatTime, YearsOutsideFourDigitsCarryASign) {
   EXPECT_EQ(fmt({-1, 999'000'000}, "%Y %s%.f"), "1969 -1.999");
 }
 
+// Years the C library cannot hold (beyond about 2^31) have no calendar date: no value in any
+// pattern, rather than the "Wed Jan  0" of half-filled fields. Year 10^8 still has one.
+TEST(FormatTime, InstantsBeyondTheCalendarHaveNoValue) {
+  testing::ScopedTz zone("Europe/Berlin");
+  const int64_t year_1e8 = 3'155'633'032'780'800;  // 100000000-01-01T00:00:00Z
+  EXPECT_EQ(fmt({year_1e8, 0}, "%Y-%m-%d"), "+100000000-01-01");
+  for (int64_t secs : {int64_t{1} << 60, INT64_MAX, INT64_MIN, -(int64_t{1} << 60)}) {
+    EXPECT_FALSE(to_local({secs, 0})) << secs;
+    for (const char* p : {"%c", "%Y", "no specification"}) EXPECT_FALSE(format_time({secs, 0}, p)) << secs << p;
+  }
+  EXPECT_FALSE(from_local(int64_t{1} << 40, 1, 1, 0, 0, 0));
+}
+
 TEST(FormatTime, IsoWeeksAtYearEdges) {
   testing::ScopedTz zone("UTC");
   struct Case {
@@ -130,6 +143,10 @@ TEST(FormatTimeOfDay, TimeSpecificationsOnly) {
   EXPECT_EQ(format_time_of_day(3723, "%H:%M:%S"), "01:02:03");
   EXPECT_EQ(format_time_of_day(46800, "%-I%P %r %k %f%.f|%3f"), "1pm 01:00:00 PM 13 000000000|000");
   EXPECT_EQ(format_time_of_day(0, "plain %%"), "plain %");
+  // Any count of seconds wraps into the day, the extremes included (INT64_MIN once overflowed).
+  EXPECT_EQ(format_time_of_day(-1, "%H:%M:%S"), "23:59:59");
+  EXPECT_EQ(format_time_of_day(INT64_MIN, "%H:%M:%S"), "08:29:52");
+  EXPECT_EQ(format_time_of_day(INT64_MAX, "%H:%M:%S"), "15:30:07");
   for (const char* p : {"%Y", "%d", "%F", "%c", "%s", "%z", "%:z", "%Z", "%+", "%a", "%b", "%Q", "%"})
     EXPECT_FALSE(format_time_of_day(100, p)) << p;
 }

@@ -94,3 +94,27 @@ TEST(ParsePreset, SyntaxErrorsNameLineAndColumn) {
     EXPECT_NE(p.error().message.find("column"), std::string::npos) << p.error().message;
   }
 }
+
+// Steps need four levels; anything much deeper is refused as a syntax error at the bracket that
+// goes one level too deep, whatever the depth (a million levels once overflowed the stack).
+TEST(ParsePreset, DeepNestingIsASyntaxError) {
+  struct Case {
+    std::string json;
+    std::string message;  // empty: the document parses (as a wrong shape)
+  };
+  const std::string deep(1'000'000, '[');
+  std::string objects = "[";
+  for (int i = 0; i < 100'000; ++i) objects += "{\"a\":";
+  const Case cases[] = {
+      {std::string(64, '[') + std::string(64, ']'), ""},
+      {std::string(65, '[') + std::string(65, ']'), "parse error at line 1, column 65: nesting deeper than 64 levels"},
+      {"[\"[[\\\"\",\n " + std::string(70, '['), "parse error at line 2, column 65: nesting deeper than 64 levels"},
+      {deep, "parse error at line 1, column 65: nesting deeper than 64 levels"},
+      {objects, "parse error at line 1, column 317: nesting deeper than 64 levels"},
+  };
+  for (const auto& c : cases) {
+    auto p = parse_preset(c.json);
+    ASSERT_FALSE(p.has_value()) << c.json.substr(0, 80);
+    EXPECT_EQ(p.error().message, c.message.empty() ? kNoVariant : c.message) << c.json.substr(0, 80);
+  }
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Writes the small starting inputs of every harness into tests/fuzz/seeds/NAME/. All are made
+here, from the formats' own layouts: no third-party files. Run again after changing it."""
+import os
+import struct
+import sys
+
+root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "seeds")
+
+
+def box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+
+
+def mvhd(created, version=0, scale=1000, duration=5000):
+    if version == 1:
+        return box(b"mvhd", bytes([1, 0, 0, 0]) + struct.pack(">QQIQ", created, created, scale, duration) + bytes(80))
+    return box(b"mvhd", bytes(4) + struct.pack(">IIII", created, created, scale, duration) + bytes(80))
+
+
+def tkhd(w, h):
+    return box(b"tkhd", bytes(4) + bytes(72) + struct.pack(">II", w << 16, h << 16))
+
+
+def adts_frame(length=64, rate_index=4, channels=2):
+    b = bytearray(length)
+    b[0] = 0xFF
+    b[1] = 0xF1
+    b[2] = (1 << 6) | (rate_index << 2) | (channels >> 2)
+    b[3] = ((channels & 3) << 6) | (length >> 11)
+    b[4] = (length >> 3) & 0xFF
+    b[5] = ((length & 7) << 5) | 0x1F
+    b[6] = 0xFC
+    return bytes(b)
+
+
+def jpeg(w, h, eoi=True):
+    sof = b"\xFF\xC0" + struct.pack(">HBHHB", 11, 8, h, w, 1) + b"\x01\x11\x00"
+    return b"\xFF\xD8" + b"\xFF\xE0" + struct.pack(">H", 16) + b"JFIF\x00" + bytes(9) + sof + (b"\xFF\xD9" if eoi else b"")
+
+
+def tiff(little, w, h):
+    e = "<" if little else ">"
+    entries = struct.pack(e + "HHII", 256, 3, 1, w if little else w << 16) + struct.pack(e + "HHII", 257, 4, 1, h)
+    return (b"II" if little else b"MM") + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", 2) + entries + bytes(4)
+
+
+def t(secs):
+    return struct.pack("<q", secs)
+
+
+seeds = {
+    "mp4": {
+        "movie": box(b"ftyp", b"isom\0\0\0\0") + box(b"moov", mvhd(3786912000) + box(b"trak", tkhd(1920, 1080))),
+        "movie_v1": box(b"ftyp", b"isom\0\0\0\0") + box(b"moov", mvhd(3786912000, 1) + box(b"trak", tkhd(640, 480))),
+        "large_size": struct.pack(">I", 1) + b"mdat" + struct.pack(">Q", 24) + bytes(8) + box(b"moov", mvhd(1)),
+        "lying_moov": box(b"ftyp", b"isom\0\0\0\0") + struct.pack(">I", 64 << 20) + b"moov" + bytes(16),
+        "beyond_calendar": box(b"moov", mvhd(0x7FFFFFFF00000000, 1)),
+    },
+    "adts": {
+        "frames": adts_frame() * 8,
+        "id3": b"ID3\x04\x00\x00\x00\x00\x00\x0A" + bytes(10) + adts_frame(100, 3, 1) * 4,
+        "one_frame": adts_frame(32, 11, 7),
+    },
+    "image_header": {
+        "png": b"\x89PNG\r\n\x1a\n" + box(b"IHDR", struct.pack(">IIBBBBB", 640, 480, 8, 2, 0, 0, 0))[0:8] + struct.pack(">II", 640, 480) + bytes(9),
+        "gif": b"GIF89a" + struct.pack("<HH", 320, 200) + bytes(16),
+        "jpeg": jpeg(800, 600),
+        "jpeg_cut": jpeg(800, 600, False),
+        "webp_vp8": b"RIFF" + struct.pack("<I", 30) + b"WEBPVP8 " + struct.pack("<I", 10) + bytes(3) + b"\x9d\x01\x2a" + struct.pack("<HH", 100, 50),
+        "webp_vp8l": b"RIFF" + struct.pack("<I", 30) + b"WEBPVP8L" + struct.pack("<I", 5) + b"\x2f" + struct.pack("<I", 99 | 49 << 14),
+        "webp_vp8x": b"RIFF" + struct.pack("<I", 30) + b"WEBPVP8X" + struct.pack("<I", 10) + bytes(4) + (99).to_bytes(3, "little") + (49).to_bytes(3, "little"),
+        "bmp": b"BM" + bytes(12) + struct.pack("<Iii", 40, 64, -32) + bytes(16),
+        "tiff_le": tiff(True, 300, 200),
+        "tiff_be": tiff(False, 300, 200),
+        "bigtiff": b"II" + struct.pack("<HHHQ", 43, 8, 0, 16) + struct.pack("<Q", 1) + struct.pack("<HHQQ", 256, 16, 1, 77) + bytes(8),
+    },
+    "csv": {
+        "plain": b"a.txt,renamed.txt\ndir/b.jpg,\"with, comma.jpg\"\r\n",
+        "tabs": b"a.txt\tnew\n/abs/c\t\"quote \"\"x\"\"\"\n",
+        "hostile": b"a.txt,..\ndir/b.jpg,a/b\n/abs/c,.\nx,\n",
+    },
+    "filter": {
+        "wildcard": b"\x00*.jpg size>10k",
+        "regex": b"\x01^IMG_\\d+ modified>=2024-01-01 kind:image",
+        "terms": b"\x00len<=20 pathlen>3 created<2020-02-29 kind:audio,video",
+    },
+    "template": {
+        "tokens": b"{artist} - {title}",
+        "optional": b"[{track:02} ]{name}[ ({year})]",
+        "dates": b"{modified:%Y-%m-%d %H:%M:%S%.3f %:z} {created:%A %e %B}",
+        "numbers": b"{size:.2} {width:05}x{height}",
+    },
+    "datefmt": {
+        "iso": t(1700000000) + b"%Y-%m-%dT%H:%M:%S%.6f%:z",
+        "words": t(-86400 * 366) + b"%A, %-d %B %Y %I:%M %p %j %U %W %G-W%V-%u %s",
+        "plain": t(0) + b"2024-02-29",
+        "far": t(0x7FFFFFFFFFFFFFFF) + b"%c",
+        "padding": t(1234567890) + b"%_m/%-d/%0e %::z %#Z %%",
+        "int64_min": t(-(2**63)),  # once overflowed the time of day
+    },
+    "journal": {
+        "object": b'{\n  "pairs": [\n    ["/a/1.txt", "/a/2.txt"]\n  ],\n  "copy": false,\n  "times": [\n    ["/a/2.txt", {"secs_since_epoch": 1, "nanos_since_epoch": 2}, {"secs_since_epoch": 3, "nanos_since_epoch": 4}]\n  ]\n}\n',
+        "array": b'[["/x/a", "/x/b"], ["/x/c", "/x/d"]]',
+        "times_arrays": b'{"copy": true, "pairs": [], "times": [["/p", [5, 1000000001], [6, 0]]], "extra": [[{}]]}',
+    },
+    "steps": {
+        "object": b'{"steps": [{"type": "replace", "find": "a", "with": "b", "case_sensitive": true}], "sort": ["Name", false]}',
+        "positional": b'[["add", "x", {"At": 2}], ["translate", "a=b"], ["case", "Lower"]]',
+        "options": b'[{"type": "extension", "mode": {"Set": ".JPG"}}, {"type": "number", "start": -5, "step": 1, "pad": 3, "pos": "Suffix", "sep": "", "carry": true}]',
+        "date": b'[{"type": "date", "source": "Modified", "format": "%Y-%m-%d", "pos": "Prefix", "sep": " "}]',
+    },
+}
+
+for harness, files in seeds.items():
+    d = os.path.join(root, harness)
+    os.makedirs(d, exist_ok=True)
+    for name, data in files.items():
+        with open(os.path.join(d, name), "wb") as f:
+            f.write(data)
+print(f"seeds written to {root}", file=sys.stderr)
