@@ -15,7 +15,7 @@ libdir=$(cd "$prefix" && echo lib/*/vorl)
 for f in bin/vorl "$libdir/libvorl_core.so" "$libdir/libvorl_exif.so" "$libdir/libvorl_audio.so" \
   "$libdir/libvorl_pdf.so" "$libdir/libvorl_vision.so" share/man/man1/vorl.1 \
   share/bash-completion/completions/vorl share/zsh/vendor-completions/_vorl \
-  share/fish/vendor_completions.d/vorl.fish share/doc/vorl/README.md; do
+  share/fish/vendor_completions.d/vorl.fish share/doc/vorl/README.md share/doc/vorl/LICENSE; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 [ -d "$prefix/share/vorl/models" ] || fail "no models folder"
@@ -42,4 +42,10 @@ out=$(run --json '[{"type": "set_name", "text": "{orientation}"}]' phone.jpg 2>&
 [ "$out" = "phone.jpg -> row 0 at right and column 0 at top.jpg" ] || fail "EXIF preview: $out"
 out=$(run --recipe 33 scan.png 2>&1)
 case $out in "scan.png -> "*ACME*2291*.png) ;; *) fail "text recognition preview: $out" ;; esac
+# The object detector installed under share/vorl/models is found from the installed core.
+if [ -f "$build/share/vorl/models/centernet.pb" ]; then
+  cp "$src/tests/fixtures/content/astronaut.jpg" "$tmp/work/photo.jpg"
+  out=$(run --recipe 34 photo.jpg 2>&1)
+  [ "$out" = "photo.jpg -> face person.jpg" ] || fail "labels preview: $out"
+fi
 echo "installed vorl works from $prefix"

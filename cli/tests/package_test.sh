@@ -18,7 +18,7 @@ lacks() { ! grep -qE "$2" <<<"$1" || fail "$3 holds $2"; }
 list=$(files "$core")
 for f in '^\./usr/bin/vorl$' 'lib/[^/]+/vorl/libvorl_core\.so$' 'vorl/libvorl_exif\.so$' 'vorl/libvorl_audio\.so$' \
   'vorl/libvorl_pdf\.so$' 'man1/vorl\.1' 'bash-completion/completions/vorl$' 'vendor-completions/_vorl$' \
-  'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$'; do has "$list" "$f" vorl; done
+  'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$' 'doc/vorl/LICENSE$'; do has "$list" "$f" vorl; done
 lacks "$list" 'libvorl_vision' vorl
 depends=$(dpkg-deb -f "$core" Depends)
 for d in libexiv2 libtag libpoppler-cpp libicu libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
@@ -27,6 +27,11 @@ lacks "$depends" 'opencv|tesseract' "vorl Depends"
 list=$(files "$content")
 has "$list" 'vorl/libvorl_vision\.so$' vorl-content
 has "$list" 'share/vorl/models/$' vorl-content
+# The object detector goes with the content plugin wherever the set-up could fetch it.
+if [ -f "$build/share/vorl/models/centernet.pb" ]; then
+  for f in 'share/vorl/models/centernet\.pb$' 'share/vorl/models/centernet\.LICENSE$'; do has "$list" "$f" vorl-content; done
+fi
+lacks "$list" '\.centernet\.' vorl-content
 lacks "$list" 'libvorl_core|bin/vorl' vorl-content
 depends=$(dpkg-deb -f "$content" Depends)
 version=$(dpkg-deb -f "$core" Version)
