@@ -30,8 +30,13 @@ corpus() {  # corpus KIND N: the corpus, built on first use
   echo "$dir"
 }
 
-seconds() {  # seconds CMD: wall time of one run, output dropped
-  local t0 t1
+seconds() {  # seconds [PREP ::: ]CMD: wall time of one run of CMD after PREP (untimed), output dropped
+  local t0 t1 cmd=$1
+  if [[ $cmd == *" ::: "* ]]; then
+    sh -c "${cmd%% ::: *}" >/dev/null 2>&1
+    cmd=${cmd#* ::: }
+  fi
+  set -- "$cmd"
   t0=$(date +%s%N)
   sh -c "$1" >/dev/null 2>&1
   t1=$(date +%s%N)
@@ -89,6 +94,23 @@ preview_tree_10k() {
     "$vorl -r --recipe 12 '$d'"
 }
 
+# Applies: each command renames a fresh copy of the corpus (the copy is made before the clock starts).
+# The floor renames each file once, straight to its target; mmv and rename do the same job for real
+# (mmv cannot tell files from folders in a tree, so it sits that row out).
+fresh() { echo "rm -rf '$work/w' && cp -a '$1' '$work/w' && cd '$work/w' ::: cd '$work/w' && "; }
+apply_flat_100k() {
+  local d; d=$(corpus flat 100000)
+  local f; f=$(fresh "$d")
+  row "apply, recipe 12 (lower-case), 100,000 files in one folder" "$f$floor rename ." \
+    "$f mmv '*' '#l1'" "$f ls -U | rename 'y/A-Z/a-z/'" "$f$vorl --recipe 12 . --apply"
+}
+apply_tree_10k() {
+  local d; d=$(corpus tree 10000)
+  local f; f=$(fresh "$d")
+  row "apply, \`-r\` recipe 12, 10,000 files in a tree" "$f$floor rename ." \
+    "" "$f find . -type f | rename 's{[^/]*\$}{lc \$&}e'" "$f$vorl -r --recipe 12 . --apply"
+}
+
 # Time and peak memory of vorl's preview per file, from 10,000 to 1,000,000 files (one run each,
 # after the rows above have warmed the caches).
 memory() {
@@ -106,7 +128,7 @@ memory() {
 }
 
 rows=("$@")
-[ ${#rows[@]} -gt 0 ] || rows=(preview_flat_100k preview_regex_100k preview_tree_10k preview_flat_1m memory)
+[ ${#rows[@]} -gt 0 ] || rows=(preview_flat_100k preview_regex_100k preview_tree_10k preview_flat_1m apply_flat_100k apply_tree_10k memory)
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), \
 $(df -T "$CORPUS_DIR" | awk 'NR == 2 { print $2 }'), load average $(cut -d' ' -f1-3 /proc/loadavg) at start, $ROUNDS interleaved rounds."
 echo

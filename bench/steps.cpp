@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/datefmt.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 
 using namespace vorl;
 

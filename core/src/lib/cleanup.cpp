@@ -4,7 +4,7 @@
 
 #include "base/text.h"
 #include "lib/dates.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "meta/sniff.h"
 
 namespace vorl {

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "content/describe.h"
 #include "lib/dates.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "meta/readers.h"
 
 namespace vorl {

@@ -2,7 +2,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "platform/fs.h"
 
 namespace vorl {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "meta/template.h"
 
 namespace vorl {

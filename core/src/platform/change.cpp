@@ -23,6 +23,7 @@
 
 #include "base/path.h"
 #include "platform/fs.h"
+#include "platform/sys.h"
 
 namespace vorl::platform {
 
@@ -67,22 +68,7 @@ std::optional<Error> injected(Op op) {
 
 // ---- helpers ----------------------------------------------------------------------------------
 
-// A NUL inside a path would silently name another file through the C interface.
-bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
-
-Error bad_path() { return make_error("bad path"); }
-
 std::unexpected<Error> fail_errno() { return std::unexpected(os_error(errno)); }
-
-struct Fd {
-  int fd = -1;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Copies every extended attribute that the target accepts; attributes of namespaces the target
 // refuses (security.*, trusted.* for ordinary users) are not an error.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/fs.h"
+#include "platform/sys.h"
 
 namespace vorl::platform {
 
@@ -14,6 +15,7 @@ InFile::~InFile() {
 }
 
 Result<InFile> open_in(const fs::path& p) {
+  if (has_nul(p)) return std::unexpected(bad_path());
   // Non-blocking, so that opening a FIFO returns at once; it is refused below.
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error(errno));

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/fs.h"
+#include "platform/sys.h"
 
 namespace vorl::platform {
 
@@ -15,17 +16,11 @@ namespace {
 
 Instant from_statx(const statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
 
-// Closes a descriptor on every way out.
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 }  // namespace
 
 Result<Status> status(const fs::path& p, bool follow) {
+  if (has_nul(p)) return std::unexpected(bad_path());
   struct statx sx{};
   int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
   if (::statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
@@ -44,21 +39,22 @@ Result<Status> status(const fs::path& p, bool follow) {
 
 bool exists_nofollow(const fs::path& p) {
   struct stat st;
-  return ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return !has_nul(p) && ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 std::optional<FileId> file_id(const fs::path& p) {
   struct stat st;
-  if (::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (has_nul(p) || ::fstatat(AT_FDCWD, p.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool is_dir(const fs::path& p) {
   struct stat st;
-  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return !has_nul(p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Result<std::vector<Entry>> list_dir(const fs::path& p) {
+  if (has_nul(p)) return std::unexpected(bad_path());
   int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
   DIR* d = ::fdopendir(fd);
@@ -86,6 +82,7 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
 }
 
 std::optional<std::string> get_xattr(const fs::path& p, const char* name, size_t max) {
+  if (has_nul(p)) return std::nullopt;
   ssize_t n = ::getxattr(p.c_str(), name, nullptr, 0);
   if (n < 0 || static_cast<size_t>(n) > max) return std::nullopt;
   std::string buf(static_cast<size_t>(n), '\0');
@@ -103,7 +100,8 @@ Result<std::string> read_prefix(const fs::path& p, size_t n) {
 }
 
 Result<std::string> read_file(const fs::path& p) {
-  Fd f{::open(p.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (has_nul(p)) return std::unexpected(bad_path());
+  Fd f(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
   if (f.fd < 0) return std::unexpected(os_error(errno));
   struct stat st;
   size_t want = ::fstat(f.fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;

@@ -2,7 +2,7 @@
 
 #include "base/text.h"
 #include "lib/pipeline.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "testing.h"
 
 namespace vorl {

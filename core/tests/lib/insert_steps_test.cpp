@@ -7,7 +7,7 @@
 
 #include "base/datefmt.h"
 #include "lib/pipeline.h"
-#include "lib/steps.h"
+#include "lib/step_run.h"
 #include "testing.h"
 
 namespace vorl {

@@ -207,5 +207,20 @@ TEST_F(ChangeTest, MakeDirsAndRemoveTree) {
   EXPECT_FALSE(make_dirs(dir / "file/sub"));
 }
 
+// A path with a NUL would name its leading part through the C interface: reads refuse it as
+// writes do, so "a\0b" is never taken for "a".
+TEST(ReadTest, PathWithNulNamesNothing) {
+  TempDir dir;
+  write_file(dir / "a", "secret");
+  const fs::path bad((dir / "a").native() + std::string("\0b", 2));
+  EXPECT_EQ(display(platform::read_file(bad).error()), "bad path");
+  EXPECT_EQ(display(platform::status(bad).error()), "bad path");
+  EXPECT_EQ(display(open_in(bad).error()), "bad path");
+  EXPECT_EQ(display(list_dir(fs::path(dir.path.native() + std::string("\0x", 2))).error()), "bad path");
+  EXPECT_FALSE(exists_nofollow(bad));
+  EXPECT_FALSE(get_xattr(bad, "user.x"));
+}
+
 }  // namespace
 }  // namespace vorl::platform
+
