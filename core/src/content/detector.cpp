@@ -46,7 +46,7 @@ Loaded& loaded() {
 std::optional<fs::path> installed_model() {
   for (const fs::path& dir : platform::data_dirs()) {
     fs::path p = dir / "models/centernet.pb";
-    if (platform::status(p, false)) return p;
+    if (platform::status(p, platform::Link::Own)) return p;
   }
   return std::nullopt;
 }

@@ -434,7 +434,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   Report report;
   if (journal.pairs.empty() && dated.empty()) return report;
   for (const Item* item : dated) {
-    auto st = platform::status(item->from, false);  // a link's own dates: those are what we set
+    auto st = platform::status(item->from, platform::Link::Own);  // a link's own dates: those are what we set
     if (st && st->created) journal.times.push_back({item->from, *st->created, st->modified});
   }
 

@@ -39,7 +39,7 @@ bool is_numbered(const fs::path& at, const fs::path& name) {
 void clear_copies(const Recorded& recorded) {
   for (const auto& p : recorded.placed) {
     if (!is_temp_name(p.at) || !platform::exists_nofollow(p.at)) continue;
-    (void)(platform::status(p.at, false).value_or(platform::Status{}).is_dir ? platform::remove_tree(p.at)
+    (void)(platform::status(p.at, platform::Link::Own).value_or(platform::Status{}).is_dir ? platform::remove_tree(p.at)
                                                                               : platform::remove_file(p.at));
   }
 }

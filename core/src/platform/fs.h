@@ -26,7 +26,9 @@ struct Status {
   uint64_t device = 0, inode = 0;  // which file it is, for caches that outlive a rename
 };
 
-Result<Status> status(const fs::path& p, bool follow = true);
+// Whether a final symbolic link is followed to its target or stands for itself.
+enum class Link { Follow, Own };
+Result<Status> status(const fs::path& p, Link link = Link::Follow);
 bool exists_nofollow(const fs::path& p);  // lstat succeeds
 bool is_dir(const fs::path& p);           // follows links; false on any error
 

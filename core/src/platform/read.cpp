@@ -19,10 +19,10 @@ Instant from_statx(const statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
 
 }  // namespace
 
-Result<Status> status(const fs::path& p, bool follow) {
+Result<Status> status(const fs::path& p, Link link) {
   if (has_nul(p)) return std::unexpected(bad_path());
   struct statx sx{};
-  int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+  int flags = link == Link::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
   if (::statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
     return std::unexpected(os_error(errno));
   Status s;

@@ -119,9 +119,9 @@ TEST_F(ChangeTest, SetTimesSetsALinksOwnDatesNeverItsTargets) {
   fs::create_directory(dir / "batch");
   fs::create_symlink(dir / "outside/secret", dir / "batch/photo.jpg");
   const Instant before = platform::status(dir / "outside/secret")->modified;
-  const Instant link_born = platform::status(dir / "batch/photo.jpg", false)->created.value_or(Instant{});
+  const Instant link_born = platform::status(dir / "batch/photo.jpg", platform::Link::Own)->created.value_or(Instant{});
   (void)set_times(dir / "batch/photo.jpg", link_born, Instant{1'600'000'000, 0});
-  EXPECT_EQ(platform::status(dir / "batch/photo.jpg", false)->modified, (Instant{1'600'000'000, 0}));
+  EXPECT_EQ(platform::status(dir / "batch/photo.jpg", platform::Link::Own)->modified, (Instant{1'600'000'000, 0}));
   EXPECT_EQ(platform::status(dir / "outside/secret")->modified, before);
 }
 
