@@ -8,7 +8,8 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cmake --install "$build" --prefix "$tmp/first" >/dev/null
+# Stripped, as a package ships it: debug information names the folders it was built in.
+cmake --install "$build" --prefix "$tmp/first" --strip >/dev/null
 mv "$tmp/first" "$tmp/usr"  # nothing may depend on where it was installed
 prefix=$tmp/usr
 libdir=$(cd "$prefix" && echo lib/*/vorl)

@@ -63,7 +63,7 @@ std::string colour_model(int side, bool softmax) {
 // A 24-bit BMP of one colour.
 std::string bmp(int w, int h, unsigned char r, unsigned char g, unsigned char b) {
   int row = (w * 3 + 3) / 4 * 4;
-  auto le = [](uint32_t v, int n) {
+  auto le = [](uint64_t v, int n) {
     std::string s;
     for (int i = 0; i < n; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
     return s;
