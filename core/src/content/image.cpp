@@ -261,6 +261,7 @@ std::optional<Classifier> load_classifier(const fs::path& dir) {
         if (!platform::status(config)) continue;
       }
       try {
+        std::lock_guard lock(network_reading());
         Classifier c{dir, cv::dnn::readNet((dir / f).native(), config), class_names(*names), input_spec(dir)};
         if (c.net.empty()) continue;
         return c;

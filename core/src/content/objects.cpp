@@ -19,6 +19,7 @@ cv::dnn::Net* network() {
   thread_local std::optional<cv::dnn::Net> net = []() -> std::optional<cv::dnn::Net> {
     const std::string* model = detector_model();
     if (!model) return std::nullopt;
+    std::lock_guard lock(network_reading());
     try {
       auto n = cv::dnn::readNetFromTensorflow(model->data(), model->size());
       if (n.empty()) return std::nullopt;
@@ -31,6 +32,11 @@ cv::dnn::Net* network() {
 }
 
 }  // namespace
+
+std::mutex& network_reading() {
+  static std::mutex m;
+  return m;
+}
 
 void detect_objects(const cv::Mat& bgr, std::vector<Label>& out) {
   cv::dnn::Net* net = network();
