@@ -110,19 +110,13 @@ fs::path tmp_name(const fs::path& source, size_t position) {
 
 namespace {
 
-// execute_flat for a group whose sources have the given depths (execute_opts knows its one).
-Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
-                                           const ExecuteOptions& opts) {
-  const size_t n = group.size();
-  const bool skip_errors = opts.on_error == OnError::Skip;
-  // A pair whose target is none of the group's sources (case ignored where the folder ignores it,
-  // which there covers a change of case only) and lies inside none of them cannot be blocked or
-  // moved by another pair of the group: it goes straight to its target. Swaps, cycles, chains and
-  // case changes where case is ignored go through temporary names. A direct move that fails falls
-  // back to the temporary name, so that its
-  // errors come out exactly as for any other pair.
+// A pair whose target is none of the group's sources (case ignored where the folder ignores it,
+// which there covers a change of case only) and lies inside none of them cannot be blocked or
+// moved by another pair of the group: it goes straight to its target. Swaps, cycles, chains and
+// case changes where case is ignored go through temporary names.
+std::vector<char> direct_pairs(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
   std::unordered_set<std::string> sources;
-  sources.reserve(n);
+  sources.reserve(group.size());
   for (const auto& p : group) sources.insert(entry_key(p.first));
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
   auto inside_a_source = [&](const fs::path& to) {
@@ -139,127 +133,169 @@ Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const
     }
     return false;
   };
-  std::vector<char> direct(n), failed(n), withdrawn(n), stuck(n);
-  std::vector<fs::path> tmp(n), landed(n);  // landed: a numbered name taken instead of the target
-  auto owner = [&](size_t i) -> const fs::path& { return opts.owner == Owner::Source ? group[i].first : group[i].second; };
-  // Records that the file now at `now` may go to `at`, before it does.
-  auto note = [&](std::vector<Placed>& out, size_t i, const fs::path& now, const fs::path& at) {
-    if (auto id = platform::file_id(now)) out.push_back({owner(i), at, *id});
-  };
-  auto note_one = [&](size_t i, const fs::path& now, const fs::path& at) -> Result<void> {
-    if (!opts.pending) return {};
-    std::vector<Placed> one;
-    note(one, i, now, at);
-    return record(*opts.pending, one);
-  };
-  {
-    std::vector<Placed> placed;
-    for (size_t i = 0; i < n; ++i) {
-      const fs::path& to = group[i].second;
-      direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
-      if (direct[i]) continue;
-      tmp[i] = tmp_name(group[i].first, i);
-      if (opts.pending) note(placed, i, group[i].first, tmp[i]);
-    }
-    if (opts.pending) {
-      if (auto r = record(*opts.pending, placed); !r) return std::unexpected(std::move(r.error()));
-    }
+  std::vector<char> direct(group.size());
+  for (size_t i = 0; i < group.size(); ++i) {
+    const fs::path& to = group[i].second;
+    direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
   }
+  return direct;
+}
 
-  enum class Reached { Temp, Target, Direct };
+enum class Reached { Temp, Target, Direct };
+
+// One group on its way: where each pair stands, and every rename made so far in the order made,
+// so that a failure can walk them back.
+struct GroupRun {
+  const std::vector<Pair>& group;
+  const ExecuteOptions& opts;
+  std::vector<char> direct, failed, withdrawn, stuck;
+  std::vector<fs::path> tmp, landed;  // landed: a numbered name taken instead of the target
   struct Done {
     size_t pos;
     Reached reached;
   };
   std::vector<Done> log;
-  log.reserve(n + n / 4);
   std::vector<PairFailure> failures;
   std::vector<Pair> numbered_here;
 
-  // Walks the log back; a rename that fails leaves its file where it is and is reported through
-  // the aftermath (the caller then restores from the record, numbering where names are taken).
-  auto roll_back = [&](Error e) -> Result<std::vector<PairFailure>> {
-    bool clean = true;
-    for (auto it = log.rbegin(); it != log.rend(); ++it) {
-      const size_t pos = it->pos;
-      if (withdrawn[pos]) continue;
-      const auto& [from, to] = group[pos];
-      switch (it->reached) {
-        case Reached::Direct: clean &= platform::rename_noreplace(to, from).has_value(); break;
-        case Reached::Target:
-          if (!platform::rename_noreplace(landed[pos].empty() ? to : landed[pos], tmp[pos])) {
-            stuck[pos] = true;
-            clean = false;
-          }
-          break;
-        case Reached::Temp:
-          if (!stuck[pos]) clean &= platform::rename_noreplace(tmp[pos], from).has_value();
-          break;
-      }
-    }
-    if (!clean && opts.after) opts.after->unclean = true;
-    return std::unexpected(std::move(e));
-  };
+  GroupRun(const std::vector<Pair>& g, const ExecuteOptions& o, std::vector<char> d)
+      : group(g), opts(o), direct(std::move(d)), failed(g.size()), withdrawn(g.size()), stuck(g.size()),
+        tmp(g.size()), landed(g.size()) {
+    log.reserve(g.size() + g.size() / 4);
+  }
+  const fs::path& owner(size_t i) const { return opts.owner == Owner::Source ? group[i].first : group[i].second; }
+};
 
-  // The file at tmp[i] goes to the first free numbered name beside its target, recorded first.
-  auto to_numbered = [&](size_t i) -> Result<void> {
-    const bool folder = platform::is_dir(tmp[i]);
-    for (uint64_t k = 2;; ++k) {
-      fs::path spot = numbered(group[i].second, k, folder);
-      if (platform::exists_nofollow(spot)) continue;
-      if (auto r = note_one(i, tmp[i], spot); !r) return r;
-      auto r = platform::rename_noreplace(tmp[i], spot);
-      if (!r && r.error().kind == ErrKind::AlreadyExists) continue;
-      if (!r) return r;
-      numbered_here.emplace_back(owner(i), spot);
-      landed[i] = std::move(spot);
-      return {};
-    }
-  };
+// Notes that the file now at `now` may go to `at`, before it does.
+void note(const GroupRun& run, std::vector<Placed>& out, size_t i, const fs::path& now, const fs::path& at) {
+  if (auto id = platform::file_id(now)) out.push_back({run.owner(i), at, *id});
+}
 
-  for (size_t i = 0; i < n; ++i) {
-    const auto& [from, to] = group[i];
-    if (direct[i]) {
-      if (platform::rename_noreplace(from, to)) {
-        log.push_back({i, Reached::Direct});
-        bump(opts.progress);
-        continue;
-      }
-      direct[i] = false;
-      tmp[i] = tmp_name(from, i);
-      if (auto r = note_one(i, from, tmp[i]); !r) return roll_back(std::move(r.error()));
-    }
-    auto r = platform::rename_noreplace(from, tmp[i]);
-    if (r) {
-      log.push_back({i, Reached::Temp});
-    } else if (skip_errors && skippable(r.error())) {
-      failed[i] = true;
-      failures.push_back({i, std::move(r.error())});
-    } else {
-      return roll_back(std::move(r.error()));
+Result<void> record_one(const GroupRun& run, size_t i, const fs::path& now, const fs::path& at) {
+  if (!run.opts.pending) return {};
+  std::vector<Placed> one;
+  note(run, one, i, now, at);
+  return record(*run.opts.pending, one);
+}
+
+// Gives every pair that does not go straight to its target a temporary name, all recorded in one
+// append before any is used.
+Result<void> record_temps(GroupRun& run) {
+  std::vector<Placed> placed;
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    if (run.direct[i]) continue;
+    run.tmp[i] = tmp_name(run.group[i].first, i);
+    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.tmp[i]);
+  }
+  if (!run.opts.pending) return {};
+  return record(*run.opts.pending, placed);
+}
+
+// Walks the log back; a rename that fails leaves its file where it is and is reported through
+// the aftermath (the caller then restores from the record, numbering where names are taken).
+std::unexpected<Error> roll_back(GroupRun& run, Error e) {
+  bool clean = true;
+  for (auto it = run.log.rbegin(); it != run.log.rend(); ++it) {
+    const size_t pos = it->pos;
+    if (run.withdrawn[pos]) continue;
+    const auto& [from, to] = run.group[pos];
+    switch (it->reached) {
+      case Reached::Direct: clean &= platform::rename_noreplace(to, from).has_value(); break;
+      case Reached::Target:
+        if (!platform::rename_noreplace(run.landed[pos].empty() ? to : run.landed[pos], run.tmp[pos])) {
+          run.stuck[pos] = true;
+          clean = false;
+        }
+        break;
+      case Reached::Temp:
+        if (!run.stuck[pos]) clean &= platform::rename_noreplace(run.tmp[pos], from).has_value();
+        break;
     }
   }
+  if (!clean && run.opts.after) run.opts.after->unclean = true;
+  return std::unexpected(std::move(e));
+}
 
-  for (size_t i = 0; i < n; ++i) {
-    if (direct[i] || failed[i]) continue;
-    const auto& [from, to] = group[i];
-    auto r = platform::rename_noreplace(tmp[i], to);
-    if (!r && opts.when_taken == WhenTaken::Number && move_error(r.error(), to).kind == ErrKind::AlreadyExists) {
-      r = to_numbered(i);
+// The file at tmp[i] goes to the first free numbered name beside its target, recorded first.
+Result<void> to_numbered(GroupRun& run, size_t i) {
+  const bool folder = platform::is_dir(run.tmp[i]);
+  for (uint64_t k = 2;; ++k) {
+    fs::path spot = numbered(run.group[i].second, k, folder);
+    if (platform::exists_nofollow(spot)) continue;
+    if (auto r = record_one(run, i, run.tmp[i], spot); !r) return r;
+    auto r = platform::rename_noreplace(run.tmp[i], spot);
+    if (!r && r.error().kind == ErrKind::AlreadyExists) continue;
+    if (!r) return r;
+    run.numbered_here.emplace_back(run.owner(i), spot);
+    run.landed[i] = std::move(spot);
+    return {};
+  }
+}
+
+// Phase one: direct pairs to their targets, every other source to its temporary name. A direct
+// move that fails falls back to a temporary name, so that its errors come out exactly as for any
+// other pair.
+Result<void> vacate_sources(GroupRun& run) {
+  const bool skip_errors = run.opts.on_error == OnError::Skip;
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    const auto& [from, to] = run.group[i];
+    if (run.direct[i]) {
+      if (platform::rename_noreplace(from, to)) {
+        run.log.push_back({i, Reached::Direct});
+        bump(run.opts.progress);
+        continue;
+      }
+      run.direct[i] = false;
+      run.tmp[i] = tmp_name(from, i);
+      if (auto r = record_one(run, i, from, run.tmp[i]); !r) return roll_back(run, std::move(r.error()));
+    }
+    auto r = platform::rename_noreplace(from, run.tmp[i]);
+    if (r) {
+      run.log.push_back({i, Reached::Temp});
+    } else if (skip_errors && skippable(r.error())) {
+      run.failed[i] = true;
+      run.failures.push_back({i, std::move(r.error())});
+    } else {
+      return roll_back(run, std::move(r.error()));
+    }
+  }
+  return {};
+}
+
+// Phase two: every file under a temporary name to its target (or, when asked, a numbered name
+// beside it); a skipped failure sends the file back to its source.
+Result<void> fill_targets(GroupRun& run) {
+  const bool skip_errors = run.opts.on_error == OnError::Skip;
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    if (run.direct[i] || run.failed[i]) continue;
+    const auto& [from, to] = run.group[i];
+    auto r = platform::rename_noreplace(run.tmp[i], to);
+    if (!r && run.opts.when_taken == WhenTaken::Number && move_error(r.error(), to).kind == ErrKind::AlreadyExists) {
+      r = to_numbered(run, i);
     }
     if (r) {
-      log.push_back({i, Reached::Target});
-      bump(opts.progress);
+      run.log.push_back({i, Reached::Target});
+      bump(run.opts.progress);
       continue;
     }
     Error e = move_error(std::move(r.error()), to);
-    if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(std::move(e));
-    if (auto back = platform::rename_noreplace(tmp[i], from); !back) return roll_back(std::move(back.error()));
-    withdrawn[i] = true;
-    failures.push_back({i, std::move(e)});
+    if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(run, std::move(e));
+    if (auto back = platform::rename_noreplace(run.tmp[i], from); !back) return roll_back(run, std::move(back.error()));
+    run.withdrawn[i] = true;
+    run.failures.push_back({i, std::move(e)});
   }
-  if (opts.after) std::move(numbered_here.begin(), numbered_here.end(), std::back_inserter(opts.after->numbered));
-  return failures;
+  return {};
+}
+
+// execute_flat for a group whose sources have the given depths (execute_opts knows its one).
+Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
+                                           const ExecuteOptions& opts) {
+  GroupRun run(group, opts, direct_pairs(group, depths));
+  if (auto r = record_temps(run); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = vacate_sources(run); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = fill_targets(run); !r) return std::unexpected(std::move(r.error()));
+  if (opts.after) std::move(run.numbered_here.begin(), run.numbered_here.end(), std::back_inserter(opts.after->numbered));
+  return std::move(run.failures);
 }
 
 }  // namespace
@@ -409,7 +445,7 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
     (void)platform::remove_file(file);
   } else {
     // The journal keeps them: undo brings each one home once its name is free.
-    if (!write_journal(file, Journal{out.numbered, false, {}})) return out;
+    if (!write_journal(file, Journal{.pairs = out.numbered})) return out;
   }
   (void)platform::remove_file(pending.path);
   return out;
