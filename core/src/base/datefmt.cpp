@@ -163,9 +163,12 @@ const char* composite(char c) {
   }
 }
 
+enum class Moment { Dated, TimeOfDay };
+
 // Writes the pattern for t. Without a date (a time of day), date, zone and timestamp
 // specifications fail like unknown ones.
-bool write(std::string& out, std::string_view pat, const LocalTime& t, bool has_date) {
+bool write(std::string& out, std::string_view pat, const LocalTime& t, Moment moment) {
+  const bool has_date = moment == Moment::Dated;
   size_t i = 0;
   const size_t n = pat.size();
   while (i < n) {
@@ -192,7 +195,7 @@ bool write(std::string& out, std::string_view pat, const LocalTime& t, bool has_
     }
     if (pad) return false;  // padding applies to numbers only
     if (const char* sub = composite(c)) {
-      if (!write(out, sub, t, has_date)) return false;
+      if (!write(out, sub, t, moment)) return false;
       continue;
     }
     auto rest = pat.substr(i);
@@ -230,7 +233,7 @@ bool write(std::string& out, std::string_view pat, const LocalTime& t, bool has_
         put_zone(out, t.offset);
         break;
       case '+':
-        if (!has_date || !write(out, "%Y-%m-%dT%H:%M:%S%.f", t, true)) return false;
+        if (!has_date || !write(out, "%Y-%m-%dT%H:%M:%S%.f", t, Moment::Dated)) return false;
         put_offset(out, t.offset, Colons::Minutes);
         break;
       case '.':
@@ -267,7 +270,7 @@ std::optional<std::string> format_time(Instant t, std::string_view pattern) {
   std::string out;
   if (pattern.find('%') == std::string_view::npos) return std::string(pattern);
   out.reserve(pattern.size() + 16);
-  if (!write(out, pattern, *local, true)) return std::nullopt;
+  if (!write(out, pattern, *local, Moment::Dated)) return std::nullopt;
   return out;
 }
 
@@ -278,7 +281,7 @@ std::optional<std::string> format_time_of_day(int64_t secs, std::string_view pat
   t.minute = static_cast<int>(secs / 60 % 60);
   t.second = static_cast<int>(secs % 60);
   std::string out;
-  if (!write(out, pattern, t, false)) return std::nullopt;
+  if (!write(out, pattern, t, Moment::TimeOfDay)) return std::nullopt;
   return out;
 }
 

@@ -44,10 +44,10 @@ size_t next_char(std::string_view s, size_t i) {
 
 }  // namespace
 
-std::expected<Regex, std::string> Regex::compile(std::string_view pattern, bool caseless) {
+std::expected<Regex, std::string> Regex::compile(std::string_view pattern, MatchCase c) {
   int err = 0;
   PCRE2_SIZE offset = 0;
-  uint32_t opts = PCRE2_UTF | PCRE2_UCP | (caseless ? PCRE2_CASELESS : 0);
+  uint32_t opts = PCRE2_UTF | PCRE2_UCP | (c == MatchCase::Ignore ? PCRE2_CASELESS : 0);
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts,
                                    &err, &offset, nullptr);
   if (!code) {
@@ -206,8 +206,8 @@ void expand(const Regex& re, const Regex::Groups& g, std::string_view subject, s
 }  // namespace
 
 std::optional<std::string> regex_replace(const Regex& re, std::string_view subject, std::string_view with,
-                                         Replacement mode, bool first_only, size_t* count) {
-  auto found = re.matches(subject, first_only ? 1 : SIZE_MAX);
+                                         Replacement mode, Matches which, size_t* count) {
+  auto found = re.matches(subject, which == Matches::First ? 1 : SIZE_MAX);
   if (!found) return std::nullopt;
   if (count) *count = found->size();
   if (found->empty()) return std::string(subject);

@@ -13,10 +13,12 @@ namespace vorl {
 
 struct RegexData;
 
+enum class MatchCase { Exact, Ignore };
+
 class Regex {
  public:
   // Compiles; the error is the engine's message quoting the pattern.
-  static std::expected<Regex, std::string> compile(std::string_view pattern, bool caseless = false);
+  static std::expected<Regex, std::string> compile(std::string_view pattern, MatchCase c = MatchCase::Exact);
 
   // Whether the pattern matches anywhere; nothing when matching failed (limit hit).
   std::optional<bool> search(std::string_view subject) const;
@@ -40,12 +42,13 @@ class Regex {
 std::string regex_escape(std::string_view text);
 
 enum class Replacement { Literal, Expand };
-// Replaces the matches (only the first with first_only). Expand reads "$1", "${1}", "$name",
+enum class Matches { All, First };
+// Replaces the matches (all, or only the first). Expand reads "$1", "${1}", "$name",
 // "${name}" and "$$"; a group that did not take part or does not exist inserts nothing.
 // Nothing when matching failed.
 // `count`, when given, receives the number of matches replaced.
 std::optional<std::string> regex_replace(const Regex& re, std::string_view subject,
                                          std::string_view with, Replacement mode,
-                                         bool first_only = false, size_t* count = nullptr);
+                                         Matches which = Matches::All, size_t* count = nullptr);
 
 }  // namespace vorl

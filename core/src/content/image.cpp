@@ -56,10 +56,13 @@ void setup_opencv() {
   });
 }
 
+enum class Colour { Gray, Bgr };
+
 // Reads and decodes p within the bounds of image.h, at most about `budget` pixels: JPEGs are
 // decoded at a power-of-two reduction that keeps at least that many (DCT scaling makes that
 // cheap), and what is still larger is scaled down.
-cv::Mat decode(const fs::path& p, bool gray, uint64_t budget) {
+cv::Mat decode(const fs::path& p, Colour colour, uint64_t budget) {
+  const bool gray = colour == Colour::Gray;
   setup_opencv();
   auto st = platform::status(p);
   if (!st || !st->is_regular || st->size > max_image_bytes) return {};
@@ -344,7 +347,7 @@ std::optional<fs::path> models_dir() {
 }
 
 std::optional<Gray> vision_plugin::load_gray(const fs::path& p) {
-  cv::Mat m = decode(p, true, text_pixels);
+  cv::Mat m = decode(p, Colour::Gray, text_pixels);
   if (m.empty() || m.channels() != 1) return std::nullopt;
   Gray g{m.cols, m.rows, {}};
   g.pixels.resize(static_cast<size_t>(m.cols) * static_cast<size_t>(m.rows));
@@ -353,7 +356,7 @@ std::optional<Gray> vision_plugin::load_gray(const fs::path& p) {
 }
 
 std::vector<Label> vision_plugin::image_labels(const fs::path& p) {
-  cv::Mat bgr = decode(p, false, label_pixels);
+  cv::Mat bgr = decode(p, Colour::Bgr, label_pixels);
   std::vector<Label> out;
   if (bgr.empty() || bgr.channels() != 3) return out;
   try {

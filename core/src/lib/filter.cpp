@@ -183,7 +183,7 @@ std::expected<std::optional<Regex>, std::string> name_filter(std::string_view na
     }
     pattern = "^(?:" + alternatives + ")$";
   }
-  auto re = Regex::compile(pattern, true);
+  auto re = Regex::compile(pattern, MatchCase::Ignore);
   if (!re) return std::unexpected(re.error());
   return std::optional<Regex>(std::move(*re));
 }

@@ -91,9 +91,12 @@ Result<std::string> encode(const Journal& j) {
 // "times" in any order, other members ignored; or a bare array of pairs. A time is
 // {"secs_since_epoch": s, "nanos_since_epoch": n} or [s, n]. Anything else is a mismatch; the
 // parse still runs to the end so that a syntax error is reported as such.
+// Entries: kept, or only checked (to learn whether a journal is readable and what kind it is).
+enum class Entries { Keep, Check };
+
 class JournalReader final : public nlohmann::json_sax<json> {
  public:
-  explicit JournalReader(bool keep) : keep_(keep) {}
+  explicit JournalReader(Entries entries) : keep_(entries == Entries::Keep) {}
   Journal journal;  // without keep, only its copy flag: the entries are checked, not stored
   bool mismatch = false;
   std::optional<std::string> syntax_error;
@@ -290,10 +293,10 @@ Result<void> write_journal(const fs::path& file, const Journal& j) {
 
 namespace {
 
-Result<Journal> read(const fs::path& file, bool keep) {
+Result<Journal> read(const fs::path& file, Entries entries) {
   auto bytes = platform::read_file(file);
   if (!bytes) return std::unexpected(bytes.error());
-  JournalReader reader(keep);
+  JournalReader reader(entries);
   try {
     json::sax_parse(*bytes, &reader);
   } catch (const json::exception& e) {
@@ -306,7 +309,7 @@ Result<Journal> read(const fs::path& file, bool keep) {
 
 }  // namespace
 
-Result<Journal> read_journal(const fs::path& file) { return read(file, true); }
+Result<Journal> read_journal(const fs::path& file) { return read(file, Entries::Keep); }
 
 std::vector<fs::path> history(const fs::path& folder) {
   auto entries = platform::list_dir(folder);
@@ -324,7 +327,7 @@ std::vector<fs::path> history(const fs::path& folder) {
 
 std::optional<fs::path> last_undoable(const fs::path& folder) {
   for (auto& p : history(folder)) {
-    auto j = read(p, false);  // readable and not a copy batch; undo reads it again in full
+    auto j = read(p, Entries::Check);  // readable and not a copy batch; undo reads it again in full
     if (j && !j->copy) return std::move(p);
   }
   return std::nullopt;

@@ -13,6 +13,8 @@ namespace {
 
 constexpr const char* kNoVariant = "data did not match any variant of untagged enum Any";
 
+enum class Need { Required, Optional };
+
 // Where a step's field values come from: an object's members by key, or the elements after the
 // tag of the positional form, in declaration order.
 struct Fields {
@@ -24,7 +26,7 @@ struct Fields {
 
 
   // The field's value, or nullptr when absent; a missing required field or a duplicate key fails.
-  const JNode* get(const char* key, bool required) {
+  const JNode* get(const char* key, Need need) {
     if (keys) {
       keys->emplace_back(key);
       return nullptr;
@@ -39,7 +41,7 @@ struct Fields {
         found = &v;
       }
     }
-    if (!found && required) ok = false;
+    if (!found && need == Need::Required) ok = false;
     return ok ? found : nullptr;
   }
   bool done() const { return ok && (!seq || next == seq->size()); }
@@ -148,13 +150,13 @@ bool read(const JNode& v, SortBy& out) {
 }
 
 template <class T>
-bool field(Fields& f, const char* key, bool required, T& out) {
-  const JNode* v = f.get(key, required);
+bool field(Fields& f, const char* key, Need need, T& out) {
+  const JNode* v = f.get(key, need);
   if (!f.ok) return false;
   return !v || read(*v, out);
 }
-#define REQ(key, member) field(f, key, true, s.member)
-#define OPT(key, member) field(f, key, false, s.member)
+#define REQ(key, member) field(f, key, Need::Required, s.member)
+#define OPT(key, member) field(f, key, Need::Optional, s.member)
 
 bool fill(Fields& f, step::SetName& s) { return REQ("text", text); }
 bool fill(Fields& f, step::Replace& s) {
@@ -215,7 +217,7 @@ bool read(const JNode& v, Step& out) {
   const JNode* tag = nullptr;
   if (v.type == JNode::Object) {
     f.object = &v;
-    tag = f.get("type", true);
+    tag = f.get("type", Need::Required);
   } else if (v.type == JNode::Array && !v.items.empty()) {
     f.seq = &v.items;
     tag = &v.items[0];
@@ -249,8 +251,8 @@ bool read_sort(const JNode* v, std::optional<std::pair<SortBy, bool>>& out) {
 bool read_preset(const JNode& v, Preset& out) {
   if (v.type == JNode::Object) {
     Fields f{.object = &v};
-    const JNode* steps = f.get("steps", true);
-    const JNode* sort = f.get("sort", false);
+    const JNode* steps = f.get("steps", Need::Required);
+    const JNode* sort = f.get("sort", Need::Optional);
     return f.ok && read(*steps, out.steps) && read_sort(sort, out.sort);
   }
   if (v.type == JNode::Array && (v.items.size() == 1 || v.items.size() == 2)) {

@@ -9,8 +9,8 @@ namespace vorl {
 
 namespace {
 
-std::optional<Regex> compile(std::string_view pattern, bool caseless) {
-  auto re = Regex::compile(pattern, caseless);
+std::optional<Regex> compile(std::string_view pattern, MatchCase c) {
+  auto re = Regex::compile(pattern, c);
   if (!re) return std::nullopt;  // only a pattern beyond the engine's size limit gets here
   return std::move(*re);
 }
@@ -64,7 +64,7 @@ Prepared prepare_step(const step::Replace& s) {
   } else {
     for (char32_t c : text::decode(f)) literal(pattern, c, s.ignore_accents);
   }
-  return {.re = compile(pattern, !s.case_sensitive)};
+  return {.re = compile(pattern, s.case_sensitive ? MatchCase::Exact : MatchCase::Ignore)};
 }
 
 void run(const step::SetName& s, const Prepared&, Work& w) { w.stem = meta::expand(s.text, w.ctx.path); }
@@ -73,9 +73,9 @@ void run(const step::Replace& s, const Prepared& p, Work& w) {
   if (!p.re) return;
   std::string with = meta::expand(s.with, w.ctx.path);
   std::string subject = s.ignore_accents ? text::nfd(w.stem) : w.stem;
-  auto out = s.wildcards
-                 ? regex_replace(*p.re, subject, wildcard_replacement(with), Replacement::Expand, s.first_only)
-                 : regex_replace(*p.re, subject, with, Replacement::Literal, s.first_only);
+  const Matches which = s.first_only ? Matches::First : Matches::All;
+  auto out = s.wildcards ? regex_replace(*p.re, subject, wildcard_replacement(with), Replacement::Expand, which)
+                         : regex_replace(*p.re, subject, with, Replacement::Literal, which);
   if (!out) return;
   w.stem = s.ignore_accents ? text::nfc(*out) : std::move(*out);
 }
@@ -98,14 +98,14 @@ void run(const step::Add& s, const Prepared&, Work& w) {
   w.stem = w.stem.substr(0, from) + t + w.stem.substr(to);
 }
 
-Prepared prepare_step(const step::Regex& s) { return {.re = compile(text::nfc(s.pattern), false)}; }
+Prepared prepare_step(const step::Regex& s) { return {.re = compile(text::nfc(s.pattern), MatchCase::Exact)}; }
 
 void run(const step::Regex& s, const Prepared& p, Work& w) {
   if (!p.re) return;
   std::string subject = text::nfc(w.stem);
   std::string with = meta::expand(s.with, w.ctx.path);
   size_t count = 0;
-  auto out = regex_replace(*p.re, subject, with, Replacement::Expand, false, &count);
+  auto out = regex_replace(*p.re, subject, with, Replacement::Expand, Matches::All, &count);
   if (!out || count == 0) return;  // no match: the name keeps its earlier form
   w.stem = std::move(*out);
 }
@@ -146,7 +146,7 @@ Prepared prepare_step(const step::Translate& s) {
     if (!pattern.empty()) pattern.push_back('|');
     pattern += regex_escape(e.key);
   }
-  p.re = compile(pattern, !s.case_sensitive);
+  p.re = compile(pattern, s.case_sensitive ? MatchCase::Exact : MatchCase::Ignore);
   if (!p.re) p.table.clear();
   return p;
 }

@@ -6,28 +6,28 @@ using namespace vorl;
 
 namespace {
 
-Regex re(std::string_view p, bool caseless = false) {
-  auto r = Regex::compile(p, caseless);
+Regex re(std::string_view p, MatchCase c = MatchCase::Exact) {
+  auto r = Regex::compile(p, c);
   EXPECT_TRUE(r.has_value()) << p;
   return *r;
 }
 
 std::string replace(std::string_view p, std::string_view s, std::string_view w,
-                    Replacement mode = Replacement::Expand, bool first = false) {
-  return regex_replace(re(p), s, w, mode, first).value_or("<failed>");
+                    Replacement mode = Replacement::Expand, Matches which = Matches::All) {
+  return regex_replace(re(p), s, w, mode, which).value_or("<failed>");
 }
 
 }  // namespace
 
 TEST(Regex, CompileErrorQuotesThePattern) {
-  auto r = Regex::compile("(", false);
+  auto r = Regex::compile("(");
   ASSERT_FALSE(r.has_value());
   EXPECT_NE(r.error().find("regex parse error:\n    (\n"), std::string::npos) << r.error();
 }
 
 TEST(Regex, UnicodeAwareClassesAndCaseFolding) {
   EXPECT_TRUE(*re("^\\d+$").search("٣٤"));
-  EXPECT_TRUE(*re("straße", true).search("STRAßE"));
+  EXPECT_TRUE(*re("straße", MatchCase::Ignore).search("STRAßE"));
   EXPECT_TRUE(*re("\\bкот\\b").search("мой кот спит"));
   EXPECT_TRUE(*re("(?<=a)b").search("ab"));
 }
@@ -50,7 +50,7 @@ TEST(Regex, ReplacementReferences) {
 
 TEST(Regex, LiteralReplacementAndFirstOnly) {
   EXPECT_EQ(replace("-", "a-b-c", "$1_", Replacement::Literal), "a$1_b$1_c");
-  EXPECT_EQ(replace("-", "a-b-c", "_", Replacement::Literal, true), "a_b-c");
+  EXPECT_EQ(replace("-", "a-b-c", "_", Replacement::Literal, Matches::First), "a_b-c");
 }
 
 TEST(Regex, EmptyMatchesDoNotRepeatAfterAMatch) {
