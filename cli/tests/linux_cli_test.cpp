@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "testing.h"
@@ -29,6 +31,18 @@ struct Io {
   std::map<std::string, std::string> env;
   std::string program = VORL_BINARY;
 };
+
+// Returns once the process is blocked reading its standard input (or after 60 s, or once it is gone).
+void waiting_for_input(pid_t pid) {
+  const std::string blocked = std::to_string(SYS_read) + " 0x0 ";
+  const fs::path syscall = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 6000; ++i) {
+    std::ifstream f(syscall);
+    std::string line;
+    if (!f || (std::getline(f, line) && line.starts_with(blocked))) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 
 // Runs a program with HOME=home and TZ=Europe/Berlin in cwd. A stream sent to the terminal is
 // returned as the bytes the terminal received (raw mode: nothing is translated); when both go
@@ -77,6 +91,9 @@ Run spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::p
   ::close(in[0]);
   if (term >= 0) ::close(term);
   std::thread feed([&] {
+    // The delay counts from when the child waits on its input, not from the fork: a slow start
+    // (a loaded machine, a sanitizer build) must not eat into it.
+    if (io.in_delay_ms > 0) waiting_for_input(pid);
     std::this_thread::sleep_for(std::chrono::milliseconds(io.in_delay_ms));
     for (size_t done = 0; done < io.in.size();) {
       ssize_t n = ::write(in[1], io.in.data() + done, io.in.size() - done);
