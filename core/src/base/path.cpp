@@ -55,6 +55,7 @@ std::string normal(const fs::path& p) {
 
 bool same(const fs::path& a, const fs::path& b) {
   if (a.native() == b.native()) return true;
+  if (is_normal(a.native()) && is_normal(b.native())) return false;  // each is its own normal form
   return normal(a) == normal(b);
 }
 

@@ -395,7 +395,11 @@ Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, co
   return failures;
 }
 
-std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
+namespace {
+
+// settle, with nothing for each target that no folder rename carries along (most of them), so that
+// callers can keep the target they hold instead of a copy.
+std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
   // The changed pairs, deepest source first. A path is carried along by the first changed pair
   // (in that order) whose source holds it, then by the next one after that which holds the new
   // path, and so on. Instead of testing every changed pair against every path, each path looks
@@ -433,9 +437,12 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
     }
   };
 
-  std::vector<fs::path> out;
-  out.reserve(pairs.size());
-  for (const auto& pair : pairs) {
+  std::vector<std::optional<fs::path>> out(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const auto& pair = pairs[i];
+    // The normal form has no more slashes than the path as written.
+    const auto& raw = pair.second.native();
+    if (static_cast<size_t>(std::count(raw.begin(), raw.end(), '/')) < shallowest) continue;
     std::optional<fs::path> moved;
     std::string key = paths::normal(pair.second);
     size_t next = 0;  // changes before this one have had their turn
@@ -463,8 +470,18 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
       key = paths::normal(*moved);
       next = best + 1;
     }
-    out.push_back(moved ? std::move(*moved) : pair.second);
+    out[i] = std::move(moved);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
+  auto moved = carried(pairs);
+  std::vector<fs::path> out;
+  out.reserve(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) out.push_back(moved[i] ? std::move(*moved[i]) : pairs[i].second);
   return out;
 }
 
@@ -526,7 +543,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return io(std::move(r.error()));
   }
 
-  const std::vector<Pair>& moves = journal.pairs;
+  std::vector<Pair>& moves = journal.pairs;
   Aftermath after;
   const ExecuteOptions run{Order::DeepestFirst, opts.progress, opts.skip_errors ? OnError::Skip : OnError::Stop,
                            WhenTaken::Fail,     &*pending,     Owner::Source,
@@ -552,12 +569,16 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
       if (!failed[i]) some.push_back(moves[i]);
     }
   }
-  const std::vector<Pair>& succeeded = result->empty() ? moves : some;
-  std::vector<fs::path> finals;
-  if (!opts.copy) finals = settle(succeeded);
+  // When every pair went, nothing reads the journal's pairs after this: the report takes them.
+  const bool all = result->empty();
+  std::vector<Pair>& succeeded = all ? moves : some;
+  std::vector<std::optional<fs::path>> moved;
+  if (!opts.copy) moved = carried(succeeded);
   report.renamed.reserve(succeeded.size());
   for (size_t i = 0; i < succeeded.size(); ++i) {
-    report.renamed.emplace_back(succeeded[i].first, opts.copy ? succeeded[i].second : std::move(finals[i]));
+    auto& [from, to] = succeeded[i];
+    fs::path final_path = !moved.empty() && moved[i] ? std::move(*moved[i]) : all ? std::move(to) : to;
+    report.renamed.emplace_back(all ? std::move(from) : from, std::move(final_path));
   }
 
   // A date counts as changed once the modification time was set, even where the creation time
