@@ -27,10 +27,8 @@ std::vector<std::string> components(const fs::path& p) {
   return out;
 }
 
-namespace {
-
 // Most paths are already in normal form: no empty or "." components past the first, no trailing "/".
-bool is_normal(const std::string& s) {
+bool is_normal(std::string_view s) {
   if (s.empty()) return true;
   if (s.size() > 1 && s.back() == '/') return false;
   for (size_t i = 0; i + 1 < s.size(); ++i) {
@@ -40,8 +38,6 @@ bool is_normal(const std::string& s) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string normal(const fs::path& p) {
   if (is_normal(p.native())) return p.native();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -118,13 +119,15 @@ std::string_view folder_text(const fs::path& p) {
 }
 
 // entry_key for many paths, the folder's case rule asked once for each run of paths in one folder.
+// A key is the path itself where it is one (valid while the path is); others are kept here.
 struct EntryKeys {
   std::string folder;
   CaseRule rule = CaseRule::Exact;
   bool known = false;
-  std::string operator()(const fs::path& p) {
+  std::deque<std::string> made;
+  std::string_view operator()(const fs::path& p) {
     const std::string_view s = p.native();
-    if (s.empty() || s.back() == '/') return entry_key(p);
+    if (s.empty() || s.back() == '/') return made.emplace_back(entry_key(p));
     const std::string_view up = folder_text(p);
     if (!known || up != folder) {
       folder = up;
@@ -132,7 +135,8 @@ struct EntryKeys {
       rule = case_rule(parent ? *parent : fs::path());
       known = true;
     }
-    return entry_key(p, rule);
+    if (rule == CaseRule::Exact && paths::is_normal(s)) return s;
+    return made.emplace_back(entry_key(p, rule));
   }
 };
 
@@ -148,7 +152,7 @@ struct Routes {
 
 Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
   EntryKeys key;
-  std::unordered_set<std::string> sources;
+  std::unordered_set<std::string_view> sources;
   sources.reserve(group.size());
   for (const auto& p : group) sources.insert(key(p.first));
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
