@@ -52,8 +52,12 @@ Result<std::string> encode(const Journal& j) {
   auto bad_utf8 = [](const fs::path& p) {
     return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
   };
+  // Room for everything unless names need escapes: growing a journal of a million pairs step by
+  // step copies it over and over.
+  size_t size = 64 + j.times.size() * 192;
+  for (const auto& [from, to] : j.pairs) size += from.native().size() + to.native().size() + 32;
   std::string out;
-  out.reserve(64 + j.pairs.size() * 96 + j.times.size() * 192);
+  out.reserve(size);
   out += "{\n  \"pairs\": [";
   for (size_t i = 0; i < j.pairs.size(); ++i) {
     const auto& [from, to] = j.pairs[i];
