@@ -1,5 +1,6 @@
 #include "base/path.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -55,7 +56,12 @@ bool same(const fs::path& a, const fs::path& b) {
   return normal(a) == normal(b);
 }
 
-size_t depth(const fs::path& p) { return components(p).size(); }
+size_t depth(const fs::path& p) {
+  // A path in normal form has one component more than it has slashes; "/" alone has one.
+  const std::string& s = p.native();
+  if (s.empty() || s == "/" || !is_normal(s)) return components(p).size();
+  return static_cast<size_t>(std::count(s.begin(), s.end(), '/')) + 1;
+}
 
 namespace {
 
