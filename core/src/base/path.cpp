@@ -1,5 +1,6 @@
 #include "base/path.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include <fmt/format.h>
@@ -27,10 +28,8 @@ std::vector<std::string> components(const fs::path& p) {
   return out;
 }
 
-namespace {
-
 // Most paths are already in normal form: no empty or "." components past the first, no trailing "/".
-bool is_normal(const std::string& s) {
+bool is_normal(std::string_view s) {
   if (s.empty()) return true;
   if (s.size() > 1 && s.back() == '/') return false;
   for (size_t i = 0; i + 1 < s.size(); ++i) {
@@ -40,8 +39,6 @@ bool is_normal(const std::string& s) {
   }
   return true;
 }
-
-}  // namespace
 
 std::string normal(const fs::path& p) {
   if (is_normal(p.native())) return p.native();
@@ -55,10 +52,16 @@ std::string normal(const fs::path& p) {
 
 bool same(const fs::path& a, const fs::path& b) {
   if (a.native() == b.native()) return true;
+  if (is_normal(a.native()) && is_normal(b.native())) return false;  // each is its own normal form
   return normal(a) == normal(b);
 }
 
-size_t depth(const fs::path& p) { return components(p).size(); }
+size_t depth(const fs::path& p) {
+  // A path in normal form has one component more than it has slashes; "/" alone has one.
+  const std::string& s = p.native();
+  if (s.empty() || s == "/" || !is_normal(s)) return components(p).size();
+  return static_cast<size_t>(std::count(s.begin(), s.end(), '/')) + 1;
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -110,14 +111,50 @@ fs::path tmp_name(const fs::path& source, size_t position) {
 
 namespace {
 
-// A pair whose target is none of the group's sources (case ignored where the folder ignores it,
-// which there covers a change of case only) and lies inside none of them cannot be blocked or
-// moved by another pair of the group: it goes straight to its target. Swaps, cycles, chains and
-// case changes where case is ignored go through temporary names.
-std::vector<char> direct_pairs(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
-  std::unordered_set<std::string> sources;
+// The text before a path's last slash ("" without one): paths that share it share their folder.
+std::string_view folder_text(const fs::path& p) {
+  const std::string_view s = p.native();
+  const size_t slash = s.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : s.substr(0, slash);
+}
+
+// entry_key for many paths, the folder's case rule asked once for each run of paths in one folder.
+// A key is the path itself where it is one (valid while the path is); others are kept here.
+struct EntryKeys {
+  std::string folder;
+  CaseRule rule = CaseRule::Exact;
+  bool known = false;
+  std::deque<std::string> made;
+  std::string_view operator()(const fs::path& p) {
+    const std::string_view s = p.native();
+    if (s.empty() || s.back() == '/') return made.emplace_back(entry_key(p));
+    const std::string_view up = folder_text(p);
+    if (!known || up != folder) {
+      folder = up;
+      auto parent = paths::parent(p);
+      rule = case_rule(parent ? *parent : fs::path());
+      known = true;
+    }
+    if (rule == CaseRule::Exact && paths::is_normal(s)) return s;
+    return made.emplace_back(entry_key(p, rule));
+  }
+};
+
+// How each pair of a group goes. A pair whose target is none of the group's sources (case ignored
+// where the folder ignores it, which there covers a change of case only) and lies inside none of
+// them cannot be blocked or moved by another pair of the group: it goes straight to its target.
+// Swaps, cycles, chains and case changes where case is ignored go through temporary names. A pair
+// that stays in one folder lying inside no source renames within that folder held open: the
+// group's renames never move it.
+struct Routes {
+  std::vector<char> direct, steady;
+};
+
+Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
+  EntryKeys key;
+  std::unordered_set<std::string_view> sources;
   sources.reserve(group.size());
-  for (const auto& p : group) sources.insert(entry_key(p.first));
+  for (const auto& p : group) sources.insert(key(p.first));
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
   auto inside_a_source = [&](const fs::path& to) {
     // A path has at most one component more than it has slashes: most targets are no deeper
@@ -133,12 +170,14 @@ std::vector<char> direct_pairs(const std::vector<Pair>& group, const std::vector
     }
     return false;
   };
-  std::vector<char> direct(group.size());
+  Routes out{std::vector<char>(group.size()), std::vector<char>(group.size())};
   for (size_t i = 0; i < group.size(); ++i) {
-    const fs::path& to = group[i].second;
-    direct[i] = !sources.contains(entry_key(to)) && !inside_a_source(to);
+    const auto& [from, to] = group[i];
+    const bool inside = inside_a_source(to);
+    out.direct[i] = !inside && !sources.contains(key(to));
+    out.steady[i] = !inside && folder_text(from) == folder_text(to);
   }
-  return direct;
+  return out;
 }
 
 enum class Reached { Temp, Target, Direct };
@@ -148,8 +187,9 @@ enum class Reached { Temp, Target, Direct };
 struct GroupRun {
   const std::vector<Pair>& group;
   const ExecuteOptions& opts;
-  std::vector<char> direct, failed, withdrawn, stuck;
+  std::vector<char> direct, steady, failed, withdrawn, stuck;
   std::vector<fs::path> tmp, landed;  // landed: a numbered name taken instead of the target
+  platform::OpenFolders folders;
   struct Done {
     size_t pos;
     Reached reached;
@@ -158,13 +198,18 @@ struct GroupRun {
   std::vector<PairFailure> failures;
   std::vector<Pair> numbered_here;
 
-  GroupRun(const std::vector<Pair>& g, const ExecuteOptions& o, std::vector<char> d)
-      : group(g), opts(o), direct(std::move(d)), failed(g.size()), withdrawn(g.size()), stuck(g.size()),
-        tmp(g.size()), landed(g.size()) {
+  GroupRun(const std::vector<Pair>& g, const ExecuteOptions& o, Routes r)
+      : group(g), opts(o), direct(std::move(r.direct)), steady(std::move(r.steady)), failed(g.size()),
+        withdrawn(g.size()), stuck(g.size()), tmp(g.size()), landed(g.size()) {
     log.reserve(g.size() + g.size() / 4);
   }
   const fs::path& owner(size_t i) const { return opts.owner == Owner::Source ? group[i].first : group[i].second; }
 };
+
+// A rename of pair i's file (between its source, temporary, target and numbered names).
+Result<void> move(GroupRun& run, size_t i, const fs::path& from, const fs::path& to) {
+  return run.steady[i] ? platform::rename_noreplace(run.folders, from, to) : platform::rename_noreplace(from, to);
+}
 
 // Notes that the file now at `now` may go to `at`, before it does.
 void note(const GroupRun& run, std::vector<Placed>& out, size_t i, const fs::path& now, const fs::path& at) {
@@ -200,15 +245,15 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
     if (run.withdrawn[pos]) continue;
     const auto& [from, to] = run.group[pos];
     switch (it->reached) {
-      case Reached::Direct: clean &= platform::rename_noreplace(to, from).has_value(); break;
+      case Reached::Direct: clean &= move(run, pos, to, from).has_value(); break;
       case Reached::Target:
-        if (!platform::rename_noreplace(run.landed[pos].empty() ? to : run.landed[pos], run.tmp[pos])) {
+        if (!move(run, pos, run.landed[pos].empty() ? to : run.landed[pos], run.tmp[pos])) {
           run.stuck[pos] = true;
           clean = false;
         }
         break;
       case Reached::Temp:
-        if (!run.stuck[pos]) clean &= platform::rename_noreplace(run.tmp[pos], from).has_value();
+        if (!run.stuck[pos]) clean &= move(run, pos, run.tmp[pos], from).has_value();
         break;
     }
   }
@@ -223,7 +268,7 @@ Result<void> to_numbered(GroupRun& run, size_t i) {
     fs::path spot = numbered(run.group[i].second, k, folder);
     if (platform::exists_nofollow(spot)) continue;
     if (auto r = record_one(run, i, run.tmp[i], spot); !r) return r;
-    auto r = platform::rename_noreplace(run.tmp[i], spot);
+    auto r = move(run, i, run.tmp[i], spot);
     if (!r && r.error().kind == ErrKind::AlreadyExists) continue;
     if (!r) return r;
     run.numbered_here.emplace_back(run.owner(i), spot);
@@ -240,7 +285,7 @@ Result<void> vacate_sources(GroupRun& run) {
   for (size_t i = 0; i < run.group.size(); ++i) {
     const auto& [from, to] = run.group[i];
     if (run.direct[i]) {
-      if (platform::rename_noreplace(from, to)) {
+      if (move(run, i, from, to)) {
         run.log.push_back({i, Reached::Direct});
         bump(run.opts.progress);
         continue;
@@ -249,7 +294,7 @@ Result<void> vacate_sources(GroupRun& run) {
       run.tmp[i] = tmp_name(from, i);
       if (auto r = record_one(run, i, from, run.tmp[i]); !r) return roll_back(run, std::move(r.error()));
     }
-    auto r = platform::rename_noreplace(from, run.tmp[i]);
+    auto r = move(run, i, from, run.tmp[i]);
     if (r) {
       run.log.push_back({i, Reached::Temp});
     } else if (skip_errors && skippable(r.error())) {
@@ -269,7 +314,7 @@ Result<void> fill_targets(GroupRun& run) {
   for (size_t i = 0; i < run.group.size(); ++i) {
     if (run.direct[i] || run.failed[i]) continue;
     const auto& [from, to] = run.group[i];
-    auto r = platform::rename_noreplace(run.tmp[i], to);
+    auto r = move(run, i, run.tmp[i], to);
     if (!r && run.opts.when_taken == WhenTaken::Number && move_error(r.error(), to).kind == ErrKind::AlreadyExists) {
       r = to_numbered(run, i);
     }
@@ -280,7 +325,7 @@ Result<void> fill_targets(GroupRun& run) {
     }
     Error e = move_error(std::move(r.error()), to);
     if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(run, std::move(e));
-    if (auto back = platform::rename_noreplace(run.tmp[i], from); !back) return roll_back(run, std::move(back.error()));
+    if (auto back = move(run, i, run.tmp[i], from); !back) return roll_back(run, std::move(back.error()));
     run.withdrawn[i] = true;
     run.failures.push_back({i, std::move(e)});
   }
@@ -290,7 +335,7 @@ Result<void> fill_targets(GroupRun& run) {
 // execute_flat for a group whose sources have the given depths (execute_opts knows its one).
 Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
                                            const ExecuteOptions& opts) {
-  GroupRun run(group, opts, direct_pairs(group, depths));
+  GroupRun run(group, opts, routes(group, depths));
   if (auto r = record_temps(run); !r) return std::unexpected(std::move(r.error()));
   if (auto r = vacate_sources(run); !r) return std::unexpected(std::move(r.error()));
   if (auto r = fill_targets(run); !r) return std::unexpected(std::move(r.error()));
@@ -354,7 +399,11 @@ Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, co
   return failures;
 }
 
-std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
+namespace {
+
+// settle, with nothing for each target that no folder rename carries along (most of them), so that
+// callers can keep the target they hold instead of a copy.
+std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
   // The changed pairs, deepest source first. A path is carried along by the first changed pair
   // (in that order) whose source holds it, then by the next one after that which holds the new
   // path, and so on. Instead of testing every changed pair against every path, each path looks
@@ -392,9 +441,12 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
     }
   };
 
-  std::vector<fs::path> out;
-  out.reserve(pairs.size());
-  for (const auto& pair : pairs) {
+  std::vector<std::optional<fs::path>> out(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    const auto& pair = pairs[i];
+    // The normal form has no more slashes than the path as written.
+    const auto& raw = pair.second.native();
+    if (static_cast<size_t>(std::count(raw.begin(), raw.end(), '/')) < shallowest) continue;
     std::optional<fs::path> moved;
     std::string key = paths::normal(pair.second);
     size_t next = 0;  // changes before this one have had their turn
@@ -422,8 +474,18 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
       key = paths::normal(*moved);
       next = best + 1;
     }
-    out.push_back(moved ? std::move(*moved) : pair.second);
+    out[i] = std::move(moved);
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
+  auto moved = carried(pairs);
+  std::vector<fs::path> out;
+  out.reserve(pairs.size());
+  for (size_t i = 0; i < pairs.size(); ++i) out.push_back(moved[i] ? std::move(*moved[i]) : pairs[i].second);
   return out;
 }
 
@@ -485,7 +547,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return io(std::move(r.error()));
   }
 
-  const std::vector<Pair>& moves = journal.pairs;
+  std::vector<Pair>& moves = journal.pairs;
   Aftermath after;
   const ExecuteOptions run{Order::DeepestFirst, opts.progress, opts.skip_errors ? OnError::Skip : OnError::Stop,
                            WhenTaken::Fail,     &*pending,     Owner::Source,
@@ -511,12 +573,16 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
       if (!failed[i]) some.push_back(moves[i]);
     }
   }
-  const std::vector<Pair>& succeeded = result->empty() ? moves : some;
-  std::vector<fs::path> finals;
-  if (!opts.copy) finals = settle(succeeded);
+  // When every pair went, nothing reads the journal's pairs after this: the report takes them.
+  const bool all = result->empty();
+  std::vector<Pair>& succeeded = all ? moves : some;
+  std::vector<std::optional<fs::path>> moved;
+  if (!opts.copy) moved = carried(succeeded);
   report.renamed.reserve(succeeded.size());
   for (size_t i = 0; i < succeeded.size(); ++i) {
-    report.renamed.emplace_back(succeeded[i].first, opts.copy ? succeeded[i].second : std::move(finals[i]));
+    auto& [from, to] = succeeded[i];
+    fs::path final_path = !moved.empty() && moved[i] ? std::move(*moved[i]) : all ? std::move(to) : to;
+    report.renamed.emplace_back(all ? std::move(from) : from, std::move(final_path));
   }
 
   // A date counts as changed once the modification time was set, even where the creation time

@@ -20,7 +20,12 @@ using nlohmann::json;
 // line): a batch of a million files must not wait for a generic JSON tree to be built.
 void put_string(std::string& out, std::string_view s) {
   out.push_back('"');
-  for (const char c : s) {
+  size_t plain = 0;  // where the run of characters that need no escape began
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (static_cast<unsigned char>(c) >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.substr(plain, i - plain));
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -30,13 +35,10 @@ void put_string(std::string& out, std::string_view s) {
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
-        } else {
-          out.push_back(c);
-        }
+        fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned>(c));
     }
   }
+  out.append(s.substr(plain));
   out.push_back('"');
 }
 
@@ -50,8 +52,12 @@ Result<std::string> encode(const Journal& j) {
   auto bad_utf8 = [](const fs::path& p) {
     return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
   };
+  // Room for everything unless names need escapes: growing a journal of a million pairs step by
+  // step copies it over and over.
+  size_t size = 64 + j.times.size() * 192;
+  for (const auto& [from, to] : j.pairs) size += from.native().size() + to.native().size() + 32;
   std::string out;
-  out.reserve(64 + j.pairs.size() * 96 + j.times.size() * 192);
+  out.reserve(size);
   out += "{\n  \"pairs\": [";
   for (size_t i = 0; i < j.pairs.size(); ++i) {
     const auto& [from, to] = j.pairs[i];

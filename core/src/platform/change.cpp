@@ -256,6 +256,50 @@ Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
 
 std::atomic<unsigned long> g_temp_counter{0};
 
+// A rename inside the folder open as `dir` (or AT_FDCWD) that never replaces anything; `to` names
+// the target in messages.
+Result<void> rename_at(int dir, const char* from, const char* to_name, const fs::path& to) {
+  if (renameat2(dir, from, dir, to_name, RENAME_NOREPLACE) == 0) return {};
+  if (errno == EEXIST) return std::unexpected(already_exists(to));
+  if (errno != EINVAL && errno != ENOSYS) return fail_errno();
+  // The file system refuses the flag (or the rename itself is invalid, which rename repeats):
+  // check, then rename. Only here can a file that appears in between be replaced.
+  struct stat st;
+  if (fstatat(dir, to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return std::unexpected(already_exists(to));
+  if (::renameat(dir, from, dir, to_name) != 0) return fail_errno();
+  return {};
+}
+
+// A path's folder and its last name, when the name is a plain one ("/" alone, "." and ".." and a
+// trailing slash are left to whole-path calls). The name ends the path, so it is NUL-terminated.
+std::optional<std::pair<std::string_view, std::string_view>> split_name(std::string_view p) {
+  const size_t slash = p.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view name = p.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return std::pair{slash == 0 ? std::string_view("/") : p.substr(0, slash), name};
+}
+
+// The folder held open for `path` (opened on first use), or -1 when it cannot be opened (the
+// whole-path call then says why).
+int open_folder(OpenFolders& f, std::string_view path) {
+  if (f.last_fd >= 0 && path == f.last_path) return f.last_fd;
+  auto it = f.fds.find(std::string(path));
+  if (it == f.fds.end()) {
+    if (f.fds.size() >= OpenFolders::limit) {
+      for (const auto& [p, fd] : f.fds) {
+        if (fd >= 0) ::close(fd);
+      }
+      f.fds.clear();
+    }
+    const std::string key(path);
+    it = f.fds.emplace(key, ::open(key.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
+  }
+  f.last_path = it->first;
+  f.last_fd = it->second;
+  return it->second;
+}
+
 // The folder of p and a fresh hidden name in it to write p under first. The temporary name never
 // ends in the target's extension, so half-written files are never mistaken for finished ones.
 Result<std::pair<fs::path, fs::path>> temp_beside(const fs::path& p) {
@@ -291,15 +335,22 @@ Error already_exists(const fs::path& p) {
 Result<void> rename_noreplace(const fs::path& from, const fs::path& to) {
   if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
   if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
-  if (errno == EEXIST) return std::unexpected(already_exists(to));
-  if (errno != EINVAL && errno != ENOSYS) return fail_errno();
-  // The file system refuses the flag (or the rename itself is invalid, which rename repeats):
-  // check, then rename. Only here can a file that appears in between be replaced.
-  struct stat st;
-  if (lstat(to.c_str(), &st) == 0) return std::unexpected(already_exists(to));
-  if (::rename(from.c_str(), to.c_str()) != 0) return fail_errno();
-  return {};
+  return rename_at(AT_FDCWD, from.c_str(), to.c_str(), to);
+}
+
+OpenFolders::~OpenFolders() {
+  for (const auto& [path, fd] : fds) {
+    if (fd >= 0) ::close(fd);
+  }
+}
+
+Result<void> rename_noreplace(OpenFolders& folders, const fs::path& from, const fs::path& to) {
+  if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
+  if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
+  const auto a = split_name(from.native()), b = split_name(to.native());
+  const int dir = a && b && a->first == b->first ? open_folder(folders, a->first) : -1;
+  if (dir < 0) return rename_at(AT_FDCWD, from.c_str(), to.c_str(), to);
+  return rename_at(dir, a->second.data(), b->second.data(), to);
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,6 +84,21 @@ Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
 enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };
 
 Result<void> rename_noreplace(const fs::path& from, const fs::path& to);
+// Folders held open while a batch renames inside them, so that each rename looks up only the two
+// names it changes instead of walking both paths from the root. Only for folders that the renames
+// themselves never move or replace. At most `limit` are open at once; all close when it is dropped.
+struct OpenFolders {
+  static constexpr size_t limit = 256;
+  std::unordered_map<std::string, int> fds;  // -1: could not be opened
+  std::string last_path;
+  int last_fd = -1;
+  OpenFolders() = default;
+  OpenFolders(const OpenFolders&) = delete;
+  OpenFolders& operator=(const OpenFolders&) = delete;
+  ~OpenFolders();
+};
+// As above; when both names are in one folder, relative to that folder held open in `folders`.
+Result<void> rename_noreplace(OpenFolders& folders, const fs::path& from, const fs::path& to);
 Result<void> copy_file(const fs::path& from, const fs::path& to);  // clone or copy; keeps mode, times, xattrs
 Result<void> copy_tree(const fs::path& from, const fs::path& to);  // a folder with all it holds
 // Sets the modification time; a requested creation time that differs from the file's is an error

@@ -11,7 +11,10 @@ TEST(Paths, ComponentsIgnoreRepeatedSlashesAndInnerDots) {
   EXPECT_EQ(paths::normal("/x//y"), "/x/y");
   EXPECT_TRUE(paths::same("a//b", "a/b"));
   EXPECT_FALSE(paths::same("./a", "a"));
-  EXPECT_EQ(paths::depth("/a/b"), 3u);
+  for (const auto& [p, depth] : std::initializer_list<std::pair<const char*, size_t>>{
+           {"/a/b", 3}, {"/", 1}, {"", 0}, {"a", 1}, {".", 1}, {"./a", 2}, {"/a//b/./c/", 4}, {"../a", 2}}) {
+    EXPECT_EQ(paths::depth(p), depth) << p;
+  }
 }
 
 TEST(Paths, FileNameParentAndReplacement) {

@@ -88,6 +88,17 @@ TEST_F(ExecuteTest, TargetInsideAFolderOfTheSameGroupFails) {
   EXPECT_EQ(snapshot(dir.path), before);
 }
 
+// Likewise when a group holds a folder and a file inside it (as undo's groups may): the file's
+// rename goes by its path, never into the folder wherever that has moved.
+TEST_F(ExecuteTest, RenameInsideAFolderThatTheGroupMovesFollowsThePath) {
+  files({"d/x"});
+  const auto before = snapshot(dir.path);
+  auto r = execute_flat({{dir / "d/x", dir / "d/y"}, {dir / "d", dir / "e"}}, ExecuteOptions{});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().code, ENOENT);
+  EXPECT_EQ(snapshot(dir.path), before);
+}
+
 TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
   files({"Trip/a.jpg", "Trip/b.jpg"});
   auto r = run({move("Trip/a.jpg", "Trip/Beach 1.jpg"), move("Trip", "2024 Trip"), move("Trip/b.jpg", "Trip/Beach 2.jpg")});

@@ -17,6 +17,9 @@ TEST(Journal, WritesTheExactLayout) {
   EXPECT_EQ(read_file(dir / "j.json"),
             "{\n  \"pairs\": [\n    [\n      \"a.txt\",\n      \"b.txt\"\n    ]\n  ],\n  \"copy\": false,\n"
             "  \"times\": []\n}");
+  // Escapes at the start, in the middle and at the end of a name.
+  ASSERT_TRUE(write_journal(dir / "e.json", Journal{{{"\x01" "a\\b\rc\x1f", "\""}}, false, {}}));
+  EXPECT_NE(read_file(dir / "e.json").find("\"\\u0001a\\\\b\\rc\\u001f\",\n      \"\\\"\"\n"), std::string::npos);
 
   Journal j{{}, true, {{"dir/\"q\"\tü.jpg", {1700000000, 5}, {0, 999999999}}}};
   ASSERT_TRUE(write_journal(dir / "t.json", j));

@@ -24,27 +24,73 @@ struct ChangeTest : ::testing::Test {
   void TearDown() override { clear_faults(); }
 };
 
+// Both ways of renaming: by whole paths, and inside a folder held open.
+struct Renamer {
+  const char* name;
+  Result<void> (*rename)(OpenFolders&, const fs::path&, const fs::path&);
+};
+const Renamer kRenamers[] = {
+    {"whole paths", [](OpenFolders&, const fs::path& a, const fs::path& b) { return rename_noreplace(a, b); }},
+    {"held folder", [](OpenFolders& f, const fs::path& a, const fs::path& b) { return rename_noreplace(f, a, b); }},
+};
+
 TEST_F(ChangeTest, RenameNeverReplaces) {
-  write_file(dir / "a", "A");
-  write_file(dir / "b", "B");
-  fs::create_symlink(dir / "nowhere", dir / "link");
+  for (const auto& [how, rename] : kRenamers) {
+    SCOPED_TRACE(how);
+    OpenFolders held;
+    const fs::path d = dir / how;
+    write_file(d / "a", "A");
+    write_file(d / "b", "B");
+    fs::create_symlink(d / "nowhere", d / "link");
 
-  auto r = rename_noreplace(dir / "a", dir / "b");
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, ErrKind::AlreadyExists);
-  EXPECT_EQ(display(r.error()), paths::show(dir / "b") + " already exists");
-  EXPECT_FALSE(rename_noreplace(dir / "a", dir / "link"));  // a dangling link is something too
-  EXPECT_EQ(read_file(dir / "a"), "A");
-  EXPECT_EQ(read_file(dir / "b"), "B");
+    auto r = rename(held, d / "a", d / "b");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, ErrKind::AlreadyExists);
+    EXPECT_EQ(display(r.error()), paths::show(d / "b") + " already exists");
+    EXPECT_FALSE(rename(held, d / "a", d / "link"));  // a dangling link is something too
+    EXPECT_EQ(read_file(d / "a"), "A");
+    EXPECT_EQ(read_file(d / "b"), "B");
 
-  ASSERT_TRUE(rename_noreplace(dir / "a", dir / "c"));
-  EXPECT_EQ(read_file(dir / "c"), "A");
-  EXPECT_FALSE(fs::exists(dir / "a"));
+    ASSERT_TRUE(rename(held, d / "a", d / "c"));
+    EXPECT_EQ(read_file(d / "c"), "A");
+    EXPECT_FALSE(fs::exists(d / "a"));
 
-  auto missing = rename_noreplace(dir / "a", dir / "d");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().kind, ErrKind::NotFound);
-  EXPECT_EQ(display(missing.error()), "No such file or directory (os error 2)");
+    auto missing = rename(held, d / "a", d / "d");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind, ErrKind::NotFound);
+    EXPECT_EQ(display(missing.error()), "No such file or directory (os error 2)");
+  }
+}
+
+TEST_F(ChangeTest, RenamesInHeldFoldersReachTheFolderOfTheirPaths) {
+  OpenFolders held;
+  // More folders than are held at once, visited twice: each rename lands in its own folder.
+  const size_t n = OpenFolders::limit + 10;
+  for (size_t i = 0; i < n; ++i) write_file(dir / std::to_string(i) / "f", std::to_string(i));
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < n; ++i) {
+      const fs::path d = dir / std::to_string(i);
+      ASSERT_TRUE(round == 0 ? rename_noreplace(held, d / "f", d / "g") : rename_noreplace(held, d / "g", d / "f"));
+    }
+  }
+  for (size_t i = 0; i < n; ++i) EXPECT_EQ(read_file(dir / std::to_string(i) / "f"), std::to_string(i));
+
+  // Names in two folders, a folder that is not there, and names that are not plain go by whole paths.
+  write_file(dir / "x/a", "a");
+  ASSERT_TRUE(rename_noreplace(held, dir / "x/a", dir / "0/a"));
+  EXPECT_EQ(read_file(dir / "0/a"), "a");
+  EXPECT_EQ(rename_noreplace(held, dir / "none/a", dir / "none/b").error().kind, ErrKind::NotFound);
+  EXPECT_FALSE(rename_noreplace(held, dir / "0/a", dir / "0/.."));
+  EXPECT_FALSE(rename_noreplace(held, dir / "0/a/", dir / "0/b"));  // not a folder: refused by the system
+  EXPECT_EQ(read_file(dir / "0/a"), "a");
+}
+
+TEST_F(ChangeTest, HeldFolderRenamesPassTheFaultSeam) {
+  OpenFolders held;
+  write_file(dir / "a", "a");
+  fail_nth(Op::Rename, 1, EPERM);
+  EXPECT_EQ(display(rename_noreplace(held, dir / "a", dir / "b").error()), "Operation not permitted (os error 1)");
+  EXPECT_EQ(tree(dir.path), std::vector<std::string>{"a"});
 }
 
 TEST_F(ChangeTest, CopyFileKeepsDataModeTimesAndXattrs) {
