@@ -10,11 +10,19 @@
 namespace vorl::meta {
 
 void exif(const Source& s, Map& m) {
+  if (jpeg_exif(s, m)) return;  // most photos: Exiv2 is not even loaded
   static const auto* p = platform::plugin_table<ExifPlugin>("exif");
   if (p) p->exif(s, m);
 }
 
 std::optional<Instant> date_taken(const fs::path& p) {
+  if (auto s = open_source(p)) {
+    Map m;
+    if (jpeg_exif(*s, m)) {
+      const Val* v = m.find("taken");
+      return v ? std::optional(std::get<Instant>(v->v)) : std::nullopt;
+    }
+  }
   static const auto* t = platform::plugin_table<ExifPlugin>("exif");
   return t ? t->date_taken(p) : std::nullopt;
 }

@@ -28,6 +28,9 @@ std::optional<Source> open_source(const fs::path& p);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
 void exif(const Source& s, Map& m);
+// The same for a plain JPEG, without Exiv2; false, with `m` untouched, for a file whose metadata
+// Exiv2 must read.
+bool jpeg_exif(const Source& s, Map& m);
 // The EXIF capture time (DateTimeOriginal, else DateTimeDigitized) as local wall-clock time.
 std::optional<Instant> date_taken(const fs::path& p);
 // Width and height from a PNG, GIF or JPEG header.
