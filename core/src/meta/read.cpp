@@ -63,7 +63,7 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
   if (dir || !st || !st->is_regular) return m;
-  auto src = open_source(p);
+  auto src = open_source(p, st->size);
   if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {
     pdf_info(*src, m);

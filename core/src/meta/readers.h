@@ -25,6 +25,8 @@ struct Source {
 };
 // Nothing for a file that cannot be opened or is not a regular file.
 std::optional<Source> open_source(const fs::path& p);
+// For a regular file of `size` bytes by the status just taken (platform::open_in).
+std::optional<Source> open_source(const fs::path& p, uint64_t size);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
 void exif(const Source& s, Map& m);
