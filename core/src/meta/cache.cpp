@@ -15,6 +15,7 @@ namespace {
 
 struct Entry {
   std::optional<Instant> modified;
+  Attributes attributes;
   MapPtr map;
 };
 
@@ -31,7 +32,7 @@ Cache& cache() {
 
 }  // namespace
 
-MapPtr load(const std::filesystem::path& p) {
+MapPtr load(const std::filesystem::path& p, Attributes attributes) {
   auto st = platform::status(p);
   std::optional<Instant> modified;
   if (st) modified = st->modified;
@@ -40,12 +41,14 @@ MapPtr load(const std::filesystem::path& p) {
   {
     std::lock_guard lock(c.mu);
     auto it = c.entries.find(key);
-    if (it != c.entries.end() && it->second.modified == modified) return it->second.map;
+    if (it != c.entries.end() && it->second.modified == modified &&
+        (it->second.attributes == Attributes::Read || attributes == Attributes::Skip))
+      return it->second.map;
   }
   // Read without the lock, so one slow file does not hold up the other threads.
-  auto map = std::make_shared<const Map>(read(p, st));
+  auto map = std::make_shared<const Map>(read(p, st, attributes));
   std::lock_guard lock(c.mu);
-  c.entries.insert_or_assign(std::move(key), Entry{modified, map});
+  c.entries.insert_or_assign(std::move(key), Entry{modified, attributes, map});
   return map;
 }
 

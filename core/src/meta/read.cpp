@@ -30,7 +30,7 @@ uint64_t read_count() { return reads.load(); }
 
 Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
 
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Attributes attributes) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -55,11 +55,13 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
     m.set("modified", Val{st->modified});
   }
   // Linux keeps no date added, so "added" never has a value.
-  // Most files have no extended attributes: one question instead of three.
-  const bool attrs = platform::has_xattrs(p);
-  std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
-  if (auto t = attrs ? last_opened(p, accessed) : accessed) m.set("opened", Val{*t});
-  if (auto tags = attrs ? finder_tags(p) : std::nullopt; tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+  if (attributes == Attributes::Read) {
+    // Most files have no extended attributes: one question instead of three.
+    const bool attrs = platform::has_xattrs(p);
+    std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
+    if (auto t = attrs ? last_opened(p, accessed) : accessed) m.set("opened", Val{*t});
+    if (auto tags = attrs ? finder_tags(p) : std::nullopt; tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+  }
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
   if (dir || !st || !st->is_regular) return m;

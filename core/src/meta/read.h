@@ -9,9 +9,13 @@
 
 namespace vorl::meta {
 
+// Whether a map has the keys kept in extended attributes ("opened", "tags"): asking for them costs
+// a system call for every file, even one without attributes.
+enum class Attributes { Read, Skip };
+
 // Never fails: what cannot be read is absent. The second form takes the path's status already taken.
 Map read(const std::filesystem::path& p);
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st);
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Attributes attributes = Attributes::Read);
 
 // How many times read has run in this process (lets tests see that files are read once).
 uint64_t read_count();

@@ -173,6 +173,21 @@ TEST(Cache, ReadsOncePerModificationTime) {
   EXPECT_EQ(read_count(), before + 3);
 }
 
+// Attributes are asked for only by templates that use them; a map read without them is read again
+// for one that does, and then serves both.
+TEST(Cache, ReadsAttributesWhenATemplateAsks) {
+  testing::TempDir dir;
+  fs::path f = dir / "a.txt";
+  testing::write_file(f, "x");
+  if (!set_xattr(f, "user.xdg.tags", "Red, Work")) GTEST_SKIP() << "no user extended attributes here";
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("{name}[ {kind}]", f), "a document");
+  EXPECT_EQ(expand("{name}[ {tags}]", f), "a Red Work");
+  EXPECT_EQ(expand("[{opened:%Y} ]{tags}", f).size(), std::string("2026 Red Work").size());
+  EXPECT_EQ(expand("{name}", f), "a");
+  EXPECT_EQ(read_count(), before + 2);
+}
+
 TEST(Cache, SharedBetweenThreads) {
   testing::TempDir dir;
   std::vector<std::string> names;
