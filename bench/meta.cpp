@@ -51,6 +51,9 @@ void One(benchmark::State& s) {
   });
 }
 
+void audio_all(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
+void audio_tags(const meta::Source& s, meta::Map& m) { meta::audio(s, m, meta::AudioProperties::Skip); }
+
 // Exiv2 itself, for files the small JPEG reader takes (meta::exif) and for those it leaves to it.
 void Exiv2(benchmark::State& s) {
   static const auto* exiv2 = platform::plugin_table<meta::ExifPlugin>("exif");
@@ -74,7 +77,8 @@ void ExpandCached(benchmark::State& s) {
 BENCHMARK(Read);
 BENCHMARK(One<meta::exif>)->Name("Exif");
 BENCHMARK(Exiv2);
-BENCHMARK(One<meta::audio>)->Name("Audio");
+BENCHMARK(One<audio_all>)->Name("Audio");
+BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);

@@ -10,8 +10,8 @@
 
 namespace vorl::meta {
 
-// From the cache, or read now. Never fails: what cannot be read is absent. A map read without
-// attributes is read again when they are asked for.
-MapPtr load(const std::filesystem::path& p, Attributes attributes = Attributes::Read);
+// From the cache, or read now. Never fails: what cannot be read is absent. A map read without a
+// costly part is read again when that part is asked for.
+MapPtr load(const std::filesystem::path& p, Costly costly = Costly::All);
 
 }  // namespace vorl::meta

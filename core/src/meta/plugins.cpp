@@ -27,9 +27,9 @@ std::optional<Instant> date_taken(const fs::path& p) {
   return t ? t->date_taken(p) : std::nullopt;
 }
 
-void audio(const Source& s, Map& m) {
+void audio(const Source& s, Map& m, AudioProperties properties) {
   static const auto* p = platform::plugin_table<AudioPlugin>("audio");
-  if (p) p->audio(s, m);
+  if (p) p->audio(s, m, properties);
 }
 
 void pdf_info(const Source& s, Map& m) {

@@ -28,9 +28,16 @@ std::string join(const std::vector<std::string>& words) {
 
 uint64_t read_count() { return reads.load(); }
 
+Costly costly_part(std::string_view token) {
+  if (token == "opened" || token == "tags") return Costly::Attributes;
+  if (token == "duration" || token == "bitrate" || token == "samplerate" || token == "channels")
+    return Costly::AudioProperties;
+  return Costly::None;
+}
+
 Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
 
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Attributes attributes) {
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -55,7 +62,7 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Att
     m.set("modified", Val{st->modified});
   }
   // Linux keeps no date added, so "added" never has a value.
-  if (attributes == Attributes::Read) {
+  if (has(costly, Costly::Attributes)) {
     // Most files have no extended attributes: one question instead of three.
     const bool attrs = platform::has_xattrs(p);
     std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
@@ -71,7 +78,7 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Att
     pdf_info(*src, m);
   } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
     mp4(*src, m);
-    audio(*src, m);
+    audio(*src, m, has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip);
   } else {
     exif(*src, m);
     if (!m.has("width")) png_size(*src, m);

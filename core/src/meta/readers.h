@@ -40,8 +40,10 @@ void png_size(const Source& s, Map& m);
 
 // Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
 void mp4(const Source& s, Map& m);
-// Audio properties and tags (artist, album, track, ...).
-void audio(const Source& s, Map& m);
+// Audio properties and tags (artist, album, track, ...); the properties may be left out where
+// reading them costs more than the tags.
+enum class AudioProperties { Read, Skip };
+void audio(const Source& s, Map& m, AudioProperties properties = AudioProperties::Read);
 // Properties of a raw AAC (ADTS) stream, which the tag reader does not measure; false when the
 // file is no such stream.
 bool adts(const Source& s, Map& m);

@@ -90,17 +90,14 @@ std::string expand(std::string_view tmpl, const std::filesystem::path& path) {
   auto parts = scan(tmpl);
   bool placeholders = std::ranges::any_of(parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
   if (!placeholders) return std::string(tmpl);
-  auto from_attributes = [](const Part::Token& t) { return t.name == "opened" || t.name == "tags"; };
-  bool attributes = std::ranges::any_of(parts, [&](const Part& p) {
-    if (auto* t = std::get_if<Part::Token>(&p.v)) return from_attributes(*t);
+  Costly costly = Costly::None;
+  for (const Part& p : parts) {
+    if (auto* t = std::get_if<Part::Token>(&p.v)) costly = costly | costly_part(t->name);
     if (auto* o = std::get_if<Part::Optional>(&p.v))
-      return std::ranges::any_of(o->parts, [&](const auto& q) {
-        auto* t = std::get_if<Part::Token>(&q);
-        return t && from_attributes(*t);
-      });
-    return false;
-  });
-  MapPtr map = load(path, attributes ? Attributes::Read : Attributes::Skip);
+      for (const auto& q : o->parts)
+        if (auto* t = std::get_if<Part::Token>(&q)) costly = costly | costly_part(t->name);
+  }
+  MapPtr map = load(path, costly);
   std::string out;
   for (const Part& part : parts) {
     if (auto* l = std::get_if<Part::Literal>(&part.v)) {

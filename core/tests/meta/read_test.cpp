@@ -173,8 +173,22 @@ TEST(Cache, ReadsOncePerModificationTime) {
   EXPECT_EQ(read_count(), before + 3);
 }
 
-// Attributes are asked for only by templates that use them; a map read without them is read again
-// for one that does, and then serves both.
+// Attributes and audio properties are asked for only by templates that use them; a map read
+// without them is read again for one that does, and then serves both.
+TEST(Cache, ReadsCostlyPartsWhenATemplateAsks) {
+  testing::TempDir dir;
+  fs::path f = dir / "song.mp3";
+  testing::write_file(f, testing::media::mp3({{"TIT2", "Night Drive"}}, 400));
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("{title}[ {duration}]", f), "Night Drive 0m10s");
+  fs::path g = dir / "other.mp3";
+  testing::write_file(g, testing::media::mp3({{"TIT2", "Day Drive"}}, 400));
+  EXPECT_EQ(expand("{title}", g), "Day Drive");
+  EXPECT_EQ(expand("{title} {duration} {bitrate} {samplerate} {channels}", g), "Day Drive 0m10s 128 44100 1");
+  EXPECT_EQ(expand("[{duration}]", g), "0m10s");
+  EXPECT_EQ(read_count(), before + 3);
+}
+
 TEST(Cache, ReadsAttributesWhenATemplateAsks) {
   testing::TempDir dir;
   fs::path f = dir / "a.txt";
