@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "meta/exif_plugin.h"
 #include "meta/read.h"
 #include "meta/readers.h"
 #include "meta/template.h"
+#include "platform/plugin.h"
 
 using namespace vorl;
 namespace fs = std::filesystem;
@@ -49,6 +51,18 @@ void One(benchmark::State& s) {
   });
 }
 
+void audio_all(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
+void audio_tags(const meta::Source& s, meta::Map& m) { meta::audio(s, m, meta::AudioProperties::Skip); }
+
+// Exiv2 itself, for files the small JPEG reader takes (meta::exif) and for those it leaves to it.
+void Exiv2(benchmark::State& s) {
+  static const auto* exiv2 = platform::plugin_table<meta::ExifPlugin>("exif");
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto src = meta::open_source(p); src && exiv2) exiv2->exif(*src, m);
+  });
+}
+
 void FinderAttributes(benchmark::State& s) {
   over_files(s, [](const fs::path& p) {
     benchmark::DoNotOptimize(meta::finder_tags(p));
@@ -62,7 +76,9 @@ void ExpandCached(benchmark::State& s) {
 
 BENCHMARK(Read);
 BENCHMARK(One<meta::exif>)->Name("Exif");
-BENCHMARK(One<meta::audio>)->Name("Audio");
+BENCHMARK(Exiv2);
+BENCHMARK(One<audio_all>)->Name("Audio");
+BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);

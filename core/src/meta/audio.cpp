@@ -46,8 +46,10 @@ constexpr Style kStyle = TagLib::AudioProperties::Average;
 bool at(std::string_view h, size_t off, std::string_view sig) { return h.substr(off, sig.size()) == sig; }
 
 // A TagLib file object on the stream, chosen from the first bytes; nothing when they name no
-// format we know.
-TagLib::File* by_content(const Source& src, TagLib::IOStream* io) {
+// format we know. Only MPEG audio leaves out its properties when they are not wanted: measuring
+// them walks the frames, and its tags are read the same without them.
+TagLib::File* by_content(const Source& src, TagLib::IOStream* io, AudioProperties properties) {
+  const bool mpeg_properties = properties == AudioProperties::Read;
   std::string_view h = src.head;
   auto* id3 = TagLib::ID3v2::FrameFactory::instance();
   // ISO media files start with ftyp; older QuickTime files go straight to another top-level box.
@@ -77,10 +79,10 @@ TagLib::File* by_content(const Source& src, TagLib::IOStream* io) {
                                         : platform::read_at(src.file, size, 4).value_or("");
       if (after == "fLaC") return new TagLib::FLAC::File(io, id3, true, kStyle);
     }
-    return new TagLib::MPEG::File(io, id3, true, kStyle);
+    return new TagLib::MPEG::File(io, id3, mpeg_properties, kStyle);
   }
   if (h.size() >= 2 && static_cast<unsigned char>(h[0]) == 0xFF && (static_cast<unsigned char>(h[1]) & 0xE0) == 0xE0)
-    return new TagLib::MPEG::File(io, id3, true, kStyle);
+    return new TagLib::MPEG::File(io, id3, mpeg_properties, kStyle);
   return nullptr;
 }
 
@@ -242,7 +244,7 @@ void tags(const Items& t, Map& m) {
 
 }  // namespace
 
-void audio_plugin::audio(const Source& src, Map& m) {
+void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_properties) {
   try {
     // A small file is parsed from the bytes already read.
     std::unique_ptr<TagLib::IOStream> io;
@@ -251,13 +253,14 @@ void audio_plugin::audio(const Source& src, Map& m) {
           TagLib::ByteVector(src.head.data(), static_cast<unsigned>(src.head.size())));
     else
       io = std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
-    std::unique_ptr<TagLib::File> detected(by_content(src, io.get()));
+    std::unique_ptr<TagLib::File> detected(by_content(src, io.get(), wanted_properties));
     TagLib::FileRef by_name;  // what TagLib makes of the extension, when the content said nothing
     if (!detected) by_name = TagLib::FileRef(src.path.c_str(), true, kStyle);
     TagLib::File* file = detected ? detected.get() : by_name.file();
-    const bool aac = adts(src, m);  // TagLib does not measure raw AAC streams
+    const bool wanted = wanted_properties == AudioProperties::Read;
+    const bool aac = wanted && adts(src, m);  // TagLib does not measure raw AAC streams
     if (!file || !file->isValid()) return;
-    if (!aac) properties(file->audioProperties(), m);
+    if (wanted && !aac) properties(file->audioProperties(), m);
     TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
     tags(Items{properties_of(tag)}, m);

@@ -8,11 +8,11 @@
 namespace vorl::meta {
 
 namespace audio_plugin {
-void audio(const Source& s, Map& m);
+void audio(const Source& s, Map& m, AudioProperties properties);
 }  // namespace audio_plugin
 
 struct AudioPlugin {
-  static constexpr uint32_t kVersion = 1;  // raise it whenever a member is added, removed or changed
+  static constexpr uint32_t kVersion = 2;  // raise it whenever a member is added, removed or changed
   uint32_t version;
   decltype(&audio_plugin::audio) audio;
 };

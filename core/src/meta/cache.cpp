@@ -15,6 +15,7 @@ namespace {
 
 struct Entry {
   std::optional<Instant> modified;
+  Costly costly;  // the parts it was read with
   MapPtr map;
 };
 
@@ -31,7 +32,7 @@ Cache& cache() {
 
 }  // namespace
 
-MapPtr load(const std::filesystem::path& p) {
+MapPtr load(const std::filesystem::path& p, Costly costly) {
   auto st = platform::status(p);
   std::optional<Instant> modified;
   if (st) modified = st->modified;
@@ -40,12 +41,15 @@ MapPtr load(const std::filesystem::path& p) {
   {
     std::lock_guard lock(c.mu);
     auto it = c.entries.find(key);
-    if (it != c.entries.end() && it->second.modified == modified) return it->second.map;
+    if (it != c.entries.end() && it->second.modified == modified) {
+      if (has(it->second.costly, costly)) return it->second.map;
+      costly = costly | it->second.costly;  // read again for both
+    }
   }
   // Read without the lock, so one slow file does not hold up the other threads.
-  auto map = std::make_shared<const Map>(read(p, st));
+  auto map = std::make_shared<const Map>(read(p, st, costly));
   std::lock_guard lock(c.mu);
-  c.entries.insert_or_assign(std::move(key), Entry{modified, map});
+  c.entries.insert_or_assign(std::move(key), Entry{modified, costly, map});
   return map;
 }
 

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "meta/read.h"
 #include "meta/value.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
 
-// From the cache, or read now. Never fails: what cannot be read is absent.
-MapPtr load(const std::filesystem::path& p);
+// From the cache, or read now. Never fails: what cannot be read is absent. A map read without a
+// costly part is read again when that part is asked for.
+MapPtr load(const std::filesystem::path& p, Costly costly = Costly::All);
 
 }  // namespace vorl::meta

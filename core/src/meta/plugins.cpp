@@ -10,18 +10,26 @@
 namespace vorl::meta {
 
 void exif(const Source& s, Map& m) {
+  if (jpeg_exif(s, m)) return;  // most photos: Exiv2 is not even loaded
   static const auto* p = platform::plugin_table<ExifPlugin>("exif");
   if (p) p->exif(s, m);
 }
 
 std::optional<Instant> date_taken(const fs::path& p) {
+  if (auto s = open_source(p)) {
+    Map m;
+    if (jpeg_exif(*s, m)) {
+      const Val* v = m.find("taken");
+      return v ? std::optional(std::get<Instant>(v->v)) : std::nullopt;
+    }
+  }
   static const auto* t = platform::plugin_table<ExifPlugin>("exif");
   return t ? t->date_taken(p) : std::nullopt;
 }
 
-void audio(const Source& s, Map& m) {
+void audio(const Source& s, Map& m, AudioProperties properties) {
   static const auto* p = platform::plugin_table<AudioPlugin>("audio");
-  if (p) p->audio(s, m);
+  if (p) p->audio(s, m, properties);
 }
 
 void pdf_info(const Source& s, Map& m) {

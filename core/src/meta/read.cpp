@@ -28,9 +28,16 @@ std::string join(const std::vector<std::string>& words) {
 
 uint64_t read_count() { return reads.load(); }
 
+Costly costly_part(std::string_view token) {
+  if (token == "opened" || token == "tags") return Costly::Attributes;
+  if (token == "duration" || token == "bitrate" || token == "samplerate" || token == "channels")
+    return Costly::AudioProperties;
+  return Costly::None;
+}
+
 Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
 
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -55,21 +62,23 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st) {
     m.set("modified", Val{st->modified});
   }
   // Linux keeps no date added, so "added" never has a value.
-  // Most files have no extended attributes: one question instead of three.
-  const bool attrs = platform::has_xattrs(p);
-  std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
-  if (auto t = attrs ? last_opened(p, accessed) : accessed) m.set("opened", Val{*t});
-  if (auto tags = attrs ? finder_tags(p) : std::nullopt; tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+  if (has(costly, Costly::Attributes)) {
+    // Most files have no extended attributes: one question instead of three.
+    const bool attrs = platform::has_xattrs(p);
+    std::optional<Instant> accessed = st ? std::optional(st->accessed) : std::nullopt;
+    if (auto t = attrs ? last_opened(p, accessed) : accessed) m.set("opened", Val{*t});
+    if (auto tags = attrs ? finder_tags(p) : std::nullopt; tags && !tags->empty()) m.set("tags", Val{join(*tags)});
+  }
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
   if (dir || !st || !st->is_regular) return m;
-  auto src = open_source(p);
+  auto src = open_source(p, st->size);
   if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {
     pdf_info(*src, m);
   } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
     mp4(*src, m);
-    audio(*src, m);
+    audio(*src, m, has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip);
   } else {
     exif(*src, m);
     if (!m.has("width")) png_size(*src, m);

@@ -3,15 +3,26 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 
 #include "meta/value.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
 
+// Keys that cost more than the rest, read only when a template uses them: those kept in extended
+// attributes ("opened", "tags": a system call for every file, even one without attributes), and
+// the audio properties ("duration", "bitrate", "samplerate", "channels": the tag reader walks the
+// audio frames for them). A set of these, as bits.
+enum class Costly : unsigned { None = 0, Attributes = 1, AudioProperties = 2, All = 3 };
+constexpr Costly operator|(Costly a, Costly b) { return Costly(unsigned(a) | unsigned(b)); }
+constexpr bool has(Costly set, Costly part) { return (unsigned(set) & unsigned(part)) == unsigned(part); }
+// The costly part a token needs, or None.
+Costly costly_part(std::string_view token);
+
 // Never fails: what cannot be read is absent. The second form takes the path's status already taken.
 Map read(const std::filesystem::path& p);
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st);
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly = Costly::All);
 
 // How many times read has run in this process (lets tests see that files are read once).
 uint64_t read_count();

@@ -25,9 +25,14 @@ struct Source {
 };
 // Nothing for a file that cannot be opened or is not a regular file.
 std::optional<Source> open_source(const fs::path& p);
+// For a regular file of `size` bytes by the status just taken (platform::open_in).
+std::optional<Source> open_source(const fs::path& p, uint64_t size);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
 void exif(const Source& s, Map& m);
+// The same for a plain JPEG, without Exiv2; false, with `m` untouched, for a file whose metadata
+// Exiv2 must read.
+bool jpeg_exif(const Source& s, Map& m);
 // The EXIF capture time (DateTimeOriginal, else DateTimeDigitized) as local wall-clock time.
 std::optional<Instant> date_taken(const fs::path& p);
 // Width and height from a PNG, GIF or JPEG header.
@@ -35,8 +40,10 @@ void png_size(const Source& s, Map& m);
 
 // Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
 void mp4(const Source& s, Map& m);
-// Audio properties and tags (artist, album, track, ...).
-void audio(const Source& s, Map& m);
+// Audio properties and tags (artist, album, track, ...); the properties may be left out where
+// reading them costs more than the tags.
+enum class AudioProperties { Read, Skip };
+void audio(const Source& s, Map& m, AudioProperties properties = AudioProperties::Read);
 // Properties of a raw AAC (ADTS) stream, which the tag reader does not measure; false when the
 // file is no such stream.
 bool adts(const Source& s, Map& m);

@@ -90,7 +90,14 @@ std::string expand(std::string_view tmpl, const std::filesystem::path& path) {
   auto parts = scan(tmpl);
   bool placeholders = std::ranges::any_of(parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
   if (!placeholders) return std::string(tmpl);
-  MapPtr map = load(path);
+  Costly costly = Costly::None;
+  for (const Part& p : parts) {
+    if (auto* t = std::get_if<Part::Token>(&p.v)) costly = costly | costly_part(t->name);
+    if (auto* o = std::get_if<Part::Optional>(&p.v))
+      for (const auto& q : o->parts)
+        if (auto* t = std::get_if<Part::Token>(&q)) costly = costly | costly_part(t->name);
+  }
+  MapPtr map = load(path, costly);
   std::string out;
   for (const Part& part : parts) {
     if (auto* l = std::get_if<Part::Literal>(&part.v)) {

@@ -77,6 +77,9 @@ struct InFile {
 };
 // Fails for anything but a regular file, without blocking on a FIFO or a device.
 Result<InFile> open_in(const fs::path& p);
+// For a path whose status was just taken and showed a regular file of `size` bytes: opens it
+// without asking for its status again (one system call fewer for each file a run reads).
+Result<InFile> open_in(const fs::path& p, uint64_t size);
 // Reads n bytes at offset; fewer only at the end of the file.
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
 

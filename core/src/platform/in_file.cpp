@@ -27,6 +27,14 @@ Result<InFile> open_in(const fs::path& p) {
   return f;
 }
 
+Result<InFile> open_in(const fs::path& p, uint64_t size) {
+  if (has_nul(p)) return std::unexpected(bad_path());
+  // Non-blocking, as above: the path may have become a FIFO since its status was taken.
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  return InFile(fd, size);
+}
+
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {
   // A size that a file declares for its own parts is never trusted with memory: nothing is
   // allocated beyond the file's end as it was when opened.

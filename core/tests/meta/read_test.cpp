@@ -173,6 +173,35 @@ TEST(Cache, ReadsOncePerModificationTime) {
   EXPECT_EQ(read_count(), before + 3);
 }
 
+// Attributes and audio properties are asked for only by templates that use them; a map read
+// without them is read again for one that does, and then serves both.
+TEST(Cache, ReadsCostlyPartsWhenATemplateAsks) {
+  testing::TempDir dir;
+  fs::path f = dir / "song.mp3";
+  testing::write_file(f, testing::media::mp3({{"TIT2", "Night Drive"}}, 400));
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("{title}[ {duration}]", f), "Night Drive 0m10s");
+  fs::path g = dir / "other.mp3";
+  testing::write_file(g, testing::media::mp3({{"TIT2", "Day Drive"}}, 400));
+  EXPECT_EQ(expand("{title}", g), "Day Drive");
+  EXPECT_EQ(expand("{title} {duration} {bitrate} {samplerate} {channels}", g), "Day Drive 0m10s 128 44100 1");
+  EXPECT_EQ(expand("[{duration}]", g), "0m10s");
+  EXPECT_EQ(read_count(), before + 3);
+}
+
+TEST(Cache, ReadsAttributesWhenATemplateAsks) {
+  testing::TempDir dir;
+  fs::path f = dir / "a.txt";
+  testing::write_file(f, "x");
+  if (!set_xattr(f, "user.xdg.tags", "Red, Work")) GTEST_SKIP() << "no user extended attributes here";
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("{name}[ {kind}]", f), "a document");
+  EXPECT_EQ(expand("{name}[ {tags}]", f), "a Red Work");
+  EXPECT_EQ(expand("[{opened:%Y} ]{tags}", f).size(), std::string("2026 Red Work").size());
+  EXPECT_EQ(expand("{name}", f), "a");
+  EXPECT_EQ(read_count(), before + 2);
+}
+
 TEST(Cache, SharedBetweenThreads) {
   testing::TempDir dir;
   std::vector<std::string> names;

@@ -1,0 +1,162 @@
+// The small JPEG EXIF reader against Exiv2: on every JPEG it accepts, it must find exactly what
+// Exiv2 finds, on real files and on damaged copies of them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "media.h"
+#include "meta/exif_plugin.h"
+#include "meta/readers.h"
+#include "meta/sniff.h"
+#include "platform/plugin.h"
+#include "testing.h"
+
+namespace vorl::meta {
+namespace {
+
+using namespace testing::media;
+
+fs::path corpus() {
+  const char* env = std::getenv("VORL_CORPUS");
+  return env ? env : "/work/shared/corpus";
+}
+
+// A source over bytes in memory, as the readers see a small file read whole.
+Source in_memory(std::string bytes) {
+  Source s{"in-memory.jpg", platform::InFile{}, std::move(bytes)};
+  s.file.size = s.head.size();
+  return s;
+}
+
+bool same(const Val& a, const Val& b) {
+  if (a.v.index() != b.v.index()) return false;
+  if (auto* x = std::get_if<double>(&a.v)) {
+    double y = std::get<double>(b.v);
+    return std::memcmp(x, &y, sizeof y) == 0 || (std::isnan(*x) && std::isnan(y));
+  }
+  if (auto* x = std::get_if<Instant>(&a.v)) return *x == std::get<Instant>(b.v);
+  return std::get<std::string>(a.v) == std::get<std::string>(b.v);
+}
+
+std::string shown(const Map& m) {
+  std::string out;
+  for (const auto& [k, v] : m.items) {
+    out += std::string(k) + "=";
+    if (auto* s = std::get_if<std::string>(&v.v)) out += *s;
+    else if (auto* d = std::get_if<double>(&v.v)) out += std::to_string(*d);
+    else out += std::to_string(std::get<Instant>(v.v).secs);
+    out += " ";
+  }
+  return out;
+}
+
+// Whether the small reader declined, or found what Exiv2 finds; `read` tells which.
+::testing::AssertionResult agrees(const std::string& bytes, bool* read = nullptr) {
+  static const auto* exiv2 = platform::plugin_table<ExifPlugin>("exif");
+  if (!exiv2) return ::testing::AssertionFailure() << "no Exiv2 plugin";
+  Source s = in_memory(bytes);
+  Map fast, slow;
+  const bool ours = jpeg_exif(s, fast);
+  if (read) *read = ours;
+  if (!ours) return ::testing::AssertionSuccess();
+  exiv2->exif(s, slow);
+  bool equal = fast.items.size() == slow.items.size();
+  for (size_t i = 0; equal && i < fast.items.size(); ++i)
+    equal = fast.items[i].first == slow.items[i].first && same(fast.items[i].second, slow.items[i].second);
+  if (equal) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "ours:  " << shown(fast) << "\nExiv2: " << shown(slow);
+}
+
+// Damaged copies: a few bytes of the first `span` changed, deterministically. Returns how many the
+// small reader read.
+int mutants(const std::string& bytes, size_t span, int count, uint32_t seed, const std::string& what) {
+  std::mt19937 rng(seed);
+  int read = 0;
+  span = std::min(span, bytes.size());
+  for (int i = 0; i < count; ++i) {
+    std::string b = bytes;
+    for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) {
+      size_t at = rng() % span;
+      static constexpr unsigned char kSpecial[] = {0x00, 0x01, 0x02, 0xFF, 0x7F, 0x80};
+      switch (rng() % 4) {
+        case 0: b[at] = static_cast<char>(rng()); break;
+        case 1: b[at] = static_cast<char>(kSpecial[rng() % std::size(kSpecial)]); break;
+        case 2: b[at] = static_cast<char>(b[at] + 1); break;
+        default: b[at] = static_cast<char>(b[at] - 1); break;
+      }
+    }
+    bool ours = false;
+    EXPECT_TRUE(agrees(b, &ours)) << what << ", mutant " << i;
+    read += ours;
+  }
+  return read;
+}
+
+std::string camera_photo() {
+  return jpeg(tiff(
+      {ascii(0x010F, "  Canon  "), ascii(0x0110, "Canon EOS R6"), u16(0x0112, 6), rational(0x011A, {{300, 1}})},
+      {rational(0x829A, {{1, 125}}), rational(0x829D, {{9, 5}}), u16(0x8827, 400),
+       ascii(0x9003, "2023:07:14 18:30:05"), ascii(0x9004, "2023:07:14 18:30:06"), u16(0x9209, 0x19),
+       rational(0x920A, {{50, 1}}), ascii(0x9291, "25"), u16(0xA001, 65535), u16(0xA002, 6000),
+       u16(0xA003, 4000), ascii(0xA430, "Jane Doe"), ascii(0xA434, "RF24-105mm F4 L IS USM")},
+      {ascii(0x0001, "S"), rational(0x0002, {{48, 1}, {51, 1}, {2424, 100}}), ascii(0x0003, "W"),
+       rational(0x0004, {{2, 1}, {21, 1}, {0, 1}}), u8(0x0005, 1), rational(0x0006, {{35, 1}})}));
+}
+
+TEST(JpegExif, ReadsPlainPhotosWithoutExiv2) {
+  for (const std::string& bytes : {camera_photo(), jpeg(tiff({ascii(0x010F, "Nikon")})), jpeg("")}) {
+    Map m;
+    Source s = in_memory(bytes);
+    EXPECT_TRUE(jpeg_exif(s, m));
+    EXPECT_TRUE(agrees(bytes));
+  }
+}
+
+TEST(JpegExif, DeclinesWhatExiv2ReadsItsOwnWay) {
+  const std::string photo = camera_photo();
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"maker note", jpeg(tiff({ascii(0x010F, "Canon")}, {ascii_raw(0x927C, std::string(16, 'x'))}))},
+      {"tags out of order", jpeg(tiff({ascii(0x0110, "R6"), ascii(0x010F, "Canon")}))},
+      {"orientation as text", jpeg(tiff({ascii(0x0112, "up")}))},
+      {"value beyond the segment", jpeg(tiff({ascii(0x010F, "Canon")}) .substr(0, 20))},
+      {"XMP segment", "\xFF\xD8\xFF\xE1" + std::string("\x00\x20http://ns.adobe.com/xap/1.0/\0\0", 32) + photo.substr(2)},
+      {"not a JPEG", photo.substr(1)},
+  };
+  for (const auto& c : cases) {
+    Map m;
+    Source s = in_memory(c.bytes);
+    EXPECT_FALSE(jpeg_exif(s, m)) << c.what;
+    EXPECT_TRUE(m.items.empty()) << c.what;
+  }
+}
+
+TEST(JpegExif, AgreesWithExiv2OnDamagedCopies) {
+  // Most damage leaves a file the small reader still reads, so the comparison is not idle.
+  EXPECT_GT(mutants(camera_photo(), 4096, 3000, 1, "camera photo"), 1000);
+  EXPECT_GT(mutants(jpeg(tiff({ascii(0x010F, "Nikon"), u16(0x0112, 1)}, {ascii(0x9003, "2020:01:02 03:04:05")})),
+                    4096, 1000, 2, "small photo"),
+            200);
+}
+
+TEST(JpegExif, AgreesWithExiv2OnRealFiles) {
+  fs::path root = corpus();
+  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+  uint32_t seed = 0;
+  for (auto& e : fs::recursive_directory_iterator(root)) {
+    if (!e.is_regular_file()) continue;
+    std::string bytes = testing::read_file(e.path());
+    if (!is_jpeg(bytes)) continue;
+    bytes.resize(std::min(bytes.size(), Source::kHead));
+    EXPECT_TRUE(agrees(bytes)) << e.path();
+    (void)mutants(bytes, 2048, 100, ++seed, e.path().string());
+  }
+}
+
+}  // namespace
+}  // namespace vorl::meta
