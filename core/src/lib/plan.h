@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lib/pipeline.h"
+#include "lib/split_path.h"
 
 namespace vorl {
 
@@ -16,7 +17,7 @@ enum class Problem { Empty, Illegal, TooLong, Duplicate, Exists };
 const char* problem_name(Problem p);
 
 struct Item {
-  fs::path from, to;
+  SplitPath from, to;
   std::optional<FileTimes> times;
   std::optional<Problem> problem;
 };
@@ -30,7 +31,7 @@ struct OutDir {
 using NameMap = std::unordered_map<std::string, std::string>;
 
 // progress, when given, counts the files whose names are made.
-std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline,
+std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline,
                              const NameMap& names, const std::optional<OutDir>& out,
                              std::atomic<size_t>* progress = nullptr);
 

@@ -33,30 +33,25 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
 }
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
-          const std::atomic<bool>& cancel, std::vector<fs::path>& out) {
+          const std::atomic<bool>& cancel, std::vector<SplitPath>& out) {
   if (cancel.load(std::memory_order_relaxed)) return;
   progress.store(out.size(), std::memory_order_relaxed);
   auto entries = platform::list_dir(folder);
   if (!entries) return;
   std::stable_sort(entries->begin(), entries->end(),
                    [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
-  // Each path is built as one string: appending to a path object takes the whole path apart again.
+  // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
-  const bool slash = !base.empty() && base.back() != '/';
-  for (const auto& e : *entries) {
+  const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
+  for (auto& e : *entries) {
     if (!opts.hidden && e.name[0] == '.') continue;
-    std::string text;
-    text.reserve(base.size() + 1 + e.name.size());
-    text.append(base);
-    if (slash) text.push_back('/');
-    text.append(e.name);
-    fs::path p(std::move(text));
     if (e.is_dir) {
       if (!opts.recursive) continue;
-      if (opts.folders) out.push_back(p);
+      fs::path p(*dir + e.name);
+      if (opts.folders) out.emplace_back(dir, e.name);
       walk(p, opts, progress, cancel, out);
     } else if (!opts.folders) {
-      out.push_back(std::move(p));
+      out.emplace_back(dir, std::move(e.name));
     }
   }
 }
@@ -95,11 +90,11 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
   }
 }
 
-std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
+std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
                                   std::atomic<size_t>& progress, const std::atomic<bool>& cancel) {
   std::unordered_set<std::string> set;
   for (const auto& p : given) set.insert(paths::normal(p));
-  std::vector<fs::path> out;
+  std::vector<SplitPath> out;
   for (const auto& p : given) {
     bool inside = false;
     for (auto up = paths::parent(p); up && !inside; up = paths::parent(*up)) inside = set.count(paths::normal(*up)) > 0;
@@ -118,13 +113,13 @@ std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const Expa
   return out;
 }
 
-std::vector<fs::path> expand(const std::vector<fs::path>& given, const ExpandOptions& opts) {
+std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOptions& opts) {
   std::atomic<size_t> progress{0};
   std::atomic<bool> cancel{false};
   return expand_with(given, opts, progress, cancel);
 }
 
-void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
+void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
   std::vector<size_t> order(files.size());
   std::iota(order.begin(), order.end(), 0);
@@ -132,7 +127,8 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
   std::vector<std::string> names(files.size());
   auto by_name = [&](size_t x, size_t y) { return natural_cmp(names[x], names[y]) < 0; };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
-    for (size_t i = 0; i < files.size(); ++i) names[i] = paths::file_name_text(files[i]);
+    for (size_t i = 0; i < files.size(); ++i)
+      names[i] = files[i].named() ? text::lossy(files[i].name) : paths::file_name_text(files[i]);
   }
   switch (key) {
     case SortBy::Name:
@@ -144,7 +140,7 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
       for (size_t i = 0; i < files.size(); ++i) {
         if (key == SortBy::Path) {
           auto up = paths::parent(files[i]);
-          first[i] = paths::lossy(up ? *up : files[i]);
+          first[i] = paths::lossy(up ? *up : files[i].path());
         } else {
           first[i] = text::lower(paths::extension(names[i]).value_or(""));
         }
@@ -170,7 +166,7 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
       });
     }
   }
-  std::vector<fs::path> sorted;
+  std::vector<SplitPath> sorted;
   sorted.reserve(files.size());
   for (size_t i : order) sorted.push_back(std::move(files[i]));
   if (descending) std::reverse(sorted.begin(), sorted.end());

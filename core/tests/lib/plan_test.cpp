@@ -90,7 +90,7 @@ TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
                 {(d / "c.txt").string(), "Photo.jpg"},
                 {(d / "d.txt").string(), "photo.JPG"},
                 {(d / "taken.txt").string(), "dangling"}};
-  std::vector<fs::path> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
+  std::vector<SplitPath> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
   auto items = preview_to(files, steps("[]"), names, std::nullopt);
   EXPECT_EQ(problems(items), (V{"-", "-", "-", "-", "-", "-", "Exists"}));  // this folder tells case apart
   platform::declare_case_insensitive({d.path});
@@ -141,7 +141,7 @@ TEST(Preview, NewTimes) {
 
 TEST(Preview, ManyTargetsInOneFolderSeeWhatIsThere) {
   TempDir d;
-  std::vector<fs::path> files;
+  std::vector<SplitPath> files;
   for (int i = 0; i < 400; ++i) {
     files.push_back(d / ("f" + std::to_string(i)));
     write_file(files.back(), "x");
@@ -162,7 +162,7 @@ TEST(Preview, CaseCountsWhereTheFolderTellsItApart) {
   for (size_t extra : {0, 300}) {
     TempDir d;
     for (const char* f : {"photo.jpg", "Photo.jpg", "Notes.txt", "a.txt"}) write_file(d / f, f);
-    std::vector<fs::path> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
+    std::vector<SplitPath> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
     for (size_t i = 0; i < extra; ++i) {  // enough files for the folder to be listed
       files.push_back(d / ("f" + std::to_string(i)));
       write_file(files.back(), "");
