@@ -176,7 +176,9 @@ int rename_run(RunSettings& s) {
   std::atomic<size_t> listed = 0, made = 0, done = 0;
   const std::atomic<bool> cancel = false;
   ticker.phase("files listed", &listed, 0);
-  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel);
+  Listings listings;
+  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel,
+                           &listings);
   if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p); });
   sort_files(files, s.sort, s.reverse);
   NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
@@ -185,7 +187,8 @@ int rename_run(RunSettings& s) {
   Pipeline pipeline = prepare(std::move(*s.steps));
   if (auto support = platform::support_dir()) content::use_support_dir(*support);
   ticker.phase("files read", &made, files.size());
-  auto items = preview_to(std::move(files), pipeline, names, out, &made);
+  auto items = preview_to(std::move(files), pipeline, names, out, &made, &listings);
+  listings = {};
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   ticker.clear();
   std::string failed;

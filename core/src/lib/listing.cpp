@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "base/text.h"
-#include "platform/fs.h"
 
 namespace vorl {
 
@@ -20,15 +19,23 @@ std::string_view key_at(const Listing& l, size_t i) {
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule) {
   auto entries = platform::list_dir(folder.empty() ? std::filesystem::path(".") : folder);
   if (!entries) return std::nullopt;
+  return listing_of(*entries, rule);
+}
+
+Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule) {
   Listing l;
   l.rule = rule;
-  l.starts.reserve(entries->size() + 1);
-  l.types.reserve(entries->size());
-  for (auto& e : *entries) {
+  l.starts.reserve(entries.size() + 1);
+  l.types.reserve(entries.size());
+  if (rule == CaseRule::Exact) {
+    size_t bytes = 0;
+    for (const auto& e : entries) bytes += e.name.size();
+    l.names.reserve(bytes);
+  }
+  for (const auto& e : entries) {
     l.starts.push_back(static_cast<uint32_t>(l.names.size()));
     l.names += rule == CaseRule::Fold ? text::lower(text::lossy(e.name)) : e.name;
     l.types.push_back(e.is_link ? EntryType::Link : e.is_dir ? EntryType::Folder : EntryType::File);
-    std::string().swap(e.name);
   }
   l.starts.push_back(static_cast<uint32_t>(l.names.size()));
   size_t size = 16;

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/entry_key.h"
+#include "platform/fs.h"
 
 namespace vorl {
 
@@ -25,6 +27,11 @@ struct Listing {
 
 // Nothing when the folder cannot be listed.
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule);
+Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule);
+
+// The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
+// preview asks these instead of reading the folders again.
+using Listings = std::unordered_map<const std::string*, Listing>;
 // The type of the entry of that name, compared by the folder's rule; nothing when there is none.
 std::optional<EntryType> find(const Listing& listing, std::string_view name);
 

@@ -113,7 +113,7 @@ std::optional<std::string_view> leaf_in(const SplitPath& p, const std::string& f
   return p.name;
 }
 
-Folders group_by_folder(const std::vector<SplitPath>& files) {
+Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
   Folders f;
   f.of.resize(files.size());
   f.folder_index.resize(files.size());
@@ -137,6 +137,10 @@ Folders group_by_folder(const std::vector<SplitPath>& files) {
           counts.push_back(0);
         }
         id = it->second;
+        // The walk's listing of the folder, when names in it compare as they are.
+        Folder& folder = f.all[id];
+        if (listed && file.named() && folder.rule == CaseRule::Exact && !folder.listing)
+          if (auto seen = listed->find(file.dir); seen != listed->end()) folder.listing = std::move(seen->second);
         if (file.named()) by_dir.emplace(file.dir, id);
       }
       if (file.named()) last_dir = file.dir, last = id;
@@ -145,7 +149,7 @@ Folders group_by_folder(const std::vector<SplitPath>& files) {
     f.folder_index[i] = counts[id]++;
   }
   for (size_t k = 0; k < f.all.size(); ++k)
-    if (counts[k] >= kListFilesAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
+    if (counts[k] >= kListFilesAbove && !f.all[k].listing) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
   return f;
 }
 
@@ -204,9 +208,9 @@ void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
 }  // namespace
 
 std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
-                             const std::optional<OutDir>& out, std::atomic<size_t>* progress) {
+                             const std::optional<OutDir>& out, std::atomic<size_t>* progress, Listings* listed) {
   const size_t n = files.size();
-  Folders folders = group_by_folder(files);
+  Folders folders = group_by_folder(files, listed);
   std::optional<Folder> out_folder;
   if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
   const std::string* out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : nullptr;

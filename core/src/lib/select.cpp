@@ -33,7 +33,7 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
 }
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
-          const std::atomic<bool>& cancel, std::vector<SplitPath>& out) {
+          const std::atomic<bool>& cancel, std::vector<SplitPath>& out, Listings* listed) {
   if (cancel.load(std::memory_order_relaxed)) return;
   progress.store(out.size(), std::memory_order_relaxed);
   auto entries = platform::list_dir(folder);
@@ -43,13 +43,14 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
+  if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
   for (auto& e : *entries) {
     if (!opts.hidden && e.name[0] == '.') continue;
     if (e.is_dir) {
       if (!opts.recursive) continue;
       fs::path p(*dir + e.name);
       if (opts.folders) out.emplace_back(dir, e.name);
-      walk(p, opts, progress, cancel, out);
+      walk(p, opts, progress, cancel, out, listed);
     } else if (!opts.folders) {
       out.emplace_back(dir, std::move(e.name));
     }
@@ -91,7 +92,8 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
 }
 
 std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
-                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel) {
+                                   std::atomic<size_t>& progress, const std::atomic<bool>& cancel,
+                                   Listings* listed) {
   std::unordered_set<std::string> set;
   for (const auto& p : given) set.insert(paths::normal(p));
   std::vector<SplitPath> out;
@@ -104,7 +106,7 @@ std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const Exp
         out.push_back(p);
         if (!opts.recursive) continue;
       }
-      walk(p, opts, progress, cancel, out);
+      walk(p, opts, progress, cancel, out, listed);
     } else {
       out.push_back(p);
     }

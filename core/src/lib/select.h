@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/listing.h"
 #include "lib/split_path.h"
 #include "lib/step.h"
 
@@ -21,8 +22,10 @@ struct ExpandOptions {
 };
 
 std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOptions& opts);
+// listed, when given, keeps each folder's listing for the preview.
 std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
-                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel);
+                                   std::atomic<size_t>& progress, const std::atomic<bool>& cancel,
+                                   Listings* listed = nullptr);
 
 void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending);
 
