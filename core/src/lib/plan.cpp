@@ -220,72 +220,82 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   auto source_rule = [&](size_t i) { return folders.all[folders.of[i]].rule; };
 
   const bool copying = out && out->copy;
+  // The items take the files over first, so that the list and the items are never both whole.
   std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
+  files = {};
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
-  auto hash_key = [](const fs::path& p, CaseRule rule) { return std::hash<std::string>{}(entry_key(p, rule)); };
+  std::vector<uint64_t> target_hash(n);
+  auto hash_key = [](const SplitPath& p, CaseRule rule) { return std::hash<std::string>{}(entry_key(p, rule)); };
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
+      Item& item = items[i];
       // Steps and readers take whole paths: built here for the file's turn, not kept.
-      const fs::path p = files[i].path();
+      const fs::path p = item.from.path();
       Ctx ctx{p, i, folders.folder_index[i]};
-      ctx.folder = listed_kind(files[i], folders.all[folders.of[i]]);
+      ctx.folder = listed_kind(item.from, folders.all[folders.of[i]]);
       std::string name;
       if (auto hit = names.empty() ? names.end() : names.find(paths::normal(p)); hit != names.end())
         name = hit->second;
       else
         name = new_name(pipeline, ctx);
-      Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
       if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
         item.problem = Problem::Empty;
-      item.to = target_of(files[i], p, name, out, out_dir);
-      targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
-      if (!copying) sources[i] = {hash_key(p, source_rule(i)), static_cast<uint32_t>(i)};
-      item.from = std::move(files[i]);
+      item.to = target_of(item.from, p, name, out, out_dir);
+      target_hash[i] = hash_key(item.to, target_rule(i));
+      targets[i] = {target_hash[i], static_cast<uint32_t>(i)};
+      if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
     }
     if (progress) progress->fetch_add(r.size(), std::memory_order_relaxed);
   });
-  files = {};
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   mark_duplicates(items, targets, target_rule);
+  targets = {};
   std::sort(sources.begin(), sources.end());
   auto is_source = [&](size_t i) {
+    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{target_hash[i], 0});
+    if (it == sources.end() || it->hash != target_hash[i]) return false;
     const std::string key = entry_key(items[i].to, target_rule(i));
-    const uint64_t h = std::hash<std::string>{}(key);
-    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{h, 0});
-    for (; it != sources.end() && it->hash == h; ++it)
+    for (; it != sources.end() && it->hash == target_hash[i]; ++it)
       if (entry_key(items[it->index].from, source_rule(it->index)) == key) return true;
     return false;
   };
-  std::vector<size_t> ask_disk;
-  for (size_t i = 0; i < n; ++i) {
-    Item& item = items[i];
-    if (item.problem) continue;
-    if (is_source(i)) {
-      // A source is renamed away before its target is needed only when it is no shallower: groups
-      // run deepest first, so a target that a shallower item is leaving is still occupied.
-      if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
-      continue;
+  std::vector<uint8_t> ask(n, 0);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t i = r.begin(); i != r.end(); ++i) {
+      Item& item = items[i];
+      if (item.problem) continue;
+      if (is_source(i)) {
+        // A source is renamed away before its target is needed only when it is no shallower: groups
+        // run deepest first, so a target that a shallower item is leaving is still occupied.
+        if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+        continue;
+      }
+      ask[i] = !(!item.times && same_path(item.from, item.to));
     }
-    if (!item.times && same_path(item.from, item.to)) continue;
-    ask_disk.push_back(i);
-    ++target_folder(i).asked;
-  }
+  });
   // Whether anything stands at a target (a final link not followed). Looking up a name that is not
   // there is slow on large folders, so a folder that many targets go into is listed once instead;
   // so is a folder that ignores case, whose names we then compare by our own rule.
-  for (size_t i : ask_disk) {
-    Folder& folder = target_folder(i);
-    if (!folder.listing && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold)) {
+  for (size_t i = 0; i < n; ++i) target_folder(i).asked += ask[i];
+  auto list_if_asked = [](Folder& folder) {
+    if (!folder.listing && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
       folder.listing = list_folder(folder.path, folder.rule);
-      folder.asked = 0;  // listed or not, asked only once
+  };
+  if (out_folder) list_if_asked(*out_folder);
+  else for (Folder& folder : folders.all) list_if_asked(folder);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t i = r.begin(); i != r.end(); ++i) {
+      if (!ask[i]) continue;
+      const Folder& folder = target_folder(i);
+      auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
+      const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
+      if (taken) items[i].problem = Problem::Exists;
     }
-    auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
-    const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
-    if (taken) items[i].problem = Problem::Exists;
-  }
+  });
   return items;
 }
 
