@@ -188,7 +188,7 @@ int rename_run(RunSettings& s) {
   if (auto support = platform::support_dir()) content::use_support_dir(*support);
   ticker.phase("files read", &made, files.size());
   auto items = preview_to(std::move(files), pipeline, names, out, &made, &listings);
-  listings = {};
+  Listings().swap(listings);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   ticker.clear();
   std::string failed;

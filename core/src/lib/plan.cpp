@@ -72,7 +72,7 @@ namespace {
 // A key's hash with the item it belongs to; sorted, equal hashes sit together and only those few
 // keys are ever compared in full.
 struct Hashed {
-  uint64_t hash;
+  uint32_t hash;  // half a hash: a million keys then share a few hashes, and only those are compared
   uint32_t index;
   bool operator<(const Hashed& o) const { return hash < o.hash || (hash == o.hash && index < o.index); }
 };
@@ -223,10 +223,12 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   // The items take the files over first, so that the list and the items are never both whole.
   std::vector<Item> items(n);
   for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
-  files = {};
+  std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
-  std::vector<uint64_t> target_hash(n);
-  auto hash_key = [](const SplitPath& p, CaseRule rule) { return std::hash<std::string>{}(entry_key(p, rule)); };
+  std::vector<uint32_t> target_hash(n);
+  auto hash_key = [](const SplitPath& p, CaseRule rule) {
+    return static_cast<uint32_t>(std::hash<std::string>{}(entry_key(p, rule)));
+  };
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
       Item& item = items[i];
@@ -253,7 +255,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   mark_duplicates(items, targets, target_rule);
-  targets = {};
+  std::vector<Hashed>().swap(targets);
   std::sort(sources.begin(), sources.end());
   auto is_source = [&](size_t i) {
     auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{target_hash[i], 0});

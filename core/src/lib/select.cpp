@@ -1,6 +1,7 @@
 #include "lib/select.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
@@ -125,16 +126,23 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
   std::vector<size_t> order(files.size());
   std::iota(order.begin(), order.end(), 0);
-  // Every key is computed once per path, never inside a comparison.
-  std::vector<std::string> names(files.size());
+  // Every key is computed once per path, never inside a comparison; a name that is already text is
+  // compared where it stands.
+  std::vector<std::string_view> names(files.size());
+  std::deque<std::string> made;  // the other names' text: a deque keeps them in place as it grows
   auto by_name = [&](size_t x, size_t y) { return natural_cmp(names[x], names[y]) < 0; };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
-    for (size_t i = 0; i < files.size(); ++i)
-      names[i] = files[i].named() ? text::lossy(files[i].name) : paths::file_name_text(files[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const SplitPath& f = files[i];
+      names[i] = f.named() && text::is_utf8(f.name) ? std::string_view(f.name)
+                 : f.named()                        ? made.emplace_back(text::lossy(f.name))
+                                                    : made.emplace_back(paths::file_name_text(f));
+    }
   }
   switch (key) {
     case SortBy::Name:
-      std::stable_sort(order.begin(), order.end(), by_name);
+      // Names often come in order already (a folder's names are listed in byte order).
+      if (!std::is_sorted(order.begin(), order.end(), by_name)) std::stable_sort(order.begin(), order.end(), by_name);
       break;
     case SortBy::Path:
     case SortBy::Kind: {
@@ -168,11 +176,19 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
       });
     }
   }
-  std::vector<SplitPath> sorted;
-  sorted.reserve(files.size());
-  for (size_t i : order) sorted.push_back(std::move(files[i]));
-  if (descending) std::reverse(sorted.begin(), sorted.end());
-  files = std::move(sorted);
+  // files[k] becomes the file at order[k], in place, one cycle of the permutation at a time.
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (order[i] == i) continue;
+    SplitPath first = std::move(files[i]);
+    size_t j = i;
+    for (size_t k = order[j]; k != i; j = k, k = order[j]) {
+      files[j] = std::move(files[k]);
+      order[j] = j;
+    }
+    files[j] = std::move(first);
+    order[j] = j;
+  }
+  if (descending) std::reverse(files.begin(), files.end());
 }
 
 }  // namespace vorl
