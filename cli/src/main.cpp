@@ -114,7 +114,7 @@ bool colour() {
 std::string shown_target(const Item& item, bool with_out) {
   if (with_out) return paths::show(item.to);
   if (item.problem != Problem::Illegal)
-    return paths::shown(item.to.named() ? item.to.name : paths::file_name(item.to).value_or(""));
+    return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to).value_or(""));
   const std::string whole = item.to.text();
   std::string_view to = whole;
   auto dir = paths::parent(item.from);

@@ -45,7 +45,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
   if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
-  for (auto& e : *entries) {
+  for (const auto& e : *entries) {
     if (!opts.hidden && e.name[0] == '.') continue;
     if (e.is_dir) {
       if (!opts.recursive) continue;
@@ -53,7 +53,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
       if (opts.folders) out.emplace_back(dir, e.name);
       walk(p, opts, progress, cancel, out, listed);
     } else if (!opts.folders) {
-      out.emplace_back(dir, std::move(e.name));
+      out.emplace_back(dir, e.name);
     }
   }
 }
