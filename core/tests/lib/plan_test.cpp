@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/path.h"
 #include "lib/plan.h"
 #include "platform/fs.h"
 #include "testing.h"
@@ -78,6 +79,19 @@ TEST(Preview, TargetsFolderPositionsAndOutDir) {
   auto out = preview_to({"x/a.jpg", "y/a.jpg"}, steps("[]"), {}, OutDir{d.path, false});
   EXPECT_EQ(out[0].to, d / "a.jpg");
   EXPECT_EQ(problems(out), (V{"Duplicate", "Duplicate"}));
+}
+
+// Paths written with "//" or "/./" keep their folder part as written, and still name one folder.
+TEST(Preview, OddlyWrittenPathsKeepTheirFolderAsWritten) {
+  TempDir d;
+  for (const char* f : {"f/a.txt", "f/b.txt", "f/taken.txt"}) write_file(d / f, f);
+  const std::string f = (d / "f").native();
+  const std::vector<SplitPath> files{fs::path(f + "//a.txt"), fs::path(f + "/./b.txt")};
+  auto items = preview_to(files, steps("[]"), {{f + "/a.txt", "same.txt"}, {f + "/b.txt", "same.txt"}}, std::nullopt);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(items[i].to, paths::with_file_name(files[i].path(), "same.txt"));
+  EXPECT_EQ(problems(items), (V{"Duplicate", "Duplicate"}));
+  items = preview_to(files, steps("[]"), {{f + "/a.txt", "taken.txt"}, {f + "/b.txt", "a.txt"}}, std::nullopt);
+  EXPECT_EQ(problems(items), (V{"Exists", "-"}));
 }
 
 TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
