@@ -39,13 +39,17 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   progress.store(out.size(), std::memory_order_relaxed);
   auto entries = platform::list_dir(folder);
   if (!entries) return;
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
+  // Names in a folder are unique, so any sort gives the one byte order; pointers move, entries stay.
+  std::vector<const platform::Entry*> sorted(entries->size());
+  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = &(*entries)[i];
+  std::sort(sorted.begin(), sorted.end(), [](const platform::Entry* a, const platform::Entry* b) { return a->name < b->name; });
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
   if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
-  for (const auto& e : *entries) {
+  if (out.capacity() < out.size() + sorted.size()) out.reserve(std::max(out.size() + sorted.size(), 2 * out.capacity()));
+  for (const platform::Entry* entry : sorted) {
+    const platform::Entry& e = *entry;
     if (!opts.hidden && e.name[0] == '.') continue;
     if (e.is_dir) {
       if (!opts.recursive) continue;
