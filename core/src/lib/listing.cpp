@@ -42,9 +42,10 @@ Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule) {
   while (size < 2 * l.types.size()) size *= 2;
   l.slots.assign(size, 0);
   for (size_t i = 0; i < l.types.size(); ++i) {
-    size_t at = hash(key_at(l, i)) & (size - 1);
+    const uint64_t h = hash(key_at(l, i));
+    size_t at = h & (size - 1);
     while (l.slots[at] != 0) at = (at + 1) & (size - 1);
-    l.slots[at] = static_cast<uint32_t>(i + 1);
+    l.slots[at] = (h & ~uint64_t{0xFFFFFFFF}) | (i + 1);
   }
   return l;
 }
@@ -53,8 +54,12 @@ std::optional<EntryType> find(const Listing& l, std::string_view name) {
   std::string folded;
   if (l.rule == CaseRule::Fold) name = folded = text::lower(text::lossy(name));
   const size_t mask = l.slots.size() - 1;
-  for (size_t at = hash(name) & mask; l.slots[at] != 0; at = (at + 1) & mask)
-    if (key_at(l, l.slots[at] - 1) == name) return l.types[l.slots[at] - 1];
+  const uint64_t h = hash(name), tag = h & ~uint64_t{0xFFFFFFFF};
+  for (size_t at = h & mask; l.slots[at] != 0; at = (at + 1) & mask) {
+    if ((l.slots[at] & ~uint64_t{0xFFFFFFFF}) != tag) continue;
+    const size_t i = (l.slots[at] & 0xFFFFFFFF) - 1;
+    if (key_at(l, i) == name) return l.types[i];
+  }
   return std::nullopt;
 }
 

@@ -22,7 +22,9 @@ struct Listing {
   std::string names;             // the entries' keys, one after the other
   std::vector<uint32_t> starts;  // where each key begins in names; one more at the end
   std::vector<EntryType> types;
-  std::vector<uint32_t> slots;   // open addressing: entry index + 1, 0 when free
+  // Open addressing: the key's hash's high half above entry index + 1; 0 when free. A name that
+  // is not there rarely gets past the hash, so its lookup seldom reads a key.
+  std::vector<uint64_t> slots;
 };
 
 // Nothing when the folder cannot be listed.
