@@ -56,8 +56,8 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
       case TimeSet::Keep: return current;
       case TimeSet::Created: return cur.created;
       case TimeSet::Modified: return cur.modified;
-      case TimeSet::Added: return date_added(ctx.path).value_or(current);
-      case TimeSet::Taken: return meta::date_taken(ctx.path).value_or(current);
+      case TimeSet::Added: return date_added(ctx.path()).value_or(current);
+      case TimeSet::Taken: return meta::date_taken(ctx.path()).value_or(current);
       case TimeSet::Now: return now();
     }
     return current;
@@ -155,12 +155,12 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
 
 // Where a new name goes: into the out folder, else beside the file. Built from the folder parts
 // already held where the name is a plain one; paths::join and with_file_name decide otherwise.
-SplitPath target_of(const SplitPath& from, const fs::path& p, const std::string& name,
-                    const std::optional<OutDir>& out, const std::string* out_dir) {
+SplitPath target_of(const SplitPath& from, const std::string& name, const std::optional<OutDir>& out,
+                    const std::string* out_dir) {
   const bool plain_name = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
   if (out) return plain_name ? SplitPath(out_dir, name) : SplitPath(paths::join(out->dir, name));
   if (plain_name && from.plain()) return SplitPath(from.dir, name);
-  return SplitPath(paths::with_file_name(p, name));
+  return SplitPath(paths::with_file_name(from.path(), name));
 }
 
 // Whether two paths name one entry, without building them where their folder parts are one.
@@ -232,20 +232,18 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
       Item& item = items[i];
-      // Steps and readers take whole paths: built here for the file's turn, not kept.
-      const fs::path p = item.from.path();
-      Ctx ctx{p, i, folders.folder_index[i]};
+      Ctx ctx{&item.from, i, folders.folder_index[i]};
       ctx.folder = listed_kind(item.from, folders.all[folders.of[i]]);
       std::string name;
-      if (auto hit = names.empty() ? names.end() : names.find(paths::normal(p)); hit != names.end())
+      if (auto hit = names.empty() ? names.end() : names.find(paths::normal_text(item.from.text())); hit != names.end())
         name = hit->second;
       else
         name = new_name(pipeline, ctx);
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
-      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
+      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(ctx.path()).value_or(""), name))
         item.problem = Problem::Empty;
-      item.to = target_of(item.from, p, name, out, out_dir);
+      item.to = target_of(item.from, name, out, out_dir);
       target_hash[i] = hash_key(item.to, target_rule(i));
       targets[i] = {target_hash[i], static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
