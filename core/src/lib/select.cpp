@@ -39,17 +39,35 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   progress.store(out.size(), std::memory_order_relaxed);
   auto entries = platform::list_dir(folder);
   if (!entries) return;
-  // Names in a folder are unique, so any sort gives the one byte order; pointers move, entries stay.
-  std::vector<const platform::Entry*> sorted(entries->size());
-  for (size_t i = 0; i < sorted.size(); ++i) sorted[i] = &(*entries)[i];
-  std::sort(sorted.begin(), sorted.end(), [](const platform::Entry* a, const platform::Entry* b) { return a->name < b->name; });
+  // Names in a folder are unique, so any sort gives the one byte order. The entries stay where they
+  // are; their first 16 bytes sort beside a pointer to them, and only names that agree that far
+  // are read.
+  struct Keyed {
+    uint64_t head, next;
+    const platform::Entry* entry;
+  };
+  auto bytes_at = [](std::string_view name, size_t at) {  // big-endian, so that numbers sort as bytes
+    uint64_t v = 0;
+    for (size_t i = at; i < at + 8; ++i) v = v << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+    return v;
+  };
+  std::vector<Keyed> sorted(entries->size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const std::string& name = (*entries)[i].name;
+    sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), &(*entries)[i]};
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    return a.entry->name < b.entry->name;
+  });
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
   if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
   if (out.capacity() < out.size() + sorted.size()) out.reserve(std::max(out.size() + sorted.size(), 2 * out.capacity()));
-  for (const platform::Entry* entry : sorted) {
-    const platform::Entry& e = *entry;
+  for (const Keyed& k : sorted) {
+    const platform::Entry& e = *k.entry;
     if (!opts.hidden && e.name[0] == '.') continue;
     if (e.is_dir) {
       if (!opts.recursive) continue;
