@@ -19,13 +19,13 @@ namespace {
 
 struct Folder {
   fs::path dir;
-  std::vector<fs::path> files;
+  std::vector<SplitPath> files;
   explicit Folder(size_t n) {
     char tmpl[] = "/tmp/vorl-plan-bench.XXXXXX";
     dir = ::mkdtemp(tmpl);
     for (size_t i = 0; i < n; ++i) {
       files.push_back(dir / ("IMG_" + std::to_string(100000 + i) + ".JPG"));
-      ::close(::open(files.back().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+      ::close(::open(files.back().text().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
   }
   ~Folder() { fs::remove_all(dir); }
@@ -50,7 +50,7 @@ BENCHMARK(Preview)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void ListingFind(benchmark::State& state) {
   auto listing = list_folder(folder().dir, state.range(0) ? CaseRule::Fold : CaseRule::Exact);
   std::vector<std::string> names;
-  for (const auto& f : folder().files) names.push_back(f.filename().string());
+  for (const auto& f : folder().files) names.emplace_back(f.name);
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(find(*listing, names[i++ % names.size()]));
   state.SetItemsProcessed(state.iterations());

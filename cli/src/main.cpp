@@ -2,6 +2,7 @@
 // (help, list, undo, rename) and turns errors into a message and status 1.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -112,8 +113,10 @@ bool colour() {
 // its last component alone would hide why it is illegal.
 std::string shown_target(const Item& item, bool with_out) {
   if (with_out) return paths::show(item.to);
-  if (item.problem != Problem::Illegal) return paths::shown(paths::file_name(item.to).value_or(""));
-  std::string_view to = item.to.native();
+  if (item.problem != Problem::Illegal)
+    return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to).value_or(""));
+  const std::string whole = item.to.text();
+  std::string_view to = whole;
   auto dir = paths::parent(item.from);
   if (dir && !dir->empty()) {
     std::string prefix = dir->native();
@@ -139,9 +142,14 @@ void print_preview(const std::vector<Item>& items, bool with_out) {
   const bool c = colour();
   const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
   std::string out;
-  out.reserve(items.size() * 64);
+  out.reserve(std::min<size_t>(items.size(), 1 << 14) * 64);
+  // A path's folder part and name are escaped apart (no sequence spans the "/"), each folder once.
+  const std::string* dir = nullptr;
+  std::string dir_shown;
   for (const auto& item : items) {
-    out += paths::show(item.from);
+    if (item.from.dir != dir) dir = item.from.dir, dir_shown = paths::shown(*dir);
+    out += dir_shown;
+    out += paths::shown(item.from.name);
     out += arrow;
     out += shown_target(item, with_out);
     if (item.problem) {
@@ -168,8 +176,10 @@ int rename_run(RunSettings& s) {
   std::atomic<size_t> listed = 0, made = 0, done = 0;
   const std::atomic<bool> cancel = false;
   ticker.phase("files listed", &listed, 0);
-  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel);
-  if (s.filter) std::erase_if(files, [&](const fs::path& p) { return !s.filter->matches(p); });
+  Listings listings;
+  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel,
+                           &listings);
+  if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p); });
   sort_files(files, s.sort, s.reverse);
   NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
   std::optional<OutDir> out;
@@ -177,7 +187,8 @@ int rename_run(RunSettings& s) {
   Pipeline pipeline = prepare(std::move(*s.steps));
   if (auto support = platform::support_dir()) content::use_support_dir(*support);
   ticker.phase("files read", &made, files.size());
-  auto items = preview_to(std::move(files), pipeline, names, out, &made);
+  auto items = preview_to(std::move(files), pipeline, names, out, &made, &listings);
+  Listings().swap(listings);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   ticker.clear();
   std::string failed;

@@ -50,6 +50,10 @@ std::string normal(const fs::path& p) {
   return out;
 }
 
+std::string normal_text(std::string path) {
+  return is_normal(path) ? path : normal(fs::path(std::move(path)));
+}
+
 bool same(const fs::path& a, const fs::path& b) {
   if (a.native() == b.native()) return true;
   if (is_normal(a.native()) && is_normal(b.native())) return false;  // each is its own normal form

@@ -13,6 +13,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> components(const fs::path& p);  // "/" is the first component of an absolute path
 std::string normal(const fs::path& p);  // components joined by "/": a key for equality and hashing
+std::string normal_text(std::string path);  // the same, without taking a path already normal apart
 bool is_normal(std::string_view s);      // whether s is its own normal form
 bool same(const fs::path& a, const fs::path& b);
 size_t depth(const fs::path& p);  // number of components

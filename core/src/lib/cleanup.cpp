@@ -206,7 +206,7 @@ void run(const step::Extension& s, const Prepared&, Work& w) {
       break;
     }
     case Ext::FromContent: {
-      const char* sniffed = meta::sniff_ext(w.ctx.path);
+      const char* sniffed = meta::sniff_ext(w.ctx.path());
       if (!sniffed) break;
       std::string current = text::lower(w.ext);
       if (current == "jpeg") current = "jpg";

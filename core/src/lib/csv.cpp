@@ -36,7 +36,7 @@ std::vector<std::string> fields(std::string_view line) {
 
 }  // namespace
 
-NameMap csv_names(std::string_view text, const std::vector<std::filesystem::path>& files) {
+NameMap csv_names(std::string_view text, const std::vector<SplitPath>& files) {
   std::unordered_map<std::string, std::string> table;  // old text -> new name
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -52,7 +52,8 @@ NameMap csv_names(std::string_view text, const std::vector<std::filesystem::path
 
   NameMap out;
   if (table.empty()) return out;
-  for (const auto& p : files) {
+  for (const auto& file : files) {
+    const std::filesystem::path p = file.path();
     const std::string name = paths::file_name_text(p);
     if (name.empty()) continue;
     auto it = table.find(paths::lossy(p));

@@ -8,6 +8,6 @@
 
 namespace vorl {
 
-NameMap csv_names(std::string_view text, const std::vector<std::filesystem::path>& files);
+NameMap csv_names(std::string_view text, const std::vector<SplitPath>& files);
 
 }  // namespace vorl

@@ -595,7 +595,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
       const std::string key = paths::normal(item->from);
       if (failed_sources.contains(key)) continue;
       auto it = final_of.find(key);
-      const fs::path& target = it == final_of.end() ? item->from : *it->second;
+      const fs::path& target = it == final_of.end() ? item->from.path() : *it->second;
       if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
         ++report.dated;
         dates_changed = true;

@@ -79,7 +79,7 @@ void run(const step::Number& s, const Prepared&, Work& w) {
 }
 
 void run(const step::Date& s, const Prepared&, Work& w) {
-  const fs::path& path = w.ctx.path;
+  const fs::path& path = w.ctx.path();
   auto or_created = [&](std::optional<Instant> t) { return t ? *t : w.ctx.times().created; };
   Instant t;
   switch (s.source) {
@@ -96,7 +96,7 @@ void run(const step::Date& s, const Prepared&, Work& w) {
 }
 
 void run(const step::Parent& s, const Prepared&, Work& w) {
-  std::optional<fs::path> folder = w.ctx.path;
+  std::optional<fs::path> folder = w.ctx.path();
   for (uint64_t up = std::max<uint64_t>(s.levels, 1); up > 0 && folder; --up) folder = paths::parent(*folder);
   if (!folder) return;
   auto name = paths::file_name(*folder);
@@ -107,7 +107,7 @@ void run(const step::Parent& s, const Prepared&, Work& w) {
 void run(const step::Times&, const Prepared&, Work&) {}
 
 void run(const step::Content& s, const Prepared&, Work& w) {
-  auto d = content::describe(w.ctx.path, s.mode, s.words);
+  auto d = content::describe(w.ctx.path(), s.mode, s.words);
   if (!d || d->empty()) return;
   if (w.stem.empty()) w.stem = std::move(*d);
   else w.stem = insert(w.stem, *d, s.sep, s.pos);

@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "base/text.h"
-#include "platform/fs.h"
 
 namespace vorl {
 
@@ -20,24 +19,33 @@ std::string_view key_at(const Listing& l, size_t i) {
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule) {
   auto entries = platform::list_dir(folder.empty() ? std::filesystem::path(".") : folder);
   if (!entries) return std::nullopt;
+  return listing_of(*entries, rule);
+}
+
+Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule) {
   Listing l;
   l.rule = rule;
-  l.starts.reserve(entries->size() + 1);
-  l.types.reserve(entries->size());
-  for (auto& e : *entries) {
+  l.starts.reserve(entries.size() + 1);
+  l.types.reserve(entries.size());
+  if (rule == CaseRule::Exact) {
+    size_t bytes = 0;
+    for (const auto& e : entries) bytes += e.name.size();
+    l.names.reserve(bytes);
+  }
+  for (const auto& e : entries) {
     l.starts.push_back(static_cast<uint32_t>(l.names.size()));
     l.names += rule == CaseRule::Fold ? text::lower(text::lossy(e.name)) : e.name;
     l.types.push_back(e.is_link ? EntryType::Link : e.is_dir ? EntryType::Folder : EntryType::File);
-    std::string().swap(e.name);
   }
   l.starts.push_back(static_cast<uint32_t>(l.names.size()));
   size_t size = 16;
   while (size < 2 * l.types.size()) size *= 2;
   l.slots.assign(size, 0);
   for (size_t i = 0; i < l.types.size(); ++i) {
-    size_t at = hash(key_at(l, i)) & (size - 1);
+    const uint64_t h = hash(key_at(l, i));
+    size_t at = h & (size - 1);
     while (l.slots[at] != 0) at = (at + 1) & (size - 1);
-    l.slots[at] = static_cast<uint32_t>(i + 1);
+    l.slots[at] = (h & ~uint64_t{0xFFFFFFFF}) | (i + 1);
   }
   return l;
 }
@@ -46,8 +54,12 @@ std::optional<EntryType> find(const Listing& l, std::string_view name) {
   std::string folded;
   if (l.rule == CaseRule::Fold) name = folded = text::lower(text::lossy(name));
   const size_t mask = l.slots.size() - 1;
-  for (size_t at = hash(name) & mask; l.slots[at] != 0; at = (at + 1) & mask)
-    if (key_at(l, l.slots[at] - 1) == name) return l.types[l.slots[at] - 1];
+  const uint64_t h = hash(name), tag = h & ~uint64_t{0xFFFFFFFF};
+  for (size_t at = h & mask; l.slots[at] != 0; at = (at + 1) & mask) {
+    if ((l.slots[at] & ~uint64_t{0xFFFFFFFF}) != tag) continue;
+    const size_t i = (l.slots[at] & 0xFFFFFFFF) - 1;
+    if (key_at(l, i) == name) return l.types[i];
+  }
   return std::nullopt;
 }
 

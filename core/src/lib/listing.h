@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "lib/entry_key.h"
+#include "platform/fs.h"
 
 namespace vorl {
 
@@ -20,11 +22,18 @@ struct Listing {
   std::string names;             // the entries' keys, one after the other
   std::vector<uint32_t> starts;  // where each key begins in names; one more at the end
   std::vector<EntryType> types;
-  std::vector<uint32_t> slots;   // open addressing: entry index + 1, 0 when free
+  // Open addressing: the key's hash's high half above entry index + 1; 0 when free. A name that
+  // is not there rarely gets past the hash, so its lookup seldom reads a key.
+  std::vector<uint64_t> slots;
 };
 
 // Nothing when the folder cannot be listed.
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule);
+Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule);
+
+// The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
+// preview asks these instead of reading the folders again.
+using Listings = std::unordered_map<const std::string*, Listing>;
 // The type of the entry of that name, compared by the folder's rule; nothing when there is none.
 std::optional<EntryType> find(const Listing& listing, std::string_view name);
 

@@ -7,10 +7,20 @@
 
 namespace vorl {
 
+const fs::path& Ctx::path() {
+  if (!built) built = file->path();
+  return *built;
+}
+
+std::string Ctx::name_text() {
+  if (file && file->named()) return text::lossy(file->name);
+  return paths::file_name_text(path());
+}
+
 FileTimes Ctx::times() {
   if (!cell) {
     Instant now = vorl::now();
-    auto st = platform::status(path);
+    auto st = platform::status(path());
     if (!st) cell = FileTimes{now, now};
     else cell = FileTimes{st->created.value_or(now), st->modified};
   }
@@ -26,7 +36,10 @@ Pipeline prepare(std::vector<Step> steps) {
 }
 
 std::pair<std::string, std::string> split(const fs::path& p, IsFolder folder) {
-  std::string name = paths::file_name_text(p);
+  return split_name(paths::file_name_text(p), folder);
+}
+
+std::pair<std::string, std::string> split_name(std::string name, IsFolder folder) {
   if (folder == IsFolder::Yes) return {std::move(name), {}};
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return {std::move(name), {}};
@@ -41,8 +54,8 @@ void apply(const Step& step, const Prepared& prepared, std::string& stem, std::s
 }
 
 std::string new_name(const Pipeline& pipeline, Ctx& ctx) {
-  if (!ctx.folder) ctx.folder = platform::is_dir(ctx.path) ? IsFolder::Yes : IsFolder::No;
-  auto [stem, ext] = split(ctx.path, *ctx.folder);
+  if (!ctx.folder) ctx.folder = platform::is_dir(ctx.path()) ? IsFolder::Yes : IsFolder::No;
+  auto [stem, ext] = split_name(ctx.name_text(), *ctx.folder);
   for (size_t i = 0; i < pipeline.steps.size(); ++i) apply(pipeline.steps[i], pipeline.prepared[i], stem, ext, ctx);
   if (ext.empty()) return stem;
   stem.push_back('.');

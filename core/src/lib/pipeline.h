@@ -10,6 +10,7 @@
 
 #include "base/regex.h"
 #include "base/time.h"
+#include "lib/split_path.h"
 #include "lib/step.h"
 
 namespace vorl {
@@ -24,13 +25,23 @@ struct FileTimes {
 enum class IsFolder : bool { No, Yes };
 
 struct Ctx {
-  const fs::path& path;
+  Ctx(fs::path p, size_t index = 0, size_t folder_index = 0)
+      : index(index), folder_index(folder_index), built(std::move(p)) {}
+  // A file of the preview, which outlives the Ctx: its whole path is built only if a step asks.
+  Ctx(const SplitPath* file, size_t index, size_t folder_index)
+      : index(index), folder_index(folder_index), file(file) {}
   size_t index = 0;
   size_t folder_index = 0;
   std::optional<FileTimes> cell = {};
   std::optional<IsFolder> folder = {};  // when the caller knows it (from a listing); else asked of the disk
+  const fs::path& path();
+  std::string name_text();  // paths::file_name_text of the path
   // The file's (created, modified), read once; what cannot be read is the current time.
   FileTimes times();
+
+ private:
+  const SplitPath* file = nullptr;
+  std::optional<fs::path> built;
 };
 
 // What a step needs that does not depend on the file: built once per run, shared by all threads.
@@ -49,6 +60,7 @@ Pipeline prepare(std::vector<Step> steps);
 
 // (stem, ext) of a path's name; folders are all stem.
 std::pair<std::string, std::string> split(const fs::path& p, IsFolder folder);
+std::pair<std::string, std::string> split_name(std::string name, IsFolder folder);  // of a name as text
 std::string new_name(const Pipeline& pipeline, Ctx& ctx);
 void apply(const Step& step, const Prepared& prepared, std::string& stem, std::string& ext, Ctx& ctx);
 std::string insert(std::string_view stem, std::string_view text, std::string_view sep, Pos pos);

@@ -56,8 +56,8 @@ std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline) {
       case TimeSet::Keep: return current;
       case TimeSet::Created: return cur.created;
       case TimeSet::Modified: return cur.modified;
-      case TimeSet::Added: return date_added(ctx.path).value_or(current);
-      case TimeSet::Taken: return meta::date_taken(ctx.path).value_or(current);
+      case TimeSet::Added: return date_added(ctx.path()).value_or(current);
+      case TimeSet::Taken: return meta::date_taken(ctx.path()).value_or(current);
       case TimeSet::Now: return now();
     }
     return current;
@@ -72,7 +72,7 @@ namespace {
 // A key's hash with the item it belongs to; sorted, equal hashes sit together and only those few
 // keys are ever compared in full.
 struct Hashed {
-  uint64_t hash;
+  uint32_t hash;  // half a hash: a million keys then share a few hashes, and only those are compared
   uint32_t index;
   bool operator<(const Hashed& o) const { return hash < o.hash || (hash == o.hash && index < o.index); }
 };
@@ -99,63 +99,78 @@ struct Folders {
   std::vector<uint32_t> folder_index;  // per file: its position among the files of its folder
 };
 
-// The folder part of a path in normal form (no "//", "/." or trailing "/") whose last component is a
-// plain name, without taking the path apart; nothing for any other path.
-std::optional<std::string_view> folder_text(const std::string& s) {
-  if (s.empty() || s.back() == '/') return std::nullopt;
-  const size_t slash = s.rfind('/');
-  const std::string_view leaf = slash == std::string::npos ? std::string_view(s) : std::string_view(s).substr(slash + 1);
-  if (leaf == "." || leaf == "..") return std::nullopt;
-  if (slash == std::string::npos) return std::string_view();
-  return slash == 0 ? std::string_view("/") : std::string_view(s).substr(0, slash);
-}
-
 std::string folder_of(const fs::path& p) {
   auto up = paths::parent(p);
   return up ? paths::normal(*up) : std::string();
 }
 
-// The name of p when p is that name directly in folder (as the paths the planner builds are).
-std::optional<std::string_view> leaf_in(const fs::path& p, const std::string& folder) {
-  const std::string& s = p.native();
-  const size_t skip = folder.empty() ? 0 : folder == "/" ? 1 : folder.size() + 1;
-  if (s.size() <= skip || s.compare(0, folder.size(), folder) != 0) return std::nullopt;
-  if (!folder.empty() && folder != "/" && s[folder.size()] != '/') return std::nullopt;
-  const std::string_view leaf = std::string_view(s).substr(skip);
-  if (leaf.find('/') != std::string_view::npos || leaf == "." || leaf == "..") return std::nullopt;
-  return leaf;
+// The name of p when p is that name directly in folder (given in normal form).
+std::optional<std::string_view> leaf_in(const SplitPath& p, const std::string& folder) {
+  if (!p.named()) return std::nullopt;
+  const std::string& dir = *p.dir;
+  if (folder.empty() || folder == "/") return dir == folder ? std::optional<std::string_view>(p.name) : std::nullopt;
+  if (dir.size() != folder.size() + 1 || !dir.starts_with(folder)) return std::nullopt;
+  return p.name;
 }
 
-Folders group_by_folder(const std::vector<fs::path>& files) {
+Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
   Folders f;
   f.of.resize(files.size());
   f.folder_index.resize(files.size());
   std::unordered_map<std::string, uint32_t> ids;
+  // A file's folder follows from its folder part alone when its name is a plain name.
+  std::unordered_map<const std::string*, uint32_t> by_dir;
   std::vector<uint32_t> counts;
-  uint32_t last = 0;  // files of one folder mostly come one after the other
+  const std::string* last_dir = nullptr;  // files of one folder mostly come one after the other
+  uint32_t last = 0;
   for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& s = files[i].native();
-    auto quick = s.find("/.") == std::string::npos && s.find("//") == std::string::npos ? folder_text(s) : std::nullopt;
+    const SplitPath& file = files[i];
     uint32_t id = last;
-    if (!quick || f.all.empty() || *quick != f.all[last].path) {
-      std::string folder = quick ? std::string(*quick) : folder_of(files[i]);
-      auto [it, added] = ids.try_emplace(std::move(folder), static_cast<uint32_t>(f.all.size()));
-      if (added) {
-        f.all.push_back({it->first, case_rule(it->first)});
-        counts.push_back(0);
+    if (!file.named() || file.dir != last_dir) {
+      auto known = file.named() ? by_dir.find(file.dir) : by_dir.end();
+      if (known != by_dir.end()) {
+        id = known->second;
+      } else {
+        auto [it, added] = ids.try_emplace(folder_of(file), static_cast<uint32_t>(f.all.size()));
+        if (added) {
+          f.all.push_back({it->first, case_rule(it->first)});
+          counts.push_back(0);
+        }
+        id = it->second;
+        // The walk's listing of the folder, when names in it compare as they are.
+        Folder& folder = f.all[id];
+        if (listed && file.named() && folder.rule == CaseRule::Exact && !folder.listing)
+          if (auto seen = listed->find(file.dir); seen != listed->end()) folder.listing = std::move(seen->second);
+        if (file.named()) by_dir.emplace(file.dir, id);
       }
-      id = last = it->second;
+      if (file.named()) last_dir = file.dir, last = id;
     }
     f.of[i] = id;
     f.folder_index[i] = counts[id]++;
   }
   for (size_t k = 0; k < f.all.size(); ++k)
-    if (counts[k] >= kListFilesAbove) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
+    if (counts[k] >= kListFilesAbove && !f.all[k].listing) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
   return f;
 }
 
+// Where a new name goes: into the out folder, else beside the file. Built from the folder parts
+// already held where the name is a plain one; paths::join and with_file_name decide otherwise.
+SplitPath target_of(const SplitPath& from, const std::string& name, const std::optional<OutDir>& out,
+                    const std::string* out_dir) {
+  const bool plain_name = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+  if (out) return plain_name ? SplitPath(out_dir, name) : SplitPath(paths::join(out->dir, name));
+  if (plain_name && from.plain()) return SplitPath(from.dir, name);
+  return SplitPath(paths::with_file_name(from.path(), name));
+}
+
+// Whether two paths name one entry, without building them where their folder parts are one.
+bool same_path(const SplitPath& a, const SplitPath& b) {
+  if (a.dir == b.dir && a.named() && b.named()) return a.name == b.name;
+  return paths::same(a, b);
+}
+
 // Whether a file is a folder, when its folder's listing says so without following a link.
-std::optional<IsFolder> listed_kind(const fs::path& p, const Folder& folder) {
+std::optional<IsFolder> listed_kind(const SplitPath& p, const Folder& folder) {
   if (!folder.listing) return std::nullopt;
   auto leaf = leaf_in(p, folder.path);
   if (!leaf) return std::nullopt;
@@ -192,83 +207,95 @@ void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
 
 }  // namespace
 
-std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline, const NameMap& names,
-                             const std::optional<OutDir>& out, std::atomic<size_t>* progress) {
+std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
+                             const std::optional<OutDir>& out, std::atomic<size_t>* progress, Listings* listed) {
   const size_t n = files.size();
-  Folders folders = group_by_folder(files);
+  Folders folders = group_by_folder(files, listed);
   std::optional<Folder> out_folder;
   if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
+  const std::string* out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : nullptr;
   // Targets are named in the out folder, else in their source's folder.
   auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.of[i]]; };
   auto target_rule = [&](size_t i) { return target_folder(i).rule; };
   auto source_rule = [&](size_t i) { return folders.all[folders.of[i]].rule; };
 
   const bool copying = out && out->copy;
+  // The items take the files over first, so that the list and the items are never both whole.
   std::vector<Item> items(n);
+  for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
+  std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
-  auto hash_key = [](const fs::path& p, CaseRule rule) { return std::hash<std::string>{}(entry_key(p, rule)); };
+  std::vector<uint32_t> target_hash(n);
+  auto hash_key = [](const SplitPath& p, CaseRule rule) {
+    return static_cast<uint32_t>(std::hash<std::string>{}(entry_key(p, rule)));
+  };
   tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
     for (size_t i = r.begin(); i != r.end(); ++i) {
-      const fs::path& p = files[i];
-      Ctx ctx{p, i, folders.folder_index[i]};
-      ctx.folder = listed_kind(p, folders.all[folders.of[i]]);
+      Item& item = items[i];
+      Ctx ctx{&item.from, i, folders.folder_index[i]};
+      ctx.folder = listed_kind(item.from, folders.all[folders.of[i]]);
       std::string name;
-      if (auto hit = names.empty() ? names.end() : names.find(paths::normal(p)); hit != names.end())
+      if (auto hit = names.empty() ? names.end() : names.find(paths::normal_text(item.from.text())); hit != names.end())
         name = hit->second;
       else
         name = new_name(pipeline, ctx);
-      Item& item = items[i];
       item.times = new_times(ctx, pipeline);
       item.problem = name_problem(name);
-      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(p).value_or(""), name))
+      if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(ctx.path()).value_or(""), name))
         item.problem = Problem::Empty;
-      item.to = out ? paths::join(out->dir, name) : paths::with_file_name(p, name);
-      targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
-      if (!copying) sources[i] = {hash_key(p, source_rule(i)), static_cast<uint32_t>(i)};
-      item.from = std::move(files[i]);
+      item.to = target_of(item.from, name, out, out_dir);
+      target_hash[i] = hash_key(item.to, target_rule(i));
+      targets[i] = {target_hash[i], static_cast<uint32_t>(i)};
+      if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
     }
     if (progress) progress->fetch_add(r.size(), std::memory_order_relaxed);
   });
-  files = {};
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   mark_duplicates(items, targets, target_rule);
+  std::vector<Hashed>().swap(targets);
   std::sort(sources.begin(), sources.end());
   auto is_source = [&](size_t i) {
+    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{target_hash[i], 0});
+    if (it == sources.end() || it->hash != target_hash[i]) return false;
     const std::string key = entry_key(items[i].to, target_rule(i));
-    const uint64_t h = std::hash<std::string>{}(key);
-    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{h, 0});
-    for (; it != sources.end() && it->hash == h; ++it)
+    for (; it != sources.end() && it->hash == target_hash[i]; ++it)
       if (entry_key(items[it->index].from, source_rule(it->index)) == key) return true;
     return false;
   };
-  std::vector<size_t> ask_disk;
-  for (size_t i = 0; i < n; ++i) {
-    Item& item = items[i];
-    if (item.problem) continue;
-    if (is_source(i)) {
-      // A source is renamed away before its target is needed only when it is no shallower: groups
-      // run deepest first, so a target that a shallower item is leaving is still occupied.
-      if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
-      continue;
+  std::vector<uint8_t> ask(n, 0);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t i = r.begin(); i != r.end(); ++i) {
+      Item& item = items[i];
+      if (item.problem) continue;
+      if (is_source(i)) {
+        // A source is renamed away before its target is needed only when it is no shallower: groups
+        // run deepest first, so a target that a shallower item is leaving is still occupied.
+        if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+        continue;
+      }
+      ask[i] = !(!item.times && same_path(item.from, item.to));
     }
-    if (!item.times && paths::same(item.from, item.to)) continue;
-    ask_disk.push_back(i);
-    ++target_folder(i).asked;
-  }
+  });
   // Whether anything stands at a target (a final link not followed). Looking up a name that is not
   // there is slow on large folders, so a folder that many targets go into is listed once instead;
   // so is a folder that ignores case, whose names we then compare by our own rule.
-  for (size_t i : ask_disk) {
-    Folder& folder = target_folder(i);
-    if (!folder.listing && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold)) {
+  for (size_t i = 0; i < n; ++i) target_folder(i).asked += ask[i];
+  auto list_if_asked = [](Folder& folder) {
+    if (!folder.listing && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
       folder.listing = list_folder(folder.path, folder.rule);
-      folder.asked = 0;  // listed or not, asked only once
+  };
+  if (out_folder) list_if_asked(*out_folder);
+  else for (Folder& folder : folders.all) list_if_asked(folder);
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
+    for (size_t i = r.begin(); i != r.end(); ++i) {
+      if (!ask[i]) continue;
+      const Folder& folder = target_folder(i);
+      auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
+      const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
+      if (taken) items[i].problem = Problem::Exists;
     }
-    auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
-    const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
-    if (taken) items[i].problem = Problem::Exists;
-  }
+  });
   return items;
 }
 

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "lib/listing.h"
 #include "lib/pipeline.h"
+#include "lib/split_path.h"
 
 namespace vorl {
 
@@ -16,7 +18,7 @@ enum class Problem { Empty, Illegal, TooLong, Duplicate, Exists };
 const char* problem_name(Problem p);
 
 struct Item {
-  fs::path from, to;
+  SplitPath from, to;
   std::optional<FileTimes> times;
   std::optional<Problem> problem;
 };
@@ -29,10 +31,11 @@ struct OutDir {
 // New names from a CSV list, keyed by paths::normal of the file's path.
 using NameMap = std::unordered_map<std::string, std::string>;
 
-// progress, when given, counts the files whose names are made.
-std::vector<Item> preview_to(std::vector<fs::path> files, const Pipeline& pipeline,
+// progress, when given, counts the files whose names are made; listed, when given, has folders
+// already listed (taken from it).
+std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline,
                              const NameMap& names, const std::optional<OutDir>& out,
-                             std::atomic<size_t>* progress = nullptr);
+                             std::atomic<size_t>* progress = nullptr, Listings* listed = nullptr);
 
 // Dates planned by the last Times step, or nothing when they would not change.
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);

@@ -1,6 +1,7 @@
 #include "lib/select.h"
 
 #include <algorithm>
+#include <deque>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
@@ -33,30 +34,48 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
 }
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
-          const std::atomic<bool>& cancel, std::vector<fs::path>& out) {
+          const std::atomic<bool>& cancel, std::vector<SplitPath>& out, Listings* listed) {
   if (cancel.load(std::memory_order_relaxed)) return;
   progress.store(out.size(), std::memory_order_relaxed);
   auto entries = platform::list_dir(folder);
   if (!entries) return;
-  std::stable_sort(entries->begin(), entries->end(),
-                   [](const platform::Entry& a, const platform::Entry& b) { return a.name < b.name; });
-  // Each path is built as one string: appending to a path object takes the whole path apart again.
+  // Names in a folder are unique, so any sort gives the one byte order. The entries stay where they
+  // are; their first 16 bytes sort beside a pointer to them, and only names that agree that far
+  // are read.
+  struct Keyed {
+    uint64_t head, next;
+    const platform::Entry* entry;
+  };
+  auto bytes_at = [](std::string_view name, size_t at) {  // big-endian, so that numbers sort as bytes
+    uint64_t v = 0;
+    for (size_t i = at; i < at + 8; ++i) v = v << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
+    return v;
+  };
+  std::vector<Keyed> sorted(entries->size());
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    const std::string& name = (*entries)[i].name;
+    sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), &(*entries)[i]};
+  }
+  std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    return a.entry->name < b.entry->name;
+  });
+  // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
-  const bool slash = !base.empty() && base.back() != '/';
-  for (const auto& e : *entries) {
+  const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
+  if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
+  if (out.capacity() < out.size() + sorted.size()) out.reserve(std::max(out.size() + sorted.size(), 2 * out.capacity()));
+  for (const Keyed& k : sorted) {
+    const platform::Entry& e = *k.entry;
     if (!opts.hidden && e.name[0] == '.') continue;
-    std::string text;
-    text.reserve(base.size() + 1 + e.name.size());
-    text.append(base);
-    if (slash) text.push_back('/');
-    text.append(e.name);
-    fs::path p(std::move(text));
     if (e.is_dir) {
       if (!opts.recursive) continue;
-      if (opts.folders) out.push_back(p);
-      walk(p, opts, progress, cancel, out);
+      fs::path p(*dir + e.name);
+      if (opts.folders) out.emplace_back(dir, e.name);
+      walk(p, opts, progress, cancel, out, listed);
     } else if (!opts.folders) {
-      out.push_back(std::move(p));
+      out.emplace_back(dir, e.name);
     }
   }
 }
@@ -95,11 +114,12 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
   }
 }
 
-std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
-                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel) {
+std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
+                                   std::atomic<size_t>& progress, const std::atomic<bool>& cancel,
+                                   Listings* listed) {
   std::unordered_set<std::string> set;
   for (const auto& p : given) set.insert(paths::normal(p));
-  std::vector<fs::path> out;
+  std::vector<SplitPath> out;
   for (const auto& p : given) {
     bool inside = false;
     for (auto up = paths::parent(p); up && !inside; up = paths::parent(*up)) inside = set.count(paths::normal(*up)) > 0;
@@ -109,7 +129,7 @@ std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const Expa
         out.push_back(p);
         if (!opts.recursive) continue;
       }
-      walk(p, opts, progress, cancel, out);
+      walk(p, opts, progress, cancel, out, listed);
     } else {
       out.push_back(p);
     }
@@ -118,25 +138,33 @@ std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const Expa
   return out;
 }
 
-std::vector<fs::path> expand(const std::vector<fs::path>& given, const ExpandOptions& opts) {
+std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOptions& opts) {
   std::atomic<size_t> progress{0};
   std::atomic<bool> cancel{false};
   return expand_with(given, opts, progress, cancel);
 }
 
-void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
+void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
   std::vector<size_t> order(files.size());
   std::iota(order.begin(), order.end(), 0);
-  // Every key is computed once per path, never inside a comparison.
-  std::vector<std::string> names(files.size());
+  // Every key is computed once per path, never inside a comparison; a name that is already text is
+  // compared where it stands.
+  std::vector<std::string_view> names(files.size());
+  std::deque<std::string> made;  // the other names' text: a deque keeps them in place as it grows
   auto by_name = [&](size_t x, size_t y) { return natural_cmp(names[x], names[y]) < 0; };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
-    for (size_t i = 0; i < files.size(); ++i) names[i] = paths::file_name_text(files[i]);
+    for (size_t i = 0; i < files.size(); ++i) {
+      const SplitPath& f = files[i];
+      names[i] = f.named() && text::is_utf8(f.name) ? std::string_view(f.name)
+                 : f.named()                        ? made.emplace_back(text::lossy(f.name))
+                                                    : made.emplace_back(paths::file_name_text(f));
+    }
   }
   switch (key) {
     case SortBy::Name:
-      std::stable_sort(order.begin(), order.end(), by_name);
+      // Names often come in order already (a folder's names are listed in byte order).
+      if (!std::is_sorted(order.begin(), order.end(), by_name)) std::stable_sort(order.begin(), order.end(), by_name);
       break;
     case SortBy::Path:
     case SortBy::Kind: {
@@ -144,7 +172,7 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
       for (size_t i = 0; i < files.size(); ++i) {
         if (key == SortBy::Path) {
           auto up = paths::parent(files[i]);
-          first[i] = paths::lossy(up ? *up : files[i]);
+          first[i] = paths::lossy(up ? *up : files[i].path());
         } else {
           first[i] = text::lower(paths::extension(names[i]).value_or(""));
         }
@@ -170,11 +198,19 @@ void sort_files(std::vector<fs::path>& files, SortBy key, bool descending) {
       });
     }
   }
-  std::vector<fs::path> sorted;
-  sorted.reserve(files.size());
-  for (size_t i : order) sorted.push_back(std::move(files[i]));
-  if (descending) std::reverse(sorted.begin(), sorted.end());
-  files = std::move(sorted);
+  // files[k] becomes the file at order[k], in place, one cycle of the permutation at a time.
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (order[i] == i) continue;
+    SplitPath first = std::move(files[i]);
+    size_t j = i;
+    for (size_t k = order[j]; k != i; j = k, k = order[j]) {
+      files[j] = std::move(files[k]);
+      order[j] = j;
+    }
+    files[j] = std::move(first);
+    order[j] = j;
+  }
+  if (descending) std::reverse(files.begin(), files.end());
 }
 
 }  // namespace vorl

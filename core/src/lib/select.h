@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/listing.h"
+#include "lib/split_path.h"
 #include "lib/step.h"
 
 namespace vorl {
@@ -19,11 +21,13 @@ struct ExpandOptions {
   bool folders = false;  // collect folders instead of files
 };
 
-std::vector<fs::path> expand(const std::vector<fs::path>& given, const ExpandOptions& opts);
-std::vector<fs::path> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
-                                  std::atomic<size_t>& progress, const std::atomic<bool>& cancel);
+std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOptions& opts);
+// listed, when given, keeps each folder's listing for the preview.
+std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
+                                   std::atomic<size_t>& progress, const std::atomic<bool>& cancel,
+                                   Listings* listed = nullptr);
 
-void sort_files(std::vector<fs::path>& files, SortBy key, bool descending);
+void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending);
 
 // Names in natural order: ASCII digit runs by value, everything else by lower-cased code points.
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b);

@@ -5,7 +5,7 @@
 namespace vorl {
 namespace {
 
-NameMap names(std::string_view text, std::vector<fs::path> files) { return csv_names(text, files); }
+NameMap names(std::string_view text, std::vector<SplitPath> files) { return csv_names(text, files); }
 
 TEST(Csv, ParsesRows) {
   struct Case {
@@ -48,7 +48,7 @@ TEST(Csv, ParsesRows) {
 }
 
 TEST(Csv, LooksUpTheWholePathBeforeTheName) {
-  const std::vector<fs::path> files{"photos/IMG_1.jpg", "trip/IMG_1.jpg", "/abs/x.jpg", "photos//y.jpg",
+  const std::vector<SplitPath> files{"photos/IMG_1.jpg", "trip/IMG_1.jpg", "/abs/x.jpg", "photos//y.jpg",
                                     "e\xCC\x81.jpg"};
   auto m = csv_names(
       "IMG_1.jpg,Beach.jpg\nphotos/IMG_1.jpg,Home.jpg\nabs/x.jpg,No.jpg\nphotos//y.jpg,Y.jpg\n\xC3\xA9.jpg,Z.jpg\n",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/path.h"
 #include "lib/plan.h"
 #include "platform/fs.h"
 #include "testing.h"
@@ -80,6 +81,19 @@ TEST(Preview, TargetsFolderPositionsAndOutDir) {
   EXPECT_EQ(problems(out), (V{"Duplicate", "Duplicate"}));
 }
 
+// Paths written with "//" or "/./" keep their folder part as written, and still name one folder.
+TEST(Preview, OddlyWrittenPathsKeepTheirFolderAsWritten) {
+  TempDir d;
+  for (const char* f : {"f/a.txt", "f/b.txt", "f/taken.txt"}) write_file(d / f, f);
+  const std::string f = (d / "f").native();
+  const std::vector<SplitPath> files{fs::path(f + "//a.txt"), fs::path(f + "/./b.txt")};
+  auto items = preview_to(files, steps("[]"), {{f + "/a.txt", "same.txt"}, {f + "/b.txt", "same.txt"}}, std::nullopt);
+  for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(items[i].to, paths::with_file_name(files[i].path(), "same.txt"));
+  EXPECT_EQ(problems(items), (V{"Duplicate", "Duplicate"}));
+  items = preview_to(files, steps("[]"), {{f + "/a.txt", "taken.txt"}, {f + "/b.txt", "a.txt"}}, std::nullopt);
+  EXPECT_EQ(problems(items), (V{"Exists", "-"}));
+}
+
 TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
   TempDir d;
   for (const char* f : {"a.txt", "b.txt", "IMG.JPG", "keep.txt", "taken.txt", "c.txt", "d.txt"}) write_file(d / f, f);
@@ -90,7 +104,7 @@ TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
                 {(d / "c.txt").string(), "Photo.jpg"},
                 {(d / "d.txt").string(), "photo.JPG"},
                 {(d / "taken.txt").string(), "dangling"}};
-  std::vector<fs::path> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
+  std::vector<SplitPath> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
   auto items = preview_to(files, steps("[]"), names, std::nullopt);
   EXPECT_EQ(problems(items), (V{"-", "-", "-", "-", "-", "-", "Exists"}));  // this folder tells case apart
   platform::declare_case_insensitive({d.path});
@@ -141,7 +155,7 @@ TEST(Preview, NewTimes) {
 
 TEST(Preview, ManyTargetsInOneFolderSeeWhatIsThere) {
   TempDir d;
-  std::vector<fs::path> files;
+  std::vector<SplitPath> files;
   for (int i = 0; i < 400; ++i) {
     files.push_back(d / ("f" + std::to_string(i)));
     write_file(files.back(), "x");
@@ -162,7 +176,7 @@ TEST(Preview, CaseCountsWhereTheFolderTellsItApart) {
   for (size_t extra : {0, 300}) {
     TempDir d;
     for (const char* f : {"photo.jpg", "Photo.jpg", "Notes.txt", "a.txt"}) write_file(d / f, f);
-    std::vector<fs::path> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
+    std::vector<SplitPath> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
     for (size_t i = 0; i < extra; ++i) {  // enough files for the folder to be listed
       files.push_back(d / ("f" + std::to_string(i)));
       write_file(files.back(), "");

@@ -10,9 +10,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> rel(const std::vector<fs::path>& ps, const fs::path& root) {
+std::vector<std::string> rel(const std::vector<SplitPath>& ps, const fs::path& root) {
   std::vector<std::string> out;
-  for (const auto& p : ps) out.push_back(p.lexically_relative(root).string());
+  for (const auto& p : ps) out.push_back(p.path().lexically_relative(root).string());
   return out;
 }
 
@@ -72,12 +72,12 @@ TEST(Expand, CancelStopsWalkingButKeepsGivenFiles) {
 }
 
 TEST(SortFiles, EveryKey) {
-  std::vector<fs::path> files{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"};
+  std::vector<SplitPath> files{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"};
   auto sorted = [&](SortBy k, bool desc) {
     auto v = files;
     sort_files(v, k, desc);
     std::vector<std::string> out;
-    for (auto& p : v) out.push_back(p.string());
+    for (auto& p : v) out.push_back(p.text());
     return out;
   };
   using V = std::vector<std::string>;
@@ -92,7 +92,7 @@ TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
   TempDir d;
   write_file(d / "big", std::string(30, 'x'));
   write_file(d / "small", "x");
-  std::vector<fs::path> v{d / "big", d / "missing", d / "small"};
+  std::vector<SplitPath> v{d / "big", d / "missing", d / "small"};
   sort_files(v, SortBy::Size, false);
   EXPECT_EQ(rel(v, d.path), (std::vector<std::string>{"missing", "small", "big"}));
   v = {d / "big", d / "missing", d / "small"};

@@ -1,0 +1,61 @@
+#include "lib/split_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace vorl {
+
+const std::string* intern_folder(std::string_view text) {
+  // Files come folder by folder, so most calls ask for the folder the same thread asked for last.
+  thread_local const std::string* last = nullptr;
+  if (last && *last == text) return last;
+  static std::mutex lock;
+  static auto* pool = new std::unordered_set<std::string>();  // kept to the end: items point into it
+  std::lock_guard hold(lock);
+  last = &*pool->emplace(text).first;
+  return last;
+}
+
+std::string_view keep_name(std::string_view name) {
+  if (name.empty()) return {};
+  // Each thread fills chunks of its own; the chunks are listed so that they stay reachable.
+  constexpr size_t kChunk = size_t{1} << 20;
+  thread_local char* at = nullptr;
+  thread_local size_t left = 0;
+  if (name.size() > left) {
+    const size_t size = std::max(kChunk, name.size());
+    auto chunk = std::make_unique_for_overwrite<char[]>(size);
+    at = chunk.get();
+    left = size;
+    static std::mutex lock;
+    static auto* chunks = new std::vector<std::unique_ptr<char[]>>();
+    std::lock_guard hold(lock);
+    chunks->push_back(std::move(chunk));
+  }
+  std::memcpy(at, name.data(), name.size());
+  const std::string_view kept(at, name.size());
+  at += name.size();
+  left -= name.size();
+  return kept;
+}
+
+SplitPath::SplitPath(const std::filesystem::path& p) {
+  const std::string_view s = p.native();
+  const size_t slash = s.rfind('/');
+  if (slash != std::string_view::npos) dir = intern_folder(s.substr(0, slash + 1));
+  name = keep_name(slash == std::string_view::npos ? s : s.substr(slash + 1));
+}
+
+bool SplitPath::plain() const {
+  if (!named()) return false;
+  std::string_view d(*dir);
+  if (d.size() <= 1) return true;  // "" or "/"
+  d.remove_suffix(1);
+  return !d.ends_with('/') && !d.ends_with("/.");
+}
+
+}  // namespace vorl

@@ -1,0 +1,42 @@
+// A path kept as its folder part, interned once per run, and its last name, kept in a shared arena:
+// a million files of one folder cost one copy of the folder, a million names' bytes and 24 bytes
+// each. The bytes are exactly those given; path() gives them back as a whole path.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vorl {
+
+// One shared copy of a folder's text (up to and including its last "/"); equal texts give one
+// pointer. Like kept names, it lives as long as the process. Safe to call from several threads.
+const std::string* intern_folder(std::string_view text);
+// A copy of a name that lives as long as the process, from chunks of the calling thread.
+std::string_view keep_name(std::string_view name);
+
+struct SplitPath {
+  const std::string* dir = intern_folder("");  // "" when the path has no "/"
+  std::string_view name;                         // after the last "/": never holds one
+
+  SplitPath() = default;
+  SplitPath(const std::filesystem::path& p);  // NOLINT: a whole path splits without loss
+  SplitPath(const char* p) : SplitPath(std::filesystem::path(p)) {}  // NOLINT
+  SplitPath(const std::string* folder, std::string_view leaf) : dir(folder), name(keep_name(leaf)) {}
+
+  std::string text() const { return *dir + std::string(name); }
+  std::filesystem::path path() const { return std::filesystem::path(text()); }
+  operator std::filesystem::path() const { return path(); }  // NOLINT
+  // Whether name is the last component as base/path sees it: not empty, "." or "..".
+  bool named() const { return !name.empty() && name != "." && name != ".."; }
+  // Whether, besides, the folder part is the parent as base/path gives it back: no "//" or "/./"
+  // just before the name.
+  bool plain() const;
+
+  bool operator==(const SplitPath& o) const { return dir == o.dir && name == o.name; }
+  friend bool operator==(const SplitPath& a, const std::filesystem::path& b) {
+    const std::string& s = b.native();
+    return s.size() == a.dir->size() + a.name.size() && s.starts_with(*a.dir) && s.ends_with(a.name);
+  }
+};
+
+}  // namespace vorl
