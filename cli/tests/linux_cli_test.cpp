@@ -136,6 +136,17 @@ TEST(Linux, Version) {
   EXPECT_EQ(r.err, "");
 }
 
+// The libraries vorl needs come from its own folder and the system's, never from the folder it is
+// run in: files there named like them are not loaded (they would end the run before main).
+TEST(Linux, LibrariesNeverComeFromTheWorkingFolder) {
+  Env e;
+  for (const char* lib : {"libc.so.6", "libstdc++.so.6", "libfmt.so.9", "libtbb.so.12", "libvorl_core.so"})
+    write_file(e.work / lib, "not a library");
+  auto r = e.run({"--version"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "vorl " VORL_VERSION "\n");
+}
+
 // A whole `find` result as one batch: numbering runs through, one journal, undo takes all back.
 TEST(Linux, FilesFromStandardInput) {
   struct Case {
