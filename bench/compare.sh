@@ -79,13 +79,15 @@ lower_flat() {
 preview_flat_100k() { lower_flat 100000; }
 preview_flat_1m() { lower_flat 1000000; }
 
-preview_regex_100k() {
-  local d; d=$(corpus flat 100000)
+regex_flat() {
+  local d; d=$(corpus flat "$1")
   local steps='[{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}]'
-  row "preview, Replace + Regex, 100,000 files in one folder" "$floor stat '$d'" \
+  row "preview, Replace + Regex, $(commas "$1") files in one folder" "$floor stat '$d'" \
     "cd '$d' && mmv -n '*_*' '#1 #2'" "cd '$d' && ls -U | rename -n 's/_/ /g; s/^(\\w+?)(\\d+)/\$2 \$1/'" \
     "$vorl --json '$steps' '$d'"
 }
+preview_regex_100k() { regex_flat 100000; }
+preview_regex_1m() { regex_flat 1000000; }
 
 preview_tree_10k() {
   local d; d=$(corpus tree 10000)
@@ -128,7 +130,7 @@ memory() {
 }
 
 rows=("$@")
-[ ${#rows[@]} -gt 0 ] || rows=(preview_flat_100k preview_regex_100k preview_tree_10k preview_flat_1m apply_flat_100k apply_tree_10k memory)
+[ ${#rows[@]} -gt 0 ] || rows=(preview_flat_100k preview_regex_100k preview_tree_10k preview_flat_1m preview_regex_1m apply_flat_100k apply_tree_10k memory)
 echo "Machine: $(nproc) cores, $(awk '/model name/ { $1 = $2 = $3 = ""; print; exit }' /proc/cpuinfo | sed 's/^ *//'), \
 $(df -T "$CORPUS_DIR" | awk 'NR == 2 { print $2 }'), load average $(cut -d' ' -f1-3 /proc/loadavg) at start, $ROUNDS interleaved rounds."
 echo
