@@ -280,18 +280,21 @@ std::optional<std::pair<std::string_view, std::string_view>> split_name(std::str
   return std::pair{slash == 0 ? std::string_view("/") : p.substr(0, slash), name};
 }
 
+void close_all(OpenFolders& f) {
+  for (const auto& [path, fd] : f.fds) {
+    if (fd >= 0) ::close(fd);
+  }
+  f.fds.clear();
+  f.last_fd = -1;
+}
+
 // The folder held open for `path` (opened on first use), or -1 when it cannot be opened (the
 // whole-path call then says why).
 int open_folder(OpenFolders& f, std::string_view path) {
   if (f.last_fd >= 0 && path == f.last_path) return f.last_fd;
   auto it = f.fds.find(std::string(path));
   if (it == f.fds.end()) {
-    if (f.fds.size() >= OpenFolders::limit) {
-      for (const auto& [p, fd] : f.fds) {
-        if (fd >= 0) ::close(fd);
-      }
-      f.fds.clear();
-    }
+    if (f.fds.size() >= OpenFolders::limit) close_all(f);
     const std::string key(path);
     it = f.fds.emplace(key, ::open(key.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
   }
@@ -338,11 +341,7 @@ Result<void> rename_noreplace(const fs::path& from, const fs::path& to) {
   return rename_at(AT_FDCWD, from.c_str(), to.c_str(), to);
 }
 
-OpenFolders::~OpenFolders() {
-  for (const auto& [path, fd] : fds) {
-    if (fd >= 0) ::close(fd);
-  }
-}
+OpenFolders::~OpenFolders() { close_all(*this); }
 
 Result<void> rename_noreplace(OpenFolders& folders, const fs::path& from, const fs::path& to) {
   if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);

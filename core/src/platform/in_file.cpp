@@ -14,25 +14,23 @@ InFile::~InFile() {
   if (fd >= 0) ::close(fd);
 }
 
-Result<InFile> open_in(const fs::path& p) {
-  if (has_nul(p)) return std::unexpected(bad_path());
-  // Non-blocking, so that opening a FIFO returns at once; it is refused below.
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(os_error(errno));
-  InFile f(fd, 0);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-  f.size = static_cast<uint64_t>(st.st_size);
-  return f;
-}
-
 Result<InFile> open_in(const fs::path& p, uint64_t size) {
   if (has_nul(p)) return std::unexpected(bad_path());
-  // Non-blocking, as above: the path may have become a FIFO since its status was taken.
+  // Non-blocking, so that opening a FIFO returns at once (the path may have become one since its
+  // status was taken); reads from it then fail.
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(os_error(errno));
   return InFile(fd, size);
+}
+
+Result<InFile> open_in(const fs::path& p) {
+  auto f = open_in(p, 0);
+  if (!f) return f;
+  struct stat st;
+  if (::fstat(f->fd, &st) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected(os_error(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  f->size = static_cast<uint64_t>(st.st_size);
+  return f;
 }
 
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {
