@@ -256,16 +256,17 @@ Result<void> copy_tree_unchecked(const fs::path& from, const fs::path& to) {
 
 std::atomic<unsigned long> g_temp_counter{0};
 
-// A rename inside the folder open as `dir` (or AT_FDCWD) that never replaces anything; `to` names
-// the target in messages.
-Result<void> rename_at(int dir, const char* from, const char* to_name, const fs::path& to) {
+// A rename inside the folder open as `dir` (or AT_FDCWD) that never replaces anything; `to()`
+// gives the target's path for messages.
+template <class Target>
+Result<void> rename_at(int dir, const char* from, const char* to_name, const Target& to) {
   if (renameat2(dir, from, dir, to_name, RENAME_NOREPLACE) == 0) return {};
-  if (errno == EEXIST) return std::unexpected(already_exists(to));
+  if (errno == EEXIST) return std::unexpected(already_exists(to()));
   if (errno != EINVAL && errno != ENOSYS) return fail_errno();
   // The file system refuses the flag (or the rename itself is invalid, which rename repeats):
   // check, then rename. Only here can a file that appears in between be replaced.
   struct stat st;
-  if (fstatat(dir, to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return std::unexpected(already_exists(to));
+  if (fstatat(dir, to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return std::unexpected(already_exists(to()));
   if (::renameat(dir, from, dir, to_name) != 0) return fail_errno();
   return {};
 }
@@ -338,7 +339,7 @@ Error already_exists(const fs::path& p) {
 Result<void> rename_noreplace(const fs::path& from, const fs::path& to) {
   if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
   if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
-  return rename_at(AT_FDCWD, from.c_str(), to.c_str(), to);
+  return rename_at(AT_FDCWD, from.c_str(), to.c_str(), [&] { return to; });
 }
 
 OpenFolders::~OpenFolders() { close_all(*this); }
@@ -348,8 +349,31 @@ Result<void> rename_noreplace(OpenFolders& folders, const fs::path& from, const 
   if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());
   const auto a = split_name(from.native()), b = split_name(to.native());
   const int dir = a && b && a->first == b->first ? open_folder(folders, a->first) : -1;
-  if (dir < 0) return rename_at(AT_FDCWD, from.c_str(), to.c_str(), to);
-  return rename_at(dir, a->second.data(), b->second.data(), to);
+  auto target = [&] { return to; };
+  if (dir < 0) return rename_at(AT_FDCWD, from.c_str(), to.c_str(), target);
+  return rename_at(dir, a->second.data(), b->second.data(), target);
+}
+
+Result<void> rename_noreplace(OpenFolders& folders, std::string_view dir, std::string_view from, std::string_view to) {
+  auto whole = [&](std::string_view name) { return fs::path(std::string(dir).append(name)); };
+  auto plain = [](std::string_view n) {
+    return !n.empty() && n != "." && n != ".." && n.size() <= NAME_MAX && n.find('/') == std::string_view::npos;
+  };
+  if (!plain(from) || !plain(to)) return rename_noreplace(folders, whole(from), whole(to));
+  if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
+  constexpr std::string_view nul("\0", 1);
+  if (dir.find(nul) != dir.npos || from.find(nul) != from.npos || to.find(nul) != to.npos) {
+    return std::unexpected(bad_path());
+  }
+  // The names as the system wants them, ended by a NUL.
+  char a[NAME_MAX + 1], b[NAME_MAX + 1];
+  *std::copy(from.begin(), from.end(), a) = '\0';
+  *std::copy(to.begin(), to.end(), b) = '\0';
+  auto target = [&] { return whole(to); };
+  if (dir.empty()) return rename_at(AT_FDCWD, a, b, target);
+  const int fd = open_folder(folders, dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1));
+  if (fd < 0) return rename_at(AT_FDCWD, whole(from).c_str(), whole(to).c_str(), target);
+  return rename_at(fd, a, b, target);
 }
 
 Result<void> copy_file(const fs::path& from, const fs::path& to) {

@@ -24,7 +24,23 @@ struct ChangeTest : ::testing::Test {
   void TearDown() override { clear_faults(); }
 };
 
-// Both ways of renaming: by whole paths, and inside a folder held open.
+// A path's text up to and including its last slash, and the rest.
+std::pair<std::string, std::string> split_text(const fs::path& p) {
+  const std::string& s = p.native();
+  const size_t slash = s.rfind('/');
+  if (slash == std::string::npos) return {"", s};
+  return {s.substr(0, slash + 1), s.substr(slash + 1)};
+}
+
+// Names in one folder given apart from the folder's text; paths in two folders go by whole paths.
+Result<void> rename_by_names(OpenFolders& f, const fs::path& a, const fs::path& b) {
+  const auto [dir, from] = split_text(a);
+  const auto [dir_b, to] = split_text(b);
+  if (dir != dir_b) return rename_noreplace(f, a, b);
+  return rename_noreplace(f, dir, from, to);
+}
+
+// Every way of renaming: by whole paths, inside a folder held open, and by names in a held folder.
 struct Renamer {
   const char* name;
   Result<void> (*rename)(OpenFolders&, const fs::path&, const fs::path&);
@@ -32,6 +48,7 @@ struct Renamer {
 const Renamer kRenamers[] = {
     {"whole paths", [](OpenFolders&, const fs::path& a, const fs::path& b) { return rename_noreplace(a, b); }},
     {"held folder", [](OpenFolders& f, const fs::path& a, const fs::path& b) { return rename_noreplace(f, a, b); }},
+    {"names", rename_by_names},
 };
 
 TEST_F(ChangeTest, RenameNeverReplaces) {
@@ -63,6 +80,21 @@ TEST_F(ChangeTest, RenameNeverReplaces) {
 }
 
 TEST_F(ChangeTest, RenamesInHeldFoldersReachTheFolderOfTheirPaths) {
+  for (const auto& [how, rename] : kRenamers) {
+    SCOPED_TRACE(how);
+    OpenFolders held;
+    // In the working folder, at the root's level of a path, and names that are not plain.
+    write_file(dir / how / "a", "a");
+    const fs::path was = fs::current_path();
+    fs::current_path(dir / how);
+    EXPECT_TRUE(rename(held, "a", "b"));
+    fs::current_path(was);
+    EXPECT_EQ(read_file(dir / how / "b"), "a");
+    EXPECT_FALSE(rename(held, dir / how / "b", dir / how / ".."));
+    EXPECT_FALSE(rename(held, dir / how / "b", dir / how / std::string(300, 'n')));
+    EXPECT_EQ(rename(held, dir / how / "none/a", dir / how / "none/b").error().kind, ErrKind::NotFound);
+    EXPECT_EQ(read_file(dir / how / "b"), "a");
+  }
   OpenFolders held;
   // More folders than are held at once, visited twice: each rename lands in its own folder.
   const size_t n = OpenFolders::limit + 10;
@@ -86,11 +118,15 @@ TEST_F(ChangeTest, RenamesInHeldFoldersReachTheFolderOfTheirPaths) {
 }
 
 TEST_F(ChangeTest, HeldFolderRenamesPassTheFaultSeam) {
-  OpenFolders held;
-  write_file(dir / "a", "a");
-  fail_nth(Op::Rename, 1, EPERM);
-  EXPECT_EQ(display(rename_noreplace(held, dir / "a", dir / "b").error()), "Operation not permitted (os error 1)");
-  EXPECT_EQ(tree(dir.path), std::vector<std::string>{"a"});
+  for (const auto& [how, rename] : kRenamers) {
+    SCOPED_TRACE(how);
+    OpenFolders held;
+    write_file(dir / how / "a", "a");
+    fail_nth(Op::Rename, 1, EPERM);
+    EXPECT_EQ(display(rename(held, dir / how / "a", dir / how / "b").error()), "Operation not permitted (os error 1)");
+    EXPECT_EQ(tree(dir / how), std::vector<std::string>{"a"});
+    clear_faults();
+  }
 }
 
 TEST_F(ChangeTest, CopyFileKeepsDataModeTimesAndXattrs) {
