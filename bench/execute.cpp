@@ -85,7 +85,7 @@ void timed(benchmark::State& state, Make make, Act act) {
 
 void FloorOneRename(benchmark::State& state) {
   timed(state, prefixed, [](auto&, const std::vector<Pair>& pairs, const fs::path&) {
-    for (const auto& [from, to] : pairs) std::rename(from.c_str(), to.c_str());
+    for (const auto& [from, to] : pairs) std::rename(from.text().c_str(), to.text().c_str());
   });
 }
 
@@ -94,13 +94,14 @@ void FloorTwoPhase(benchmark::State& state) {
     std::vector<fs::path> tmp;
     tmp.reserve(pairs.size());
     for (size_t i = 0; i < pairs.size(); ++i) {
-      tmp.push_back(pairs[i].first.parent_path() / (".t" + std::to_string(i)));
-      std::rename(pairs[i].first.c_str(), tmp.back().c_str());
+      tmp.push_back(pairs[i].first.path().parent_path() / (".t" + std::to_string(i)));
+      std::rename(pairs[i].first.text().c_str(), tmp.back().c_str());
     }
     struct stat sb;
     for (size_t i = 0; i < pairs.size(); ++i) {
-      if (::lstat(pairs[i].second.c_str(), &sb) == 0) st.SkipWithError("target taken");
-      std::rename(tmp[i].c_str(), pairs[i].second.c_str());
+      const std::string to = pairs[i].second.text();
+      if (::lstat(to.c_str(), &sb) == 0) st.SkipWithError("target taken");
+      std::rename(tmp[i].c_str(), to.c_str());
     }
   });
 }

@@ -70,10 +70,10 @@ int list_mode() {
 }
 
 // Files that could not go back under their old names: another file has taken the name since.
-std::string numbered_lines(const std::vector<std::pair<fs::path, fs::path>>& numbered) {
+std::string numbered_lines(const std::vector<Pair>& numbered) {
   std::string out;
   for (const auto& [old, at] : numbered) {
-    out += fmt::format("{} is taken; the file is at {}\n", paths::show(old), paths::show(at));
+    out += fmt::format("{} is taken; the file is at {}\n", paths::show(old.path()), paths::show(at.path()));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "lib/execute.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -102,43 +103,75 @@ fs::path numbered(const fs::path& p, uint64_t n, bool folder) {
   return paths::with_file_name(p, fmt::format("{} {}{}", name.substr(0, dot), n, name.substr(dot)));
 }
 
-fs::path tmp_name(const fs::path& source, size_t position) {
+SplitPath tmp_name(const SplitPath& source, size_t position) {
   static const int pid = platform::process_id();
   const Instant t = now();
   const uint64_t nanos = static_cast<uint64_t>(t.secs) * 1'000'000'000u + t.nanos;
-  return paths::with_file_name(source, fmt::format(".quorvane-{}-{}-{}.tmp", pid, nanos, position));
+  const std::string name = fmt::format(".quorvane-{}-{}-{}.tmp", pid, nanos, position);
+  return source.plain() ? SplitPath(source.dir, name) : SplitPath(paths::with_file_name(source.path(), name));
 }
 
 namespace {
 
-// The text before a path's last slash ("" without one): paths that share it share their folder.
-std::string_view folder_text(const fs::path& p) {
-  const std::string_view s = p.native();
-  const size_t slash = s.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : s.substr(0, slash);
-}
+// A path as a key for "is this the same entry": the folder part (interned, so compared by address)
+// and the name. Where the path is in normal form and its folder compares names as they are, that
+// is the path itself; otherwise it is entry_key's text, taken apart at its last slash.
+struct Key {
+  const std::string* dir = nullptr;
+  std::string_view name;
+  bool operator==(const Key&) const = default;
+};
 
 // entry_key for many paths, the folder's case rule asked once for each run of paths in one folder.
-// A key is the path itself where it is one (valid while the path is); others are kept here.
 struct EntryKeys {
-  std::string folder;
+  const std::string* dir = nullptr;
   CaseRule rule = CaseRule::Exact;
-  bool known = false;
   std::deque<std::string> made;
-  std::string_view operator()(const fs::path& p) {
-    const std::string_view s = p.native();
-    if (s.empty() || s.back() == '/') return made.emplace_back(entry_key(p));
-    const std::string_view up = folder_text(p);
-    if (!known || up != folder) {
-      folder = up;
-      auto parent = paths::parent(p);
+
+  Key operator()(const SplitPath& p) {
+    if (!p.named()) return of_text(entry_key(p.path()));
+    if (p.dir != dir) {
+      dir = p.dir;
+      auto parent = paths::parent(p.path());
       rule = case_rule(parent ? *parent : fs::path());
-      known = true;
     }
-    if (rule == CaseRule::Exact && paths::is_normal(s)) return s;
-    return made.emplace_back(entry_key(p, rule));
+    if (rule == CaseRule::Exact && p.normal()) return {p.dir, p.name};
+    return of_text(entry_key(p, rule));
+  }
+  Key of_text(std::string key) {
+    const std::string& kept = made.emplace_back(std::move(key));
+    const size_t slash = kept.rfind('/');
+    if (slash == std::string::npos) return {intern_folder(""), kept};
+    return {intern_folder(std::string_view(kept).substr(0, slash + 1)), std::string_view(kept).substr(slash + 1)};
   }
 };
+
+// A set of keys, open addressing over one array: a batch of a million files asks it two million
+// times, and a node per key would cost more than the renames' own bookkeeping.
+class KeySet {
+ public:
+  explicit KeySet(size_t n) : slots_(std::bit_ceil(std::max<size_t>(16, n * 2))) {}
+  void insert(const Key& k) {
+    Key& slot = find(k);
+    if (!slot.dir) slot = k;
+  }
+  bool contains(const Key& k) { return find(k).dir != nullptr; }
+
+ private:
+  Key& find(const Key& k) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = (std::hash<std::string_view>()(k.name) ^ reinterpret_cast<uintptr_t>(k.dir) * 0x9E3779B97F4A7C15u) & mask;
+    while (slots_[i].dir && !(slots_[i] == k)) i = (i + 1) & mask;
+    return slots_[i];
+  }
+  std::vector<Key> slots_;
+};
+
+// The number of components of p, counted from its text where it is in normal form.
+size_t depth_of(const SplitPath& p) {
+  if (!p.normal()) return paths::depth(p.path());
+  return static_cast<size_t>(std::count(p.dir->begin(), p.dir->end(), '/')) + 1;
+}
 
 // How each pair of a group goes. A pair whose target is none of the group's sources (case ignored
 // where the folder ignores it, which there covers a change of case only) and lies inside none of
@@ -152,21 +185,20 @@ struct Routes {
 
 Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
   EntryKeys key;
-  std::unordered_set<std::string_view> sources;
-  sources.reserve(group.size());
+  KeySet sources(group.size());
   for (const auto& p : group) sources.insert(key(p.first));
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
-  auto inside_a_source = [&](const fs::path& to) {
+  auto inside_a_source = [&](const SplitPath& to) {
     // A path has at most one component more than it has slashes: most targets are no deeper
     // than the sources, and that settles it without taking them apart.
-    const auto& text = to.native();
-    if (static_cast<size_t>(std::count(text.begin(), text.end(), '/')) < shallowest) return false;
-    const auto comps = paths::components(to);
+    const std::string& dir = *to.dir;
+    if (static_cast<size_t>(std::count(dir.begin(), dir.end(), '/')) < shallowest) return false;
+    const auto comps = paths::components(to.path());
     for (size_t d : depths) {
       if (d >= comps.size()) continue;
       fs::path prefix;
       for (size_t k = 0; k < d; ++k) prefix /= comps[k];
-      if (sources.contains(entry_key(prefix))) return true;
+      if (sources.contains(key.of_text(entry_key(prefix)))) return true;
     }
     return false;
   };
@@ -175,7 +207,7 @@ Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths)
     const auto& [from, to] = group[i];
     const bool inside = inside_a_source(to);
     out.direct[i] = !inside && !sources.contains(key(to));
-    out.steady[i] = !inside && folder_text(from) == folder_text(to);
+    out.steady[i] = !inside && from.dir == to.dir;
   }
   return out;
 }
@@ -188,7 +220,7 @@ struct GroupRun {
   const std::vector<Pair>& group;
   const ExecuteOptions& opts;
   std::vector<char> direct, steady, failed, withdrawn, stuck;
-  std::vector<fs::path> tmp, landed;  // landed: a numbered name taken instead of the target
+  std::vector<SplitPath> tmp, landed;  // landed: a numbered name taken instead of the target
   platform::OpenFolders folders;
   struct Done {
     size_t pos;
@@ -203,20 +235,21 @@ struct GroupRun {
         withdrawn(g.size()), stuck(g.size()), tmp(g.size()), landed(g.size()) {
     log.reserve(g.size() + g.size() / 4);
   }
-  const fs::path& owner(size_t i) const { return opts.owner == Owner::Source ? group[i].first : group[i].second; }
+  const SplitPath& owner(size_t i) const { return opts.owner == Owner::Source ? group[i].first : group[i].second; }
 };
 
 // A rename of pair i's file (between its source, temporary, target and numbered names).
-Result<void> move(GroupRun& run, size_t i, const fs::path& from, const fs::path& to) {
-  return run.steady[i] ? platform::rename_noreplace(run.folders, from, to) : platform::rename_noreplace(from, to);
+Result<void> move(GroupRun& run, size_t i, const SplitPath& from, const SplitPath& to) {
+  if (run.steady[i] && from.dir == to.dir) return platform::rename_noreplace(run.folders, *from.dir, from.name, to.name);
+  return platform::rename_noreplace(from.path(), to.path());
 }
 
 // Notes that the file now at `now` may go to `at`, before it does.
-void note(const GroupRun& run, std::vector<Placed>& out, size_t i, const fs::path& now, const fs::path& at) {
-  if (auto id = platform::file_id(now)) out.push_back({run.owner(i), at, *id});
+void note(const GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
+  if (auto id = platform::file_id(now.path())) out.push_back({run.owner(i).path(), at.path(), *id});
 }
 
-Result<void> record_one(const GroupRun& run, size_t i, const fs::path& now, const fs::path& at) {
+Result<void> record_one(const GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
   if (!run.opts.pending) return {};
   std::vector<Placed> one;
   note(run, one, i, now, at);
@@ -247,7 +280,7 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
     switch (it->reached) {
       case Reached::Direct: clean &= move(run, pos, to, from).has_value(); break;
       case Reached::Target:
-        if (!move(run, pos, run.landed[pos].empty() ? to : run.landed[pos], run.tmp[pos])) {
+        if (!move(run, pos, run.landed[pos].name.empty() ? to : run.landed[pos], run.tmp[pos])) {
           run.stuck[pos] = true;
           clean = false;
         }
@@ -263,16 +296,16 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
 
 // The file at tmp[i] goes to the first free numbered name beside its target, recorded first.
 Result<void> to_numbered(GroupRun& run, size_t i) {
-  const bool folder = platform::is_dir(run.tmp[i]);
+  const bool folder = platform::is_dir(run.tmp[i].path());
   for (uint64_t k = 2;; ++k) {
-    fs::path spot = numbered(run.group[i].second, k, folder);
-    if (platform::exists_nofollow(spot)) continue;
+    SplitPath spot = numbered(run.group[i].second.path(), k, folder);
+    if (platform::exists_nofollow(spot.path())) continue;
     if (auto r = record_one(run, i, run.tmp[i], spot); !r) return r;
     auto r = move(run, i, run.tmp[i], spot);
     if (!r && r.error().kind == ErrKind::AlreadyExists) continue;
     if (!r) return r;
     run.numbered_here.emplace_back(run.owner(i), spot);
-    run.landed[i] = std::move(spot);
+    run.landed[i] = spot;
     return {};
   }
 }
@@ -348,7 +381,7 @@ Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const
 Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, const ExecuteOptions& opts) {
   std::vector<size_t> depths;
   for (const auto& p : group) {
-    const size_t d = paths::depth(p.first);
+    const size_t d = depth_of(p.first);
     if (std::find(depths.begin(), depths.end(), d) == depths.end()) depths.push_back(d);
   }
   return run_group(group, depths, opts);
@@ -356,7 +389,7 @@ Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, co
 
 Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, const ExecuteOptions& opts) {
   std::map<size_t, std::vector<size_t>> by_depth;
-  for (size_t i = 0; i < pairs.size(); ++i) by_depth[paths::depth(pairs[i].first)].push_back(i);
+  for (size_t i = 0; i < pairs.size(); ++i) by_depth[depth_of(pairs[i].first)].push_back(i);
   std::vector<std::pair<size_t, const std::vector<size_t>*>> order;
   for (const auto& [depth, members] : by_depth) order.emplace_back(depth, &members);
   if (opts.order == Order::DeepestFirst) std::reverse(order.begin(), order.end());
@@ -403,7 +436,7 @@ namespace {
 
 // settle, with nothing for each target that no folder rename carries along (most of them), so that
 // callers can keep the target they hold instead of a copy.
-std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
+std::vector<std::optional<SplitPath>> carried(const std::vector<Pair>& pairs) {
   // The changed pairs, deepest source first. A path is carried along by the first changed pair
   // (in that order) whose source holds it, then by the next one after that which holds the new
   // path, and so on. Instead of testing every changed pair against every path, each path looks
@@ -411,20 +444,29 @@ std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
   struct Change {
     std::string from;
     size_t depth;
-    const fs::path* to;
+    const SplitPath* to;
   };
+  auto slashes = [](const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '/')); };
+  std::vector<std::optional<SplitPath>> out(pairs.size());
+  // Only leading parts as deep as some source can match; in a batch of files renamed in place
+  // (sources and targets all of one depth) no path needs a look-up at all, and nothing is built.
+  size_t shallowest = SIZE_MAX;
+  for (const auto& [s, t] : pairs) {
+    if (!same_path(s, t)) shallowest = std::min(shallowest, depth_of(s));
+  }
+  // The normal form has no more slashes than the path as written.
+  if (std::none_of(pairs.begin(), pairs.end(), [&](const Pair& p) { return slashes(*p.second.dir) >= shallowest; })) {
+    return out;
+  }
   std::vector<Change> changes;
   for (const auto& [s, t] : pairs) {
-    if (paths::same(s, t)) continue;
-    std::string from = paths::normal(s);
+    if (same_path(s, t)) continue;
+    std::string from = paths::normal(s.path());
     // Components of a normal path: one more than its slashes ("/" alone is one).
     const size_t depth = from == "/" ? 1 : static_cast<size_t>(std::count(from.begin(), from.end(), '/')) + 1;
     changes.push_back({std::move(from), depth, &t});
   }
   std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.depth > b.depth; });
-  // Only leading parts as deep as some source can match; in a batch of files renamed in place
-  // (sources and targets all of one depth) no path needs a look-up at all.
-  const size_t shallowest = changes.empty() ? SIZE_MAX : changes.back().depth;
   // Source -> its first position; positions with the same source are chained, ascending.
   constexpr size_t none = SIZE_MAX;
   std::unordered_map<std::string_view, size_t> first;
@@ -441,14 +483,11 @@ std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
     }
   };
 
-  std::vector<std::optional<fs::path>> out(pairs.size());
   for (size_t i = 0; i < pairs.size(); ++i) {
     const auto& pair = pairs[i];
-    // The normal form has no more slashes than the path as written.
-    const auto& raw = pair.second.native();
-    if (static_cast<size_t>(std::count(raw.begin(), raw.end(), '/')) < shallowest) continue;
+    if (slashes(*pair.second.dir) < shallowest) continue;
     std::optional<fs::path> moved;
-    std::string key = paths::normal(pair.second);
+    std::string key = paths::normal(pair.second.path());
     size_t next = 0;  // changes before this one have had their turn
     while (static_cast<size_t>(std::count(key.begin(), key.end(), '/')) >= shallowest) {
       if (same_next.empty()) index();
@@ -470,11 +509,11 @@ std::vector<std::optional<fs::path>> carried(const std::vector<Pair>& pairs) {
       }
       if (best == changes.size()) break;
       const size_t rest_at = best_len == 1 && key[0] == '/' ? 1 : best_len + 1;
-      moved = *changes[best].to / key.substr(rest_at);
+      moved = changes[best].to->path() / key.substr(rest_at);
       key = paths::normal(*moved);
       next = best + 1;
     }
-    out[i] = std::move(moved);
+    if (moved) out[i] = SplitPath(*moved);
   }
   return out;
 }
@@ -485,7 +524,7 @@ std::vector<fs::path> settle(const std::vector<Pair>& pairs) {
   auto moved = carried(pairs);
   std::vector<fs::path> out;
   out.reserve(pairs.size());
-  for (size_t i = 0; i < pairs.size(); ++i) out.push_back(moved[i] ? std::move(*moved[i]) : pairs[i].second);
+  for (size_t i = 0; i < pairs.size(); ++i) out.push_back(moved[i] ? moved[i]->path() : pairs[i].second.path());
   return out;
 }
 
@@ -526,7 +565,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   journal.copy = opts.copy;
   std::vector<const Item*> dated;
   for (const auto& item : items) {
-    if (!paths::same(item.from, item.to)) journal.pairs.emplace_back(item.from, item.to);
+    if (!same_path(item.from, item.to)) journal.pairs.emplace_back(item.from, item.to);
     if (item.times) dated.push_back(&item);
   }
   Report report;
@@ -576,26 +615,25 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   // When every pair went, nothing reads the journal's pairs after this: the report takes them.
   const bool all = result->empty();
   std::vector<Pair>& succeeded = all ? moves : some;
-  std::vector<std::optional<fs::path>> moved;
+  std::vector<std::optional<SplitPath>> moved;
   if (!opts.copy) moved = carried(succeeded);
   report.renamed.reserve(succeeded.size());
   for (size_t i = 0; i < succeeded.size(); ++i) {
-    auto& [from, to] = succeeded[i];
-    fs::path final_path = !moved.empty() && moved[i] ? std::move(*moved[i]) : all ? std::move(to) : to;
-    report.renamed.emplace_back(all ? std::move(from) : from, std::move(final_path));
+    const auto& [from, to] = succeeded[i];
+    report.renamed.emplace_back(from, !moved.empty() && moved[i] ? *moved[i] : to);
   }
 
   // A date counts as changed once the modification time was set, even where the creation time
   // then could not be: undo must be able to put the old one back.
   bool dates_changed = false;
   if (!dated.empty()) {
-    std::unordered_map<std::string, const fs::path*> final_of;
-    for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from), &final_path);
+    std::unordered_map<std::string, const SplitPath*> final_of;
+    for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from.path()), &final_path);
     for (const Item* item : dated) {
       const std::string key = paths::normal(item->from);
       if (failed_sources.contains(key)) continue;
       auto it = final_of.find(key);
-      const fs::path& target = it == final_of.end() ? item->from.path() : *it->second;
+      const fs::path target = it == final_of.end() ? item->from.path() : it->second->path();
       if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
         ++report.dated;
         dates_changed = true;

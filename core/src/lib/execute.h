@@ -17,7 +17,7 @@
 
 namespace vorl {
 
-using Pair = std::pair<fs::path, fs::path>;
+using Pair = std::pair<SplitPath, SplitPath>;
 
 struct Report {
   std::vector<Pair> renamed;                               // source and final path
@@ -79,7 +79,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
                                                const RenameOptions& opts);
 Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, const ExecuteOptions& opts);
 Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, const ExecuteOptions& opts);
-fs::path tmp_name(const fs::path& source, size_t position);
+SplitPath tmp_name(const SplitPath& source, size_t position);
 // "name N.ext" beside p (folders: "name N"), the numbering of auto-fix.
 fs::path numbered(const fs::path& p, uint64_t n, bool folder);
 std::vector<fs::path> settle(const std::vector<Pair>& pairs);

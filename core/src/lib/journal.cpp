@@ -18,8 +18,7 @@ using nlohmann::json;
 
 // The journal is written by hand in the one layout it has (two-blank indents, one value per
 // line): a batch of a million files must not wait for a generic JSON tree to be built.
-void put_string(std::string& out, std::string_view s) {
-  out.push_back('"');
+void put_escaped(std::string& out, std::string_view s) {
   size_t plain = 0;  // where the run of characters that need no escape began
   for (size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
@@ -39,6 +38,19 @@ void put_string(std::string& out, std::string_view s) {
     }
   }
   out.append(s.substr(plain));
+}
+
+void put_string(std::string& out, std::string_view s) {
+  out.push_back('"');
+  put_escaped(out, s);
+  out.push_back('"');
+}
+
+// A path held as folder part and name, written as the one string it is.
+void put_path(std::string& out, const SplitPath& p) {
+  out.push_back('"');
+  put_escaped(out, *p.dir);
+  put_escaped(out, p.name);
   out.push_back('"');
 }
 
@@ -52,21 +64,30 @@ Result<std::string> encode(const Journal& j) {
   auto bad_utf8 = [](const fs::path& p) {
     return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
   };
+  // A slash ends every sequence, so folder part and name are checked apart, each folder once.
+  const std::string* checked = nullptr;
+  auto is_utf8 = [&](const SplitPath& p) {
+    if (p.dir != checked) {
+      if (!text::is_utf8(*p.dir)) return false;
+      checked = p.dir;
+    }
+    return text::is_utf8(p.name);
+  };
   // Room for everything unless names need escapes: growing a journal of a million pairs step by
   // step copies it over and over.
   size_t size = 64 + j.times.size() * 192;
-  for (const auto& [from, to] : j.pairs) size += from.native().size() + to.native().size() + 32;
+  for (const auto& [from, to] : j.pairs) size += from.dir->size() + from.name.size() + to.dir->size() + to.name.size() + 32;
   std::string out;
   out.reserve(size);
   out += "{\n  \"pairs\": [";
   for (size_t i = 0; i < j.pairs.size(); ++i) {
     const auto& [from, to] = j.pairs[i];
-    if (!text::is_utf8(from.native())) return bad_utf8(from);
-    if (!text::is_utf8(to.native())) return bad_utf8(to);
+    if (!is_utf8(from)) return bad_utf8(from.path());
+    if (!is_utf8(to)) return bad_utf8(to.path());
     out += i ? ",\n    [\n      " : "\n    [\n      ";
-    put_string(out, from.native());
+    put_path(out, from);
     out += ",\n      ";
-    put_string(out, to.native());
+    put_path(out, to);
     out += "\n    ]";
   }
   out += j.pairs.empty() ? "],\n" : "\n  ],\n";

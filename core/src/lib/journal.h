@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/time.h"
+#include "lib/split_path.h"
 
 namespace vorl {
 
@@ -19,7 +20,7 @@ struct JournalTimes {
 };
 
 struct Journal {
-  std::vector<std::pair<fs::path, fs::path>> pairs;
+  std::vector<std::pair<SplitPath, SplitPath>> pairs;
   bool copy = false;
   std::vector<JournalTimes> times;
 };

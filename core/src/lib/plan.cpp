@@ -163,12 +163,6 @@ SplitPath target_of(const SplitPath& from, const std::string& name, const std::o
   return SplitPath(paths::with_file_name(from.path(), name));
 }
 
-// Whether two paths name one entry, without building them where their folder parts are one.
-bool same_path(const SplitPath& a, const SplitPath& b) {
-  if (a.dir == b.dir && a.named() && b.named()) return a.name == b.name;
-  return paths::same(a, b);
-}
-
 // Whether a file is a folder, when its folder's listing says so without following a link.
 std::optional<IsFolder> listed_kind(const SplitPath& p, const Folder& folder) {
   if (!folder.listing) return std::nullopt;

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/path.h"
+
 namespace vorl {
 
 const std::string* intern_folder(std::string_view text) {
@@ -56,6 +58,23 @@ bool SplitPath::plain() const {
   if (d.size() <= 1) return true;  // "" or "/"
   d.remove_suffix(1);
   return !d.ends_with('/') && !d.ends_with("/.");
+}
+
+bool SplitPath::normal() const {
+  if (!named()) return false;
+  // The folder part ends in "/", and a name never starts a "." component or holds a "/": only
+  // the folder part can break the form.
+  const std::string& d = *dir;
+  for (size_t i = 0; i + 1 < d.size(); ++i) {
+    if (d[i] != '/') continue;
+    if (d[i + 1] == '/' || (d[i + 1] == '.' && d[i + 2] == '/')) return false;
+  }
+  return true;
+}
+
+bool same_path(const SplitPath& a, const SplitPath& b) {
+  if (a.dir == b.dir && a.named() && b.named()) return a.name == b.name;
+  return paths::same(a, b);
 }
 
 }  // namespace vorl

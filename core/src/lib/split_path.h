@@ -31,6 +31,9 @@ struct SplitPath {
   // Whether, besides, the folder part is the parent as base/path gives it back: no "//" or "/./"
   // just before the name.
   bool plain() const;
+  // Whether the whole path is in normal form as base/path sees it (no "//", "." or trailing "/"),
+  // told from the folder part without building the path.
+  bool normal() const;
 
   bool operator==(const SplitPath& o) const { return dir == o.dir && name == o.name; }
   friend bool operator==(const SplitPath& a, const std::filesystem::path& b) {
@@ -38,5 +41,8 @@ struct SplitPath {
     return s.size() == a.dir->size() + a.name.size() && s.starts_with(*a.dir) && s.ends_with(a.name);
   }
 };
+
+// Whether two paths name one entry, without building them where their folder parts are one.
+bool same_path(const SplitPath& a, const SplitPath& b);
 
 }  // namespace vorl

@@ -52,7 +52,7 @@ Error damaged(const fs::path& what, std::string_view why) {
 
 Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending) {
   std::unordered_set<std::string> sources;
-  for (const auto& p : journal.pairs) sources.insert(p.first.native());
+  for (const auto& p : journal.pairs) sources.insert(p.first.text());
   // Where each file may be, newest record last. A record is only believed for files of the batch
   // and for names of the kinds a batch uses; the file is only moved when its identity matches.
   std::unordered_map<std::string, std::vector<const Placed*>> records;

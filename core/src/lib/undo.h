@@ -16,7 +16,7 @@ namespace vorl {
 
 struct Restored {
   std::vector<std::pair<fs::path, fs::path>> moved;     // (where the file was, its old name)
-  std::vector<std::pair<fs::path, fs::path>> numbered;  // (old name, taken: where the file is now)
+  std::vector<std::pair<SplitPath, SplitPath>> numbered;  // (old name, taken: where the file is now)
   std::vector<fs::path> missing;                        // old names of files found nowhere
 };
 

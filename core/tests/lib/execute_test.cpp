@@ -113,7 +113,7 @@ TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
   ASSERT_TRUE(back) << display(back.error());
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{
                                     {"Trip/", ""}, {"Trip/a.jpg", "Trip/a.jpg"}, {"Trip/b.jpg", "Trip/b.jpg"}}));
-  EXPECT_EQ(back->moved[0], (Pair{dir / "2024 Trip/Beach 1.jpg", dir / "Trip/a.jpg"}));
+  EXPECT_EQ(back->moved[0], (std::pair<fs::path, fs::path>{dir / "2024 Trip/Beach 1.jpg", dir / "Trip/a.jpg"}));
   EXPECT_TRUE(journals().empty());
 }
 

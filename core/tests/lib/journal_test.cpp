@@ -85,7 +85,7 @@ TEST(Journal, ReadsEveryAcceptedForm) {
     EXPECT_EQ(j->times.size(), c.times) << c.text;
   }
   write_file(dir / "j.json", R"([["a", "b"]])");
-  EXPECT_EQ(read_journal(dir / "j.json")->pairs[0], (std::pair<fs::path, fs::path>{"a", "b"}));
+  EXPECT_EQ(read_journal(dir / "j.json")->pairs[0], (std::pair<SplitPath, SplitPath>{"a", "b"}));
   write_file(dir / "j.json", R"({"pairs": [], "times": [["a", [1, 2], [3, 4]]]})");
   EXPECT_EQ(read_journal(dir / "j.json")->times[0].modified, (Instant{3, 4}));
 }

@@ -44,6 +44,20 @@ TEST(SplitPath, PlainFolderPartIsTheParentAsPathsGiveIt) {
   EXPECT_FALSE(SplitPath("a/./b").plain());
 }
 
+// Renames key and count paths by their parts where normal() says the whole is in normal form, and
+// compare two paths by their parts where their folder parts are one: both must agree with base/path.
+TEST(SplitPath, NormalAndSameAgreeWithWholePaths) {
+  for (const auto& text : kPaths) {
+    const SplitPath p{fs::path(text)};
+    if (p.normal()) EXPECT_TRUE(paths::is_normal(text)) << text;
+    if (p.named() && paths::is_normal(text)) EXPECT_TRUE(p.normal()) << text;
+    for (const auto& other : kPaths) {
+      EXPECT_EQ(same_path(p, SplitPath{fs::path(other)}), paths::same(fs::path(text), fs::path(other)))
+          << text << " " << other;
+    }
+  }
+}
+
 TEST(SplitPath, NamesKeptFromManyThreadsStayIntact) {
   std::vector<std::vector<SplitPath>> made(4);
   std::vector<std::thread> threads;
