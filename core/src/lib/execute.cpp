@@ -9,6 +9,8 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
 
 #include "base/path.h"
 #include "lib/entry_key.h"
@@ -219,7 +221,7 @@ enum class Reached { Temp, Target, Direct };
 struct GroupRun {
   const std::vector<Pair>& group;
   const ExecuteOptions& opts;
-  std::vector<char> direct, steady, failed, withdrawn, stuck;
+  std::vector<char> direct, steady, went, failed, withdrawn, stuck;  // went: direct, and at its target
   std::vector<SplitPath> tmp, landed;  // landed: a numbered name taken instead of the target
   platform::OpenFolders folders;
   struct Done {
@@ -231,7 +233,7 @@ struct GroupRun {
   std::vector<Pair> numbered_here;
 
   GroupRun(const std::vector<Pair>& g, const ExecuteOptions& o, Routes r)
-      : group(g), opts(o), direct(std::move(r.direct)), steady(std::move(r.steady)), failed(g.size()),
+      : group(g), opts(o), direct(std::move(r.direct)), steady(std::move(r.steady)), went(g.size()), failed(g.size()),
         withdrawn(g.size()), stuck(g.size()), tmp(g.size()), landed(g.size()) {
     log.reserve(g.size() + g.size() / 4);
   }
@@ -310,12 +312,55 @@ Result<void> to_numbered(GroupRun& run, size_t i) {
   }
 }
 
+// Direct pairs that stay in their folder touch nothing that another pair of the group touches.
+// Renames in one folder wait for each other in the system, renames in different folders do not:
+// where a group spans folders, these pairs go first, spread over the cores, each folder's pairs
+// on one of them. A pair that fails is left to the loop of vacate_sources, which meets it again.
+constexpr size_t kSpreadAbove = 64;
+
+void vacate_folders_side_by_side(GroupRun& run) {
+  std::vector<size_t> spread;
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    if (run.direct[i] && run.steady[i]) spread.push_back(i);
+  }
+  if (spread.size() <= kSpreadAbove) return;
+  const auto dir = [&](size_t i) { return run.group[i].first.dir; };
+  std::stable_sort(spread.begin(), spread.end(), [&](size_t a, size_t b) { return dir(a) < dir(b); });
+  std::vector<size_t> starts;  // where each folder's pairs begin in spread
+  for (size_t k = 0; k < spread.size(); ++k) {
+    if (k == 0 || dir(spread[k]) != dir(spread[k - 1])) starts.push_back(k);
+  }
+  if (starts.size() < 2) return;
+  starts.push_back(spread.size());
+  std::atomic<bool> stop = false;  // after a failure that ends the batch, the rest is rolled back anyway
+  const bool skip_errors = run.opts.on_error == OnError::Skip;
+  tbb::parallel_for(tbb::blocked_range<size_t>(0, starts.size() - 1, 1), [&](const tbb::blocked_range<size_t>& r) {
+    platform::OpenFolders folders;
+    for (size_t f = r.begin(); f != r.end(); ++f) {
+      for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed); ++k) {
+        const auto& [from, to] = run.group[spread[k]];
+        if (platform::rename_noreplace(folders, *from.dir, from.name, to.name)) {
+          run.went[spread[k]] = true;
+          bump(run.opts.progress);
+        } else if (!skip_errors) {
+          stop = true;
+        }
+      }
+    }
+  });
+  for (size_t i : spread) {
+    if (run.went[i]) run.log.push_back({i, Reached::Direct});
+  }
+}
+
 // Phase one: direct pairs to their targets, every other source to its temporary name. A direct
 // move that fails falls back to a temporary name, so that its errors come out exactly as for any
 // other pair.
 Result<void> vacate_sources(GroupRun& run) {
   const bool skip_errors = run.opts.on_error == OnError::Skip;
+  vacate_folders_side_by_side(run);
   for (size_t i = 0; i < run.group.size(); ++i) {
+    if (run.went[i]) continue;
     const auto& [from, to] = run.group[i];
     if (run.direct[i]) {
       if (move(run, i, from, to)) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/path.h"
@@ -230,6 +231,66 @@ TEST_F(ExecuteTest, TargetThatAppearsIsNeverTouched) {
       EXPECT_EQ(snapshot(d.path), (std::map<std::string, std::string>{{"plain", "plain"}, {"y", "y"}, {"T2", "taken"},
                                                                       {"OTHER", "other"}, {"new", "appeared"},
                                                                       {"Taken", "appeared too"}}));
+    }
+  }
+}
+
+// A batch over many folders renames folder beside folder, on several threads at once; what happens
+// to each file must not depend on that: a straight rename that fails once is tried again, a file
+// that vanished is skipped, and a target that appeared rolls every folder back, as does a failure
+// on the way through a temporary name (the 160th rename: the 158 straight ones come first).
+TEST_F(ExecuteTest, FoldersRenamedSideBySideEndAsOneByOne) {
+  enum class Trouble { None, OneFailure, Vanished, TargetAppeared };
+  for (auto trouble : {Trouble::None, Trouble::OneFailure, Trouble::Vanished, Trouble::TargetAppeared}) {
+    for (long k : {1, 77, 160}) {
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(trouble) << " at " << k);
+      TempDir d;
+      platform::declare_case_insensitive({});
+      std::vector<Item> items;
+      for (int f = 0; f < 4; ++f) {
+        for (int i = 0; i < 40; ++i) {
+          const std::string name = fmt::format("f{}/n{:02}", f, i);
+          write_file(d / name, name);
+          items.push_back({d / name, d / fmt::format("f{}/m{:02}", f, i), {}, {}});
+        }
+      }
+      items[0].to = d / "f0/n01";  // a swap in the first folder, through temporary names
+      items[1].to = d / "f0/n00";
+      const auto before = snapshot(d.path);
+      const std::string gone = fmt::format("f{}/n{:02}", k / 40 % 4, k % 40 == 0 ? 2 : k % 40);
+      if (trouble == Trouble::OneFailure) platform::fail_nth(platform::Op::Rename, k, EIO);
+      if (trouble == Trouble::Vanished) fs::remove(d / gone);
+      if (trouble == Trouble::TargetAppeared) write_file(d / "f3/m39", "appeared");
+      std::atomic<size_t> progress = 0;
+      auto r = rename_with(items, hist, RenameOptions{&progress, false, trouble == Trouble::Vanished});
+      if (trouble == Trouble::TargetAppeared || (trouble == Trouble::OneFailure && k == 160)) {
+        ASSERT_FALSE(r);
+        auto expected = before;
+        if (trouble == Trouble::TargetAppeared) {
+          EXPECT_EQ(display(r.error()), paths::show(d / "f3/m39") + " already exists");
+          expected["f3/m39"] = "appeared";
+        }
+        EXPECT_EQ(snapshot(d.path), expected);
+        EXPECT_TRUE(journals().empty());
+        platform::clear_faults();
+        continue;
+      }
+      ASSERT_TRUE(r) << display(r.error());
+      const bool vanished = trouble == Trouble::Vanished;
+      EXPECT_EQ(r->skipped.size(), vanished ? 1u : 0u);
+      EXPECT_EQ(progress, items.size() - (vanished ? 1 : 0));
+      const auto now = snapshot(d.path);
+      EXPECT_EQ(now.size(), before.size() - (vanished ? 1 : 0));
+      for (const auto& item : items) {
+        const std::string from = fs::relative(item.from, d.path).string();
+        if (vanished && from == gone) continue;
+        EXPECT_EQ(now.at(fs::relative(item.to, d.path).string()), from);
+      }
+      ASSERT_TRUE(undo(*r->journal));
+      auto back = before;
+      if (vanished) back.erase(gone);
+      EXPECT_EQ(snapshot(d.path), back);
+      platform::clear_faults();
     }
   }
 }
