@@ -1,7 +1,5 @@
 #include "lib/plan.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -13,7 +11,9 @@
 #include "meta/readers.h"
 #include "lib/entry_key.h"
 #include "lib/listing.h"
+#include "lib/parallel_plugin.h"
 #include "platform/fs.h"
+#include "platform/plugin.h"
 
 namespace vorl {
 
@@ -84,9 +84,10 @@ struct Hashed {
 constexpr size_t kListAbove = 256;
 constexpr size_t kListFilesAbove = 16;
 
-// Starting oneTBB's scheduler (its allocator, the search for a thread manager, worker threads) takes
-// a few milliseconds: longer than a small batch takes on one thread. So items run on the calling
-// thread until they have taken about that long, and only what is left is spread over the cores.
+// Loading oneTBB and starting its scheduler (its allocator, the search for a thread manager, worker
+// threads) takes a few milliseconds: longer than a small batch takes on one thread. So items run on
+// the calling thread until they have taken about that long, and only what is left is spread over the
+// cores (libvorl_parallel.so, loaded then); on this thread still if the plugin is missing.
 constexpr auto kSchedulerStart = std::chrono::milliseconds(2);
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
@@ -94,9 +95,11 @@ void for_items(size_t n, const Body& body) {
   const auto until = std::chrono::steady_clock::now() + kSchedulerStart;
   size_t i = 0;
   while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
-  if (i < n)
-    tbb::parallel_for(tbb::blocked_range<size_t>(i, n),
-                      [&](const tbb::blocked_range<size_t>& r) { body(r.begin(), r.end()); });
+  if (i == n) return;
+  if (auto* p = platform::plugin_table<ParallelPlugin>("parallel"))
+    p->for_range(i, n, [](const void* b, size_t begin, size_t end) { (*static_cast<const Body*>(b))(begin, end); }, &body);
+  else
+    body(i, n);
 }
 
 // A folder the batch reads from or writes into: its rule for comparing names, and its entries once
