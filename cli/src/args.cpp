@@ -81,9 +81,8 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
     } else if (a == "--recipe") {
       auto n = recipe_number(v);
       if (!n) return fail("");
-      auto all = recipes();
-      if (*n >= all.size()) return fail("no such recipe");
-      s.steps = std::move(all[*n].steps);
+      if (*n >= recipe_count()) return fail("no such recipe");
+      s.steps = recipe(*n).steps;
     } else if (a == "--steps") {
       auto bytes = platform::read_file(argv[i]);
       if (!bytes) return fail(display(bytes.error()));

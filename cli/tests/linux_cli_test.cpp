@@ -201,7 +201,7 @@ TEST(Linux, PluginThatCannotBeLoadedIsReportedOnce) {
   Env e;
   TempDir lib;
   const fs::path bin = fs::path(VORL_BINARY).parent_path();
-  for (const char* f : {"vorl", "libvorl_core.so", "libvorl_exif.so"}) fs::copy_file(bin / f, lib / f);
+  for (const char* f : {"vorl", "libvorl_core.so", "libvorl_exif.so", "libvorl_parallel.so"}) fs::copy_file(bin / f, lib / f);
   fs::copy(VORL_SOURCE_DIR "/tests/fixtures/content/receipt.png", e.work / "scan1.png");
   fs::copy(VORL_SOURCE_DIR "/tests/fixtures/content/receipt.png", e.work / "scan2.png");
   Io io{.env = {{"LD_LIBRARY_PATH", lib.path.string()}}, .program = (lib / "vorl").string()};
@@ -219,6 +219,26 @@ TEST(Linux, PluginThatCannotBeLoadedIsReportedOnce) {
   r = e.run({"--json", R"([{"type": "set_name", "text": "{model}x"}])", "a.jpg"}, io);
   EXPECT_EQ(r.out, "a.jpg -> x.jpg\n");
   EXPECT_EQ(r.err, "plugin exif not loaded: " + (lib / "libvorl_exif.so").string() + " can be written by others\n");
+}
+
+// A batch too large for one thread is spread over the cores by a plugin; without it the batch is
+// done on one thread, every item as it would have been.
+TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
+  Env e;
+  TempDir lib;
+  const fs::path bin = fs::path(VORL_BINARY).parent_path();
+  for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
+  for (int i = 0; i < 10000; ++i) write_file(e.work / ("f" + std::to_string(i % 5000) + (i < 5000 ? ".txt" : ".TXT")), "");
+  const std::vector<std::string> args = {"--json", R"([{"type": "extension", "mode": "Lower"}])", "."};
+
+  const auto all_cores = e.run(args);
+  ASSERT_EQ(all_cores.err, "");
+  EXPECT_EQ(std::count(all_cores.out.begin(), all_cores.out.end(), '\n'), 10000);
+  EXPECT_NE(all_cores.out.find("./f42.TXT -> f42.txt  [Duplicate]\n"), std::string::npos);
+  const auto one = e.run(args, {.env = {{"LD_LIBRARY_PATH", lib.path.string()}}, .program = (lib / "vorl").string()});
+  EXPECT_EQ(one.status, 0);
+  EXPECT_EQ(one.out, all_cores.out);
+  EXPECT_TRUE(one.err.starts_with("plugin parallel not loaded: ")) << one.err;
 }
 
 TEST(Linux, ProgressAndColourOnATerminal) {

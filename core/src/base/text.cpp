@@ -1,13 +1,11 @@
 #include "base/text.h"
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-#include <unicode/translit.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include "base/icu.h"
 
 namespace vorl::text {
 
@@ -54,37 +52,90 @@ char32_t next(std::string_view s, size_t& i) {
   return c;
 }
 
-icu::UnicodeString to_icu(std::string_view s) {
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
-}
-
-std::string from_icu(const icu::UnicodeString& u) {
-  std::string out;
-  u.toUTF8String(out);
+// UTF-8 to UTF-16 and back as ICU's own strings convert: each invalid sequence becomes U+FFFD.
+std::u16string utf16(const icu::Common& u, std::string_view s) {
+  std::u16string out(s.size(), u'\0');  // never more units than bytes
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = 0;
+  u.from_utf8(out.data(), static_cast<int32_t>(out.size()), &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+              nullptr, &err);
+  out.resize(U_SUCCESS(err) ? n : 0);
   return out;
 }
 
-const icu::Normalizer2* nfc_norm() {
-  static const icu::Normalizer2* n = [] {
-    UErrorCode err = U_ZERO_ERROR;
-    return icu::Normalizer2::getNFCInstance(err);
-  }();
-  return n;
-}
-
-const icu::Normalizer2* nfd_norm() {
-  static const icu::Normalizer2* n = [] {
-    UErrorCode err = U_ZERO_ERROR;
-    return icu::Normalizer2::getNFDInstance(err);
-  }();
-  return n;
-}
-
-std::string normalize(const icu::Normalizer2* n, std::string_view s) {
-  if (!n) return std::string(s);
+std::string utf8(const icu::Common& u, std::u16string_view s) {
+  std::string out(s.size() * 3, '\0');  // a unit is at most three bytes, a pair four
   UErrorCode err = U_ZERO_ERROR;
-  icu::UnicodeString out = n->normalize(to_icu(s), err);
-  return U_SUCCESS(err) ? from_icu(out) : std::string(s);
+  int32_t n = 0;
+  u.to_utf8(out.data(), static_cast<int32_t>(out.size()), &n, s.data(), static_cast<int32_t>(s.size()), 0xFFFD,
+            nullptr, &err);
+  out.resize(U_SUCCESS(err) ? n : 0);
+  return out;
+}
+
+// Runs an ICU function that writes UTF-16 into a buffer; again with the size it asks for when the
+// first guess is short. Nothing when ICU fails.
+template <class Write>
+std::optional<std::u16string> written(size_t guess, Write write) {
+  std::u16string out(guess, u'\0');
+  UErrorCode err = U_ZERO_ERROR;
+  int32_t n = write(out.data(), static_cast<int32_t>(out.size()), err);
+  if (err == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(n);
+    err = U_ZERO_ERROR;
+    n = write(out.data(), n, err);
+  }
+  if (U_FAILURE(err)) return std::nullopt;
+  out.resize(n);
+  return out;
+}
+
+enum class Mapping { Lower, Upper };
+
+// Full case mapping with the root locale; the text unchanged when ICU is missing.
+std::string map_case(Mapping m, std::u16string_view src, std::string_view fallback) {
+  const icu::Common* u = icu::common();
+  if (!u) return std::string(fallback);
+  const auto map = m == Mapping::Lower ? u->to_lower : u->to_upper;
+  auto out = written(src.size() + 8, [&](char16_t* dest, int32_t cap, UErrorCode& err) {
+    return map(dest, cap, src.data(), static_cast<int32_t>(src.size()), "", &err);
+  });
+  return out ? utf8(*u, *out) : std::string(fallback);
+}
+
+std::string map_case(Mapping m, std::string_view s) {
+  const icu::Common* u = icu::common();
+  return u ? map_case(m, utf16(*u, s), s) : std::string(s);
+}
+
+// A code point as one UTF-16 string; nothing for one beyond Unicode.
+std::string map_case(Mapping m, char32_t c) {
+  std::u16string one;
+  if (c <= 0xFFFF) one.push_back(static_cast<char16_t>(c));
+  else if (c <= 0x10FFFF) one = {static_cast<char16_t>(0xD7C0 + (c >> 10)), static_cast<char16_t>(0xDC00 | (c & 0x3FF))};
+  std::string fallback;
+  append(fallback, c);
+  return map_case(m, one, fallback);
+}
+
+enum class Form { C, D };
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+std::string normalize(Form f, std::string_view s) {
+  if (is_ascii(s)) return std::string(s);  // ASCII neither decomposes nor composes
+  const icu::Common* u = icu::common();
+  if (!u) return std::string(s);
+  UErrorCode err = U_ZERO_ERROR;  // ICU keeps both forms once made
+  const UNormalizer2* n = f == Form::C ? u->nfc(&err) : u->nfd(&err);
+  if (!n) return std::string(s);
+  const std::u16string src = utf16(*u, s);
+  auto out = written(src.size() + 8, [&](char16_t* dest, int32_t cap, UErrorCode& err) {
+    return u->normalize(n, src.data(), static_cast<int32_t>(src.size()), dest, cap, &err);
+  });
+  return out ? utf8(*u, *out) : std::string(s);
 }
 
 }  // namespace
@@ -173,28 +224,45 @@ std::optional<std::string> ascii_case(std::string_view s, char from, char to) {
 
 std::string lower(std::string_view s) {
   if (auto out = ascii_case(s, 'A', 'a')) return std::move(*out);
-  return from_icu(to_icu(s).toLower(icu::Locale::getRoot()));
+  return map_case(Mapping::Lower, s);
 }
 
 std::string upper(std::string_view s) {
   if (auto out = ascii_case(s, 'a', 'A')) return std::move(*out);
-  return from_icu(to_icu(s).toUpper(icu::Locale::getRoot()));
+  return map_case(Mapping::Upper, s);
 }
 
 std::string lower_char(char32_t c) {
   if (c < 0x80) return std::string(1, static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
-  return from_icu(icu::UnicodeString(static_cast<UChar32>(c)).toLower(icu::Locale::getRoot()));
+  return map_case(Mapping::Lower, c);
 }
 
 std::string upper_char(char32_t c) {
-  return from_icu(icu::UnicodeString(static_cast<UChar32>(c)).toUpper(icu::Locale::getRoot()));
+  if (c < 0x80) return std::string(1, static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+  return map_case(Mapping::Upper, c);
 }
 
-std::string nfc(std::string_view s) { return normalize(nfc_norm(), s); }
-std::string nfd(std::string_view s) { return normalize(nfd_norm(), s); }
+std::string nfc(std::string_view s) { return normalize(Form::C, s); }
+std::string nfd(std::string_view s) { return normalize(Form::D, s); }
+
+namespace {
+
+// The general category and binary properties, as if unassigned when ICU is missing.
+int8_t category(char32_t c) {
+  const icu::Common* u = icu::common();
+  return u ? u->char_type(static_cast<UChar32>(c)) : static_cast<int8_t>(U_UNASSIGNED);
+}
+
+bool has(char32_t c, UProperty p) {
+  const icu::Common* u = icu::common();
+  return u && u->has_property(static_cast<UChar32>(c), p);
+}
+
+}  // namespace
 
 bool is_mark(char32_t c) {
-  int8_t t = u_charType(static_cast<UChar32>(c));
+  if (c < 0x80) return false;
+  int8_t t = category(c);
   return t == U_NON_SPACING_MARK || t == U_COMBINING_SPACING_MARK || t == U_ENCLOSING_MARK;
 }
 
@@ -207,14 +275,14 @@ std::string strip_accents(std::string_view s) {
 
 bool is_alnum(char32_t c) {
   if (c < 0x80) return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)) return true;
-  int8_t t = u_charType(static_cast<UChar32>(c));
+  if (has(c, UCHAR_ALPHABETIC)) return true;
+  int8_t t = category(c);
   return t == U_DECIMAL_DIGIT_NUMBER || t == U_LETTER_NUMBER || t == U_OTHER_NUMBER;
 }
 
 bool is_space(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
-  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+  return has(c, UCHAR_WHITE_SPACE);
 }
 
 std::string_view trim_start(std::string_view s) {
@@ -243,17 +311,31 @@ std::string_view trim(std::string_view s) {
 
 std::string to_ascii(std::string_view s) {
   // Transliterators keep state while they run, so each thread gets its own.
-  thread_local std::unique_ptr<icu::Transliterator> tr = [] {
+  struct Close {
+    void operator()(UTransliterator* t) const { icu::transforms()->close(t); }
+  };
+  const icu::Transforms* t = icu::transforms();
+  thread_local std::unique_ptr<UTransliterator, Close> tr = [&]() -> std::unique_ptr<UTransliterator, Close> {
+    if (!t) return nullptr;
+    const std::u16string_view id = u"Any-Latin; Latin-ASCII";
+    UParseError where{};
     UErrorCode err = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(
-        icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, err));
-    return U_SUCCESS(err) ? std::move(t) : nullptr;
+    std::unique_ptr<UTransliterator, Close> made(
+        t->open(id.data(), static_cast<int32_t>(id.size()), UTRANS_FORWARD, nullptr, 0, &where, &err));
+    return U_SUCCESS(err) ? std::move(made) : nullptr;
   }();
   std::string latin(s);
   if (tr) {
-    icu::UnicodeString u = to_icu(s);
-    tr->transliterate(u);
-    latin = from_icu(u);
+    const icu::Common& u = *icu::common();
+    const std::u16string src = utf16(u, s);
+    auto out = written(src.size() * 2 + 8, [&](char16_t* text, int32_t cap, UErrorCode& err) {
+      std::copy_n(src.data(), std::min<size_t>(src.size(), cap), text);
+      int32_t length = static_cast<int32_t>(src.size()), limit = length;
+      if (length > cap) return err = U_BUFFER_OVERFLOW_ERROR, length;  // the input alone does not fit
+      t->run(tr.get(), text, &length, cap, 0, &limit, &err);
+      return length;
+    });
+    if (out) latin = utf8(u, *out);
   }
   std::string out;
   out.reserve(latin.size());

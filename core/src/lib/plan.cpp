@@ -1,8 +1,7 @@
 #include "lib/plan.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,7 +11,9 @@
 #include "meta/readers.h"
 #include "lib/entry_key.h"
 #include "lib/listing.h"
+#include "lib/parallel_plugin.h"
 #include "platform/fs.h"
+#include "platform/plugin.h"
 
 namespace vorl {
 
@@ -82,6 +83,24 @@ struct Hashed {
 // sooner: one read of a hundred entries costs less than a hundred lookups.
 constexpr size_t kListAbove = 256;
 constexpr size_t kListFilesAbove = 16;
+
+// Loading oneTBB and starting its scheduler (its allocator, the search for a thread manager, worker
+// threads) takes a few milliseconds: longer than a small batch takes on one thread. So items run on
+// the calling thread until they have taken about that long, and only what is left is spread over the
+// cores (libvorl_parallel.so, loaded then); on this thread still if the plugin is missing.
+constexpr auto kSchedulerStart = std::chrono::milliseconds(2);
+
+template <class Body>  // Body(begin, end) handles items [begin, end)
+void for_items(size_t n, const Body& body) {
+  const auto until = std::chrono::steady_clock::now() + kSchedulerStart;
+  size_t i = 0;
+  while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
+  if (i == n) return;
+  if (auto* p = platform::plugin_table<ParallelPlugin>("parallel"))
+    p->for_range(i, n, [](const void* b, size_t begin, size_t end) { (*static_cast<const Body*>(b))(begin, end); }, &body);
+  else
+    body(i, n);
+}
 
 // A folder the batch reads from or writes into: its rule for comparing names, and its entries once
 // enough names are asked about it.
@@ -223,8 +242,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   auto hash_key = [](const SplitPath& p, CaseRule rule) {
     return static_cast<uint32_t>(std::hash<std::string>{}(entry_key(p, rule)));
   };
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
-    for (size_t i = r.begin(); i != r.end(); ++i) {
+  for_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i != end; ++i) {
       Item& item = items[i];
       Ctx ctx{&item.from, i, folders.folder_index[i]};
       ctx.folder = listed_kind(item.from, folders.all[folders.of[i]]);
@@ -242,7 +261,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       targets[i] = {target_hash[i], static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
     }
-    if (progress) progress->fetch_add(r.size(), std::memory_order_relaxed);
+    if (progress) progress->fetch_add(end - begin, std::memory_order_relaxed);
   });
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
@@ -258,8 +277,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
     return false;
   };
   std::vector<uint8_t> ask(n, 0);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
-    for (size_t i = r.begin(); i != r.end(); ++i) {
+  for_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i != end; ++i) {
       Item& item = items[i];
       if (item.problem) continue;
       if (is_source(i)) {
@@ -281,8 +300,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   };
   if (out_folder) list_if_asked(*out_folder);
   else for (Folder& folder : folders.all) list_if_asked(folder);
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, n), [&](const tbb::blocked_range<size_t>& r) {
-    for (size_t i = r.begin(); i != r.end(); ++i) {
+  for_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i != end; ++i) {
       if (!ask[i]) continue;
       const Folder& folder = target_folder(i);
       auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;

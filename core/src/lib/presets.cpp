@@ -100,13 +100,18 @@ constexpr RecipeText kRecipes[] = {
 
 }  // namespace
 
+size_t recipe_count() { return std::size(kRecipes); }
+
+Recipe recipe(size_t i) {
+  const RecipeText& r = kRecipes[i];
+  auto preset = parse_preset(r.steps);  // the table is ours: it always reads
+  return {r.name, r.example, preset ? std::move(preset->steps) : std::vector<Step>{}};
+}
+
 std::vector<Recipe> recipes() {
   std::vector<Recipe> out;
-  out.reserve(std::size(kRecipes));
-  for (const auto& r : kRecipes) {
-    auto preset = parse_preset(r.steps);  // the table is ours: it always reads
-    out.push_back({r.name, r.example, preset ? std::move(preset->steps) : std::vector<Step>{}});
-  }
+  out.reserve(recipe_count());
+  for (size_t i = 0; i < recipe_count(); ++i) out.push_back(recipe(i));
   return out;
 }
 

@@ -14,6 +14,8 @@ struct Recipe {
 };
 
 std::vector<Recipe> recipes();
+size_t recipe_count();
+Recipe recipe(size_t i);  // i < recipe_count(); reads only that recipe's steps
 Result<Preset> load_preset(const std::filesystem::path& folder, const std::string& name);
 std::vector<std::string> list_presets(const std::filesystem::path& folder);
 

@@ -29,6 +29,15 @@ TEST(Text, FullCaseMappings) {
   EXPECT_EQ(text::lower("ÄÖÜ ABC"), "äöü abc");
   EXPECT_EQ(text::upper_char(U'\u00df'), "SS");
   EXPECT_EQ(text::lower_char(U'Σ'), "σ");
+  // Longer than the text it maps, beyond the Basic Multilingual Plane, ASCII, bytes that are not UTF-8.
+  std::string sharp_s;
+  for (int i = 0; i < 20; ++i) sharp_s += "\u00df";
+  EXPECT_EQ(text::upper(sharp_s), std::string(40, 'S'));
+  EXPECT_EQ(text::lower("\U00010400x"), "\U00010428x");
+  EXPECT_EQ(text::lower_char(U'\U00010400'), "\U00010428");
+  EXPECT_EQ(text::upper_char(U'a'), "A");
+  EXPECT_EQ(text::upper_char(U'1'), "1");
+  EXPECT_EQ(text::upper("\xFF\u00e9"), "\uFFFD\u00c9");
 }
 
 TEST(Text, NormalisationAndAccents) {
@@ -37,6 +46,10 @@ TEST(Text, NormalisationAndAccents) {
   EXPECT_EQ(text::nfd(composed), decomposed);
   EXPECT_EQ(text::strip_accents("Café Menü"), "Cafe Menu");
   EXPECT_EQ(text::strip_accents("øłđ"), "øłđ");  // no decomposition: kept
+  EXPECT_EQ(text::nfd("\u01d5\u01d5\u01d5\u01d5\u01d5"), "U\u0308\u0304U\u0308\u0304U\u0308\u0304U\u0308\u0304U\u0308\u0304");
+  EXPECT_EQ(text::nfc("e\xCC"), "e\uFFFD");  // an invalid sequence reads as U+FFFD
+  EXPECT_FALSE(text::is_mark(U'^'));
+  EXPECT_TRUE(text::is_mark(U'\u0301'));
 }
 
 TEST(Text, CharacterClasses) {
@@ -56,4 +69,6 @@ TEST(Text, TransliteratesToAscii) {
   EXPECT_EQ(text::to_ascii("Ærø"), "AEro");
   EXPECT_EQ(text::to_ascii("plain ascii"), "plain ascii");
   EXPECT_EQ(text::to_ascii("\U0001F600"), "[?]");
+  EXPECT_EQ(text::to_ascii("\ufb03\ufb03\ufb03\ufb03\ufb03\ufb03\ufb03\ufb03\ufb03\ufb03"),
+            "ffiffiffiffiffiffiffiffiffiffi");  // three times as long as it was
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "content/vision_plugin.h"
+#include "lib/parallel_plugin.h"
 #include "meta/audio_plugin.h"
 #include "meta/exif_plugin.h"
 #include "meta/pdf_plugin.h"
@@ -21,6 +22,7 @@ TEST(Plugins, TablesOfTheirVersionOnly) {
   EXPECT_NE(plugin_table<meta::ExifPlugin>("exif"), nullptr);
   EXPECT_NE(plugin_table<meta::AudioPlugin>("audio"), nullptr);
   EXPECT_NE(plugin_table<meta::PdfPlugin>("pdf"), nullptr);
+  EXPECT_NE(plugin_table<ParallelPlugin>("parallel"), nullptr);
   const auto* vision = plugin_table<content::VisionPlugin>("vision");
   ASSERT_NE(vision, nullptr);
   EXPECT_NE(vision->image_labels, nullptr);
