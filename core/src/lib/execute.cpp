@@ -9,15 +9,15 @@
 #include <unordered_set>
 
 #include <fmt/format.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
 #include "base/path.h"
 #include "lib/entry_key.h"
 #include "lib/journal.h"
+#include "lib/parallel_plugin.h"
 #include "lib/pending.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
+#include "platform/plugin.h"
 
 namespace vorl {
 
@@ -315,7 +315,8 @@ Result<void> to_numbered(GroupRun& run, size_t i) {
 // Direct pairs that stay in their folder touch nothing that another pair of the group touches.
 // Renames in one folder wait for each other in the system, renames in different folders do not:
 // where a group spans folders, these pairs go first, spread over the cores, each folder's pairs
-// on one of them. A pair that fails is left to the loop of vacate_sources, which meets it again.
+// on one of them (libvorl_parallel.so; without it, all go one by one). A pair that fails is left to
+// the loop of vacate_sources, which meets it again.
 constexpr size_t kSpreadAbove = 64;
 
 void vacate_folders_side_by_side(GroupRun& run) {
@@ -331,12 +332,14 @@ void vacate_folders_side_by_side(GroupRun& run) {
     if (k == 0 || dir(spread[k]) != dir(spread[k - 1])) starts.push_back(k);
   }
   if (starts.size() < 2) return;
+  auto* parallel = platform::plugin_table<ParallelPlugin>("parallel");
+  if (!parallel) return;
   starts.push_back(spread.size());
   std::atomic<bool> stop = false;  // after a failure that ends the batch, the rest is rolled back anyway
   const bool skip_errors = run.opts.on_error == OnError::Skip;
-  tbb::parallel_for(tbb::blocked_range<size_t>(0, starts.size() - 1, 1), [&](const tbb::blocked_range<size_t>& r) {
+  auto folders_from_to = [&](size_t first, size_t last) {
     platform::OpenFolders folders;
-    for (size_t f = r.begin(); f != r.end(); ++f) {
+    for (size_t f = first; f != last; ++f) {
       for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed); ++k) {
         const auto& [from, to] = run.group[spread[k]];
         if (platform::rename_noreplace(folders, *from.dir, from.name, to.name)) {
@@ -347,7 +350,11 @@ void vacate_folders_side_by_side(GroupRun& run) {
         }
       }
     }
-  });
+  };
+  using Body = decltype(folders_from_to);
+  parallel->for_range(
+      0, starts.size() - 1, [](const void* body, size_t b, size_t e) { (*static_cast<const Body*>(body))(b, e); },
+      &folders_from_to);
   for (size_t i : spread) {
     if (run.went[i]) run.log.push_back({i, Reached::Direct});
   }
