@@ -193,6 +193,7 @@ int rename_run(RunSettings& s) {
   ticker.clear();
   std::string failed;
   for (const auto& line : platform::plugin_failures()) failed += line + "\n";
+  if (auto why = text::unicode_failure()) failed += fmt::format("ICU not loaded: {}; text beyond ASCII was left as it was\n", *why);
   write(stderr, failed);
   print_preview(items, s.out.has_value());
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <string>
 
 namespace vorl::icu {
@@ -14,9 +15,23 @@ namespace {
 #define VORL_ICU_QUOTE(f) #f
 #define VORL_ICU_LOAD(lib, member, f) (member = reinterpret_cast<decltype(member)>(::dlsym(lib, VORL_ICU_SYMBOL(f))))
 
+std::atomic<const char*> g_failure{nullptr};
+
+// The loader's message when a library or one of its functions is missing, kept for failure().
 void* open(const char* stem) {
   const std::string soname = std::string(stem) + ".so." U_ICU_VERSION_SHORT;
   return ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+template <class T>
+const T* loaded_or_failed(bool all, const T* t) {
+  if (all) return t;
+  static const std::string why = [] {
+    const char* e = ::dlerror();
+    return std::string(e ? e : "a function is missing");
+  }();
+  g_failure = why.c_str();
+  return nullptr;
 }
 
 }  // namespace
@@ -25,13 +40,13 @@ const Common* common() {
   static const Common* loaded = []() -> const Common* {
     static Common c;
     void* lib = open("libicuuc");
-    if (!lib) return nullptr;
+    if (!lib) return loaded_or_failed<Common>(false, nullptr);
     const bool all = VORL_ICU_LOAD(lib, c.from_utf8, u_strFromUTF8WithSub) && VORL_ICU_LOAD(lib, c.to_utf8, u_strToUTF8WithSub) &&
                      VORL_ICU_LOAD(lib, c.to_lower, u_strToLower) && VORL_ICU_LOAD(lib, c.to_upper, u_strToUpper) &&
                      VORL_ICU_LOAD(lib, c.nfc, unorm2_getNFCInstance) && VORL_ICU_LOAD(lib, c.nfd, unorm2_getNFDInstance) &&
                      VORL_ICU_LOAD(lib, c.normalize, unorm2_normalize) && VORL_ICU_LOAD(lib, c.char_type, u_charType) &&
                      VORL_ICU_LOAD(lib, c.has_property, u_hasBinaryProperty);
-    return all ? &c : nullptr;
+    return loaded_or_failed(all, &c);
   }();
   return loaded;
 }
@@ -41,12 +56,14 @@ const Transforms* transforms() {
     static Transforms t;
     if (!common()) return nullptr;
     void* lib = open("libicui18n");
-    if (!lib) return nullptr;
+    if (!lib) return loaded_or_failed<Transforms>(false, nullptr);
     const bool all = VORL_ICU_LOAD(lib, t.open, utrans_openU) && VORL_ICU_LOAD(lib, t.run, utrans_transUChars) &&
                      VORL_ICU_LOAD(lib, t.close, utrans_close);
-    return all ? &t : nullptr;
+    return loaded_or_failed(all, &t);
   }();
   return loaded;
 }
+
+const char* failure() { return g_failure.load(); }
 
 }  // namespace vorl::icu

@@ -32,5 +32,7 @@ struct Transforms {
 // Nullptr when ICU cannot be loaded. Safe from many threads; each library is opened once.
 const Common* common();
 const Transforms* transforms();  // also loads common()
+// Why ICU could not be loaded, once a text needed it and it could not; nullptr otherwise.
+const char* failure();
 
 }  // namespace vorl::icu
