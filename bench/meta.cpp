@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "meta/audio_plugin.h"
 #include "meta/exif_plugin.h"
 #include "meta/read.h"
 #include "meta/readers.h"
@@ -53,6 +54,17 @@ void One(benchmark::State& s) {
 
 void audio_all(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
 void audio_tags(const meta::Source& s, meta::Map& m) { meta::audio(s, m, meta::AudioProperties::Skip); }
+void id3_tags(const meta::Source& s, meta::Map& m) { benchmark::DoNotOptimize(meta::id3_tags(s, m)); }
+
+// TagLib itself, for files the small ID3v2 reader takes (meta::audio without properties) and for
+// those it leaves to it.
+void TagLib(benchmark::State& s) {
+  static const auto* taglib = platform::plugin_table<meta::AudioPlugin>("audio");
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto src = meta::open_source(p); src && taglib) taglib->audio(*src, m, meta::AudioProperties::Skip);
+  });
+}
 
 // Exiv2 itself, for files the small JPEG reader takes (meta::exif) and for those it leaves to it.
 void Exiv2(benchmark::State& s) {
@@ -79,6 +91,8 @@ BENCHMARK(One<meta::exif>)->Name("Exif");
 BENCHMARK(Exiv2);
 BENCHMARK(One<audio_all>)->Name("Audio");
 BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");
+BENCHMARK(One<id3_tags>)->Name("Id3");
+BENCHMARK(TagLib);
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);
