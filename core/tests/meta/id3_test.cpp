@@ -17,16 +17,8 @@ namespace {
 
 using testing::media::syncsafe;
 
-fs::path corpus() {
-  const char* env = std::getenv("VORL_CORPUS");
-  return env ? env : "/work/shared/corpus";
-}
-
-Source in_memory(std::string bytes) {
-  Source s{"in-memory.mp3", platform::InFile{}, std::move(bytes)};
-  s.file.size = s.head.size();
-  return s;
-}
+fs::path corpus() { return testing::corpus_root(); }
+Source in_memory(std::string bytes) { return testing::in_memory(std::move(bytes), "in-memory.mp3"); }
 
 // Whether the small reader declined, or found what TagLib finds; `read` tells which.
 ::testing::AssertionResult agrees(const Source& s, bool* read = nullptr) {

@@ -17,17 +17,8 @@ namespace {
 
 using namespace testing::media;
 
-fs::path corpus() {
-  const char* env = std::getenv("VORL_CORPUS");
-  return env ? env : "/work/shared/corpus";
-}
-
-// A source over bytes in memory, as the readers see a small file read whole.
-Source in_memory(std::string bytes) {
-  Source s{"in-memory.jpg", platform::InFile{}, std::move(bytes)};
-  s.file.size = s.head.size();
-  return s;
-}
+fs::path corpus() { return testing::corpus_root(); }
+Source in_memory(std::string bytes) { return testing::in_memory(std::move(bytes), "in-memory.jpg"); }
 
 // Whether the small reader declined, or found what Exiv2 finds; `read` tells which.
 ::testing::AssertionResult agrees(const std::string& bytes, bool* read = nullptr) {

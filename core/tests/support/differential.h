@@ -5,13 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
+#include "meta/readers.h"
 #include "meta/value.h"
 
 namespace vorl::testing {
+
+// The shared corpus of real media files (VORL_CORPUS, if set).
+inline std::filesystem::path corpus_root() {
+  const char* env = std::getenv("VORL_CORPUS");
+  return env ? env : "/work/shared/corpus";
+}
+
+// A source over bytes in memory, as the readers see a small file read whole.
+inline meta::Source in_memory(std::string bytes, const char* name) {
+  meta::Source s{name, platform::InFile{}, std::move(bytes)};
+  s.file.size = s.head.size();
+  return s;
+}
 
 inline bool same_value(const meta::Val& a, const meta::Val& b) {
   if (a.v.index() != b.v.index()) return false;
