@@ -43,6 +43,10 @@ void over_files(benchmark::State& state, F f) {
 }
 
 void Read(benchmark::State& s) { over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p)); }); }
+// Without the costly parts, as a template that uses none of them reads a file.
+void ReadPlain(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p, platform::status(p), meta::Costly::None)); });
+}
 // One reader on a file opened for it.
 template <void (*reader)(const meta::Source&, meta::Map&)>
 void One(benchmark::State& s) {
@@ -87,6 +91,7 @@ void ExpandCached(benchmark::State& s) {
 }
 
 BENCHMARK(Read);
+BENCHMARK(ReadPlain);
 BENCHMARK(One<meta::exif>)->Name("Exif");
 BENCHMARK(Exiv2);
 BENCHMARK(One<audio_all>)->Name("Audio");
