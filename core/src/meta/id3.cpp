@@ -1,4 +1,4 @@
-// The ID3v2.3 and 2.4 tag at the start of a plain MP3, read in place without loading TagLib: the
+// The ID3v2.2, 2.3 or 2.4 tag at the start of a plain MP3, read in place without loading TagLib: the
 // text frames the audio tokens use, by the property names TagLib gives them (meta/audio_fields.h).
 // What TagLib reads in a way of its own makes this reader decline, and the file goes to TagLib:
 // other versions, tag flags (unsynchronisation, extended header, footer), frame format flags
@@ -32,6 +32,11 @@ static_assert(std::size(kItemNames) == ItemCount);
 constexpr std::pair<std::string_view, Item> kFrames[] = {
     {"TPE1", Artist}, {"TPE2", AlbumArtist}, {"TALB", Album}, {"TIT2", Title}, {"TCON", Genre},
     {"TCOM", Composer}, {"TPUB", Label}, {"TRCK", Track}, {"TPOS", Disc}, {"TBPM", Bpm}, {"TDRC", Date}};
+// ID3v2.2's three-letter ids of those frames, which TagLib reads as the four-letter ones.
+constexpr std::pair<std::string_view, std::string_view> kV22[] = {
+    {"TP1", "TPE1"}, {"TP2", "TPE2"}, {"TAL", "TALB"}, {"TT2", "TIT2"}, {"TCO", "TCON"}, {"TCM", "TCOM"},
+    {"TPB", "TPUB"}, {"TRK", "TRCK"}, {"TPA", "TPOS"}, {"TBP", "TBPM"}, {"TYE", "TDRC"}, {"TRD", "TDRC"},
+    {"TXX", "TXXX"}};
 
 struct Items {
   std::array<std::optional<std::string>, ItemCount> first;  // each item's first value
@@ -58,9 +63,9 @@ std::optional<uint32_t> synchsafe(std::string_view b, size_t at) {
   return v;
 }
 
-bool is_frame_id(std::string_view b, size_t at) {
-  if (at > b.size() || b.size() - at < 4) return false;
-  for (char c : b.substr(at, 4))
+bool is_frame_id(std::string_view b, size_t at, size_t length = 4) {
+  if (at > b.size() || b.size() - at < length) return false;
+  for (char c : b.substr(at, length))
     if ((c < 'A' || c > 'Z') && (c < '0' || c > '9')) return false;
   return true;
 }
@@ -146,13 +151,18 @@ struct Tag {
 
   // One frame's text into its item, unless an earlier frame gave the item a value.
   bool text_frame(std::string_view id, std::string_view body) {
+    if (version == 2) {
+      if (id == "TDA" || id == "TIM") return false;  // date and time apart from the year
+      for (auto [old, now] : kV22)
+        if (old == id) id = now;
+    }
     std::optional<Item> item;
     for (auto [frame, i] : kFrames)
       if (frame == id) item = i;
     if (version == 3) {
       if (id == "TDAT") return false;  // TagLib joins it to the year
       if (id == "TYER") item = Date;
-    } else if (id == "TRDC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA") {
+    } else if (version == 4 && id == "TRDC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA") {
       item = Date;
     }
     if (id == "TXXX") {
@@ -178,10 +188,11 @@ struct Tag {
   }
 
   bool read() {
-    for (size_t at = 0; b.size() > 10 && at < b.size() - 10;) {
+    const size_t header = version == 2 ? 6 : 10, id_size = version == 2 ? 3 : 4;
+    for (size_t at = 0; b.size() > header && at < b.size() - header;) {
       if (b[at] == 0) break;  // padding
-      if (!is_frame_id(b, at)) return false;
-      uint32_t size = be32(b, at + 4);
+      if (!is_frame_id(b, at, id_size)) return false;
+      uint32_t size = version == 2 ? be32(b, at + 2) & 0xFFFFFF : be32(b, at + 4);
       if (version == 4) {
         auto safe = synchsafe(b, at + 4);
         if (!safe) return false;
@@ -191,10 +202,10 @@ struct Tag {
           return false;
         size = *safe;
       }
-      if (size == 0 || size > b.size() - at - 10 || b[at + 9] != 0) return false;
-      std::string_view id = b.substr(at, 4), body = b.substr(at + 10, size);
+      if (size == 0 || size > b.size() - at - header || (version > 2 && b[at + 9] != 0)) return false;
+      std::string_view id = b.substr(at, id_size), body = b.substr(at + header, size);
       if (id[0] == 'T' && !text_frame(id, body)) return false;
-      at += 10 + size;
+      at += header + size;
     }
     return true;
   }
@@ -204,7 +215,7 @@ struct Tag {
 
 bool id3_tags(const Source& s, Map& m) {
   std::string_view h = s.head;
-  if (h.size() < 10 || !h.starts_with("ID3") || (h[3] != 3 && h[3] != 4) || h[5] != 0) return false;
+  if (h.size() < 10 || !h.starts_with("ID3") || (h[3] < 2 || h[3] > 4) || h[5] != 0) return false;
   auto size = synchsafe(h, 6);
   if (!size || *size > (16u << 20) || 10 + uint64_t{*size} > s.file.size) return false;
   // The tag and the four bytes after it, where a FLAC stream would start.
@@ -217,7 +228,7 @@ bool id3_tags(const Source& s, Map& m) {
     h = more;
   }
   if (h.substr(10 + *size, 4) == "fLaC") return false;
-  Tag tag{h.substr(10, *size), h[3]};
+  Tag tag{h.substr(10, *size), h[3], {}};
   if (!tag.read()) return false;
   audio_fields::fill(tag.items, m);
   return true;

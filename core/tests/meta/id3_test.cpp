@@ -55,6 +55,7 @@ std::string text(int encoding, const std::string& utf8) {
 }
 std::string frame(int version, const std::string& id, const std::string& body, char format_flags = 0) {
   const uint32_t n = static_cast<uint32_t>(body.size());
+  if (version == 2) return id.substr(0, 3) + testing::media::be32(n).substr(1) + body;
   return id + (version == 4 ? syncsafe(n) : testing::media::be32(n)) + std::string(1, '\0') + format_flags + body;
 }
 // A text frame of one or more strings; UTF-16 with a byte order mark starts with it.
@@ -85,21 +86,23 @@ bool latin1(const std::string& utf8) {
   return true;
 }
 
-// Every token's frame, in each version and encoding.
+// Every token's frame, in each version and encoding (ID3v2.2's ids where it has its own).
 std::string full_tag(int version, int encoding, const std::string& artist) {
-  auto f = [&](const char* id, std::initializer_list<std::string> v) { return text_frame(version, id, v, encoding); };
-  return tag(version, f("TPE1", {artist}) + f("TIT2", {"Live: Paris", "Second title"}) + f("TALB", {"Night Drive"}) +
-                          f("TPE2", {" Various "}) + f("TCON", {"Synthwave"}) + f("TCOM", {"Ana"}) +
-                          f("TPUB", {"Quorum"}) + f("TRCK", {"7/12"}) + f("TPOS", {" 1 / 2"}) + f("TBPM", {"127.5"}) +
-                          f(version == 3 ? "TYER" : "TDRC", {version == 3 ? "1999" : "1999-12-31T23:00"}) +
-                          text_frame(version, "TXXX", {"MusicBrainz Album Id", "x"}, encoding) +
-                          frame(version, "APIC", std::string(40, 'p'))) +
+  auto f = [&](const char* id, const char* v22, std::initializer_list<std::string> v) {
+    return text_frame(version, version == 2 ? v22 : id, v, encoding);
+  };
+  return tag(version, f("TPE1", "TP1", {artist}) + f("TIT2", "TT2", {"Live: Paris", "Second title"}) +
+                          f("TALB", "TAL", {"Night Drive"}) + f("TPE2", "TP2", {" Various "}) +
+                          f("TCON", "TCO", {"Synthwave"}) + f("TCOM", "TCM", {"Ana"}) + f("TPUB", "TPB", {"Quorum"}) +
+                          f("TRCK", "TRK", {"7/12"}) + f("TPOS", "TPA", {" 1 / 2"}) + f("TBPM", "TBP", {"127.5"}) +
+                          f(version == 4 ? "TDRC" : "TYER", "TYE", {version == 4 ? "1999-12-31T23:00" : "1999"}) +
+                          f("TXXX", "TXX", {"MusicBrainz Album Id", "x"}) + frame(version, "APIC", std::string(40, 'p'))) +
          kAudio;
 }
 
 std::vector<std::string> plain_tags() {
   std::vector<std::string> out;
-  for (int version : {3, 4})
+  for (int version : {2, 3, 4})
     for (int encoding : {0, 1, 2, 3})
       for (const char* artist : {"Nova Lane", "Ärger Öl", "  padded  ", "日本語 🎵", "Tab\tand\u00A0nbsp"}) {
         if (encoding == 0 && !latin1(artist)) continue;
@@ -147,6 +150,9 @@ TEST(Id3, ItemsAsTagLibSeesThem) {
       tag(3, t3("TPE1", {"Short"}) + "123456789", 0),
       tag(4, t4("TPE1", {std::string(300, 'L')}) + t4("TIT2", {"After a long frame"})),
       tag(4, ""),
+      tag(2, text_frame(2, "TRD", {"2004-05-06"}, 0) + text_frame(2, "TXX", {"ARTISTS", "C"}, 0) +
+                 text_frame(2, "TP1", {"D"}, 1) + text_frame(2, "TZZ", {"unknown"}, 0) + frame(2, "PIC", "x")),
+      tag(2, text_frame(2, "TCO", {"Jazz"}, 0) + text_frame(2, "TAL", {""}, 0) + text_frame(2, "TAL", {"E"}, 0)),
   };
   for (const auto& c : cases) {
     bool read = false;
@@ -166,7 +172,9 @@ TEST(Id3, DeclinesWhatTagLibReadsItsOwnWay) {
       {"unsynchronised", tag(3, t3("TPE1", {"A"}), 0, '\x80')},
       {"extended header", tag(4, plain, 0, '\x40')},
       {"footer", tag(4, plain, 0, '\x10')},
-      {"ID3v2.2", tag(2, std::string("TT2\x00\x00\x05\x00" "abcd", 11))},
+      {"ID3v2.1", tag(1, std::string("TT2\x00\x00\x05\x00" "abcd", 11))},
+      {"ID3v2.2 date apart from the year", tag(2, text_frame(2, "TYE", {"2004"}, 0) + text_frame(2, "TDA", {"3112"}, 0))},
+      {"ID3v2.2 genre number", tag(2, text_frame(2, "TCO", {"(17)"}, 0))},
       {"compressed frame", tag(3, frame(3, "TPE1", std::string("\x00\x00\x00\x05x\x9c", 6), '\x80'))},
       {"data length indicator", tag(4, frame(4, "TPE1", std::string("\x00\x00\x00\x02\x03" "A", 6), '\x01'))},
       {"date in TYER and TDAT", tag(3, t3("TYER", {"2004"}) + t3("TDAT", {"3112"}))},
