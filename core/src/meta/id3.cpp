@@ -162,7 +162,7 @@ struct Tag {
     if (version == 3) {
       if (id == "TDAT") return false;  // TagLib joins it to the year
       if (id == "TYER") item = Date;
-    } else if (version == 4 && id == "TRDC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA") {
+    } else if (version == 4 && (id == "TRDC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA")) {
       item = Date;
     }
     if (id == "TXXX") {
