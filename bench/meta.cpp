@@ -90,6 +90,30 @@ void ExpandCached(benchmark::State& s) {
   over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::expand("[{artist} - ]{title} {taken:%Y}", p)); });
 }
 
+// The tag readers alone, on files read into memory beforehand (those small enough to be read whole).
+template <bool taglib>
+void TagsInMemory(benchmark::State& state) {
+  static const std::vector<meta::Source> sources = [] {
+    std::vector<meta::Source> v;
+    for (const auto& p : files())
+      if (auto s = meta::open_source(p); s && s->whole())
+        v.push_back(meta::Source{p, platform::InFile{}, s->head}), v.back().file.size = s->head.size();
+    return v;
+  }();
+  static const auto* plugin = platform::plugin_table<meta::AudioPlugin>("audio");
+  if (sources.empty() || !plugin) {
+    state.SkipWithError("no small files, or no TagLib plugin");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    meta::Map m;
+    if (taglib) plugin->audio(sources[i], m, meta::AudioProperties::Skip);
+    else benchmark::DoNotOptimize(meta::id3_tags(sources[i], m));
+    i = (i + 1) % sources.size();
+  }
+}
+
 BENCHMARK(Read);
 BENCHMARK(ReadPlain);
 BENCHMARK(One<meta::exif>)->Name("Exif");
@@ -98,6 +122,8 @@ BENCHMARK(One<audio_all>)->Name("Audio");
 BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");
 BENCHMARK(One<id3_tags>)->Name("Id3");
 BENCHMARK(TagLib);
+BENCHMARK(TagsInMemory<false>)->Name("Id3InMemory");
+BENCHMARK(TagsInMemory<true>)->Name("TagLibInMemory");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);
