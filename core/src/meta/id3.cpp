@@ -3,9 +3,10 @@
 // What TagLib reads in a way of its own makes this reader decline, and the file goes to TagLib:
 // other versions, tag flags (unsynchronisation, extended header, footer), frame format flags
 // (compression, encryption, grouping, data length), frames that end the tag early (bad ids, sizes
-// beyond it), text it would decode otherwise (unknown encodings, UTF-16 without a byte order mark
-// or with lone surrogates, invalid UTF-8), numeric genres, a v2.3 date split over TYER and TDAT,
-// user text frames named like the items read here, and a FLAC stream behind the tag.
+// beyond it), text it would decode otherwise (unknown encodings, UTF-16 without a byte order mark,
+// only a mark or with lone surrogates, invalid UTF-8, U+FFFE and U+FFFF), numeric genres, a date
+// split over frames (v2.3 TYER and TDAT, v2.2 TDA and TIM), user text frames named like the items
+// read here, tags beyond the file or over 16 MiB, and a FLAC stream behind the tag.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -28,7 +29,7 @@ constexpr std::string_view kItemNames[] = {
     "DISCNUMBER", "TRACKTOTAL", "TOTALTRACKS", "DISCTOTAL", "TOTALDISCS", "BPM", "DATE", "YEAR"};
 static_assert(std::size(kItemNames) == ItemCount);
 
-// The frames that carry them in both versions; which frames mean the date depends on the version.
+// The frames that carry them in v2.3 and 2.4; which others mean the date depends on the version.
 constexpr std::pair<std::string_view, Item> kFrames[] = {
     {"TPE1", Artist}, {"TPE2", AlbumArtist}, {"TALB", Album}, {"TIT2", Title}, {"TCON", Genre},
     {"TCOM", Composer}, {"TPUB", Label}, {"TRCK", Track}, {"TPOS", Disc}, {"TBPM", Bpm}, {"TDRC", Date}};
