@@ -71,7 +71,7 @@ seeds = {
     },
     "id3": {
         "v23_latin1": id3(3, [(b"TPE1", b"\0Orvel"), (b"TIT2", b"\0Silver Lights 1"), (b"TALB", b"\0Album 0"), (b"TRCK", b"\x001/12")]),
-        "v23_utf16": id3(3, [(b"TPE1", b"\x01\xFF\xFE" + "Ärger".encode("utf-16-le")), (b"TYER", b"\x001999"), (b"TXXX", b"\0Replay\0gain")]),
+        "v23_utf16": id3(3, [(b"TPE1", b"\x01\xFF\xFE" + "Ärger".encode("utf-16-le")), (b"TYER", b"\x001999"), (b"TDAT", b"\x003112"), (b"TIME", b"\x002359"), (b"TXXX", b"\0Replay\0gain")]),
         "v24_utf8": id3(4, [(b"TPE1", "\x03日本".encode()), (b"TDRC", b"\x032001-02-03T04:05"), (b"TCON", b"\x03Synthwave\0Rock"), (b"TBPM", b"\x03127.5")]),
         "v24_utf16be": id3(4, [(b"TIT2", b"\x02" + "Title".encode("utf-16-be")), (b"TPOS", b"\x031/2"), (b"APIC", bytes(200))]),
     },

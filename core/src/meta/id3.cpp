@@ -4,8 +4,8 @@
 // other versions, tag flags (unsynchronisation, extended header, footer), frame format flags
 // (compression, encryption, grouping, data length), frames that end the tag early (bad ids, sizes
 // beyond it), text it would decode otherwise (unknown encodings, UTF-16 without a byte order mark,
-// only a mark or with lone surrogates, invalid UTF-8, U+FFFE and U+FFFF), numeric genres, a date
-// split over frames (v2.3 TYER and TDAT, v2.2 TDA and TIM), user text frames named like the items
+// only a mark or with lone surrogates, invalid UTF-8, U+FFFE and U+FFFF), numeric genres, a v2.3 day
+// or time that is not plain text, a v2.2 date in TDA and TIM, user text frames named like the items
 // read here, tags beyond the file or over 16 MiB, and a FLAC stream behind the tag.
 #include <array>
 #include <cstdint>
@@ -117,8 +117,11 @@ std::optional<std::string> checked(std::optional<std::string> s) {
 // The strings of a text frame's body, split as TagLib splits them: trailing NULs dropped, empty
 // strings skipped. `first` becomes the first string, or stays empty when there is none; for a
 // user text frame (`keep_empty`) the first string is its description and kept even when empty.
-// False when TagLib would read the strings otherwise.
-bool first_string(std::string_view body, bool keep_empty, std::optional<std::string>& first) {
+// `count`, when asked for, becomes the number of strings. False when TagLib would read the strings
+// otherwise.
+bool first_string(std::string_view body, bool keep_empty, std::optional<std::string>& first,
+                  size_t* count = nullptr) {
+  if (count) *count = 0;
   if (body.size() < 2) return true;  // no strings
   const int encoding = static_cast<unsigned char>(body[0]);
   if (encoding > 3) return false;
@@ -127,28 +130,56 @@ bool first_string(std::string_view body, bool keep_empty, std::optional<std::str
   while (end > 0 && body[end] == 0) --end;
   while (end % width != 0) ++end;
   const std::string_view text = body.substr(1, end), nul("\0\0", width);
+  size_t found = 0;
   for (size_t start = 0, n = 0;; ++n) {
     size_t at = start;
     while (at + width <= text.size() && text.substr(at, width) != nul) at += width;
     const bool last = at + width > text.size();
     const std::string_view piece = text.substr(start, last ? std::string_view::npos : at - start);
-    if (!piece.empty() || (n == 0 && keep_empty)) {
+    if ((!piece.empty() || (n == 0 && keep_empty)) && found++ == 0) {
       // TagLib lends the first string's byte order mark to later ones.
       if (n > 0 && encoding == 1) return false;
       first = checked(decode(piece, encoding));
       // A string that is only a byte order mark is empty, which TagLib keeps for some frames and
       // drops for others.
-      return first && (!first->empty() || keep_empty);
+      if (!first || (first->empty() && !keep_empty)) return false;
+      if (!count) return true;
     }
-    if (last) return true;
+    if (last) break;
     start = at + width;
   }
+  if (count) *count = found;
+  return true;
+}
+
+bool is_ascii(std::string_view s) {
+  for (char c : s)
+    if (c & 0x80) return false;
+  return true;
+}
+
+// An ID3v2.3 TDAT or TIME frame as TagLib reads it to join it to the year: its text when that is
+// four characters, empty when it is not; nothing when TagLib could read it otherwise.
+std::optional<std::string> four_characters(std::string_view body) {
+  if (body.size() < 5) return std::string();
+  const int encoding = static_cast<unsigned char>(body[0]);
+  if (encoding > 3) return std::nullopt;
+  auto s = decode(body.substr(1), encoding);
+  // TagLib ends the text at its first NUL, which taggers often write after it.
+  if (s && encoding != 1 && encoding != 2) s->resize(std::min(s->size(), s->find('\0')));
+  if (!s || s->find('\0') != std::string::npos || !is_ascii(*s)) return std::nullopt;
+  return s->size() == 4 ? *s : std::string();
 }
 
 struct Tag {
   std::string_view b;  // the tag's frames, after its header
   int version;
   Items items;
+  // ID3v2.3 keeps the day (TDAT) and the time (TIME) apart from the year (TYER, or TDRC); TagLib
+  // joins them to the year when each is the only one of its kind and the year one string.
+  size_t years = 0, days = 0, times = 0;
+  std::optional<std::string> year;  // that string, as it stands
+  std::string_view day, time;       // the first TDAT and TIME frames
 
   // One frame's text into its item, unless an earlier frame gave the item a value.
   bool text_frame(std::string_view id, std::string_view body) {
@@ -161,7 +192,10 @@ struct Tag {
     for (auto [frame, i] : kFrames)
       if (frame == id) item = i;
     if (version == 3) {
-      if (id == "TDAT") return false;  // TagLib joins it to the year
+      if (id == "TDAT" || id == "TIME") {
+        if ((id == "TDAT" ? days : times)++ == 0) (id == "TDAT" ? day : time) = body;
+        return true;
+      }
       if (id == "TYER") item = Date;
     } else if (version == 4 && (id == "TRDC" || id == "TYER" || id == "TDAT" || id == "TIME" || id == "TRDA")) {
       item = Date;
@@ -178,7 +212,9 @@ struct Tag {
     }
     if (!item) return true;
     std::optional<std::string> value;
-    if (!first_string(body, false, value)) return false;
+    size_t strings = 0;
+    if (!first_string(body, false, value, &strings)) return false;
+    if (version == 3 && *item == Date && years++ == 0 && strings == 1) year = value;
     if (!value || items.first[*item]) return true;
     if (*item == Genre && (value->starts_with('(') || value->find_first_of("0123456789") != std::string::npos))
       return false;  // a genre number, which TagLib names
@@ -208,6 +244,19 @@ struct Tag {
       if (id[0] == 'T' && !text_frame(id, body)) return false;
       at += header + size;
     }
+    return join_date();
+  }
+
+  bool join_date() {
+    if (years != 1 || days != 1 || !year) return true;  // TagLib leaves them apart
+    if (!is_ascii(*year)) return false;  // its length counts UTF-16 units
+    auto dd_mm = four_characters(day), hh_mm = times == 1 ? four_characters(time) : std::string();
+    if (!dd_mm || !hh_mm) return false;
+    if (year->size() != 4 || dd_mm->empty()) return true;
+    std::string date = *year + "-" + dd_mm->substr(2, 2) + "-" + dd_mm->substr(0, 2);
+    if (!hh_mm->empty()) date += "T" + hh_mm->substr(0, 2) + ":" + hh_mm->substr(2, 2);
+    if (size_t t = date.find('T'); t != std::string::npos) date[t] = ' ';
+    items.first[Date] = std::move(date);
     return true;
   }
 };

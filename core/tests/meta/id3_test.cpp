@@ -96,6 +96,7 @@ std::string full_tag(int version, int encoding, const std::string& artist) {
                           f("TCON", "TCO", {"Synthwave"}) + f("TCOM", "TCM", {"Ana"}) + f("TPUB", "TPB", {"Quorum"}) +
                           f("TRCK", "TRK", {"7/12"}) + f("TPOS", "TPA", {" 1 / 2"}) + f("TBPM", "TBP", {"127.5"}) +
                           f(version == 4 ? "TDRC" : "TYER", "TYE", {version == 4 ? "1999-12-31T23:00" : "1999"}) +
+                          (version == 3 ? f("TDAT", "", {"3112"}) + f("TIME", "", {"2300"}) : "") +
                           f("TXXX", "TXX", {"MusicBrainz Album Id", "x"}) + frame(version, "APIC", std::string(40, 'p'))) +
          kAudio;
 }
@@ -150,6 +151,18 @@ TEST(Id3, ItemsAsTagLibSeesThem) {
       tag(3, t3("TPE1", {"Short"}) + "123456789", 0),
       tag(4, t4("TPE1", {std::string(300, 'L')}) + t4("TIT2", {"After a long frame"})),
       tag(4, ""),
+      // ID3v2.3's day and time, joined to the year where TagLib joins them.
+      tag(3, t3("TYER", {"2004"}) + t3("TDAT", {"3112"})),
+      tag(3, t3("TIME", {"2359"}, 1) + t3("TYER", {"2004"}, 1) + t3("TDAT", {"0102"}, 1) + t3("TIT2", {"t"})),
+      tag(3, t3("TDRC", {"2004"}) + t3("TDAT", {"0102"}) + t3("TIME", {"12"})),
+      tag(3, t3("TYER", {"2004", "2005"}) + t3("TDAT", {"0102"})),
+      tag(3, t3("TYER", {"2004"}) + t3("TYER", {"2005"}) + t3("TDAT", {"0102"})),
+      tag(3, t3("TYER", {"04"}) + t3("TDAT", {"0102"}) + t3("TDAT", {"0304"})),
+      tag(3, t3("TYER", {"2004"}) + t3("TDAT", {"102"}) + t3("TIME", {"1200"}) + t3("TIME", {"1300"})),
+      tag(3, t3("TDAT", {"0102"}) + t3("TIME", {"1200"})),
+      tag(3, t3("TYER", {"2005"}) + frame(3, "TDAT", std::string("\x00" "0304\x00", 6)) +
+                 frame(3, "TIME", std::string("\x03" "1\x00" "234", 6))),
+      tag(3, t3("TYER", {"2005"}) + frame(3, "TDAT", std::string("\x03" "0304\x00\xC3\xA9", 8))),
       tag(2, text_frame(2, "TRD", {"2004-05-06"}, 0) + text_frame(2, "TXX", {"ARTISTS", "C"}, 0) +
                  text_frame(2, "TP1", {"D"}, 1) + text_frame(2, "TZZ", {"unknown"}, 0) + frame(2, "PIC", "x")),
       tag(2, text_frame(2, "TCO", {"Jazz"}, 0) + text_frame(2, "TAL", {""}, 0) + text_frame(2, "TAL", {"E"}, 0)),
@@ -177,7 +190,8 @@ TEST(Id3, DeclinesWhatTagLibReadsItsOwnWay) {
       {"ID3v2.2 genre number", tag(2, text_frame(2, "TCO", {"(17)"}, 0))},
       {"compressed frame", tag(3, frame(3, "TPE1", std::string("\x00\x00\x00\x05x\x9c", 6), '\x80'))},
       {"data length indicator", tag(4, frame(4, "TPE1", std::string("\x00\x00\x00\x02\x03" "A", 6), '\x01'))},
-      {"date in TYER and TDAT", tag(3, t3("TYER", {"2004"}) + t3("TDAT", {"3112"}))},
+      {"day in UTF-16 ending in a NUL", tag(3, t3("TYER", {"2004"}) + frame(3, "TDAT", std::string("\x01\xFF\xFE" "3\0" "1\0" "1\0" "2\0\0\0", 13)))},
+      {"time in an unknown encoding", tag(3, t3("TYER", {"2004"}) + t3("TDAT", {"3112"}) + frame(3, "TIME", "\x07" "1200"))},
       {"genre reference", tag(3, t3("TCON", {"(13)"}))},
       {"genre number", tag(4, t4("TCON", {"13"}))},
       {"user item named TRACKTOTAL", tag(4, t4("TXXX", {"tracktotal", "14"}))},
