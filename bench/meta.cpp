@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "meta/audio_plugin.h"
 #include "meta/exif_plugin.h"
 #include "meta/read.h"
 #include "meta/readers.h"
@@ -42,6 +43,10 @@ void over_files(benchmark::State& state, F f) {
 }
 
 void Read(benchmark::State& s) { over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p)); }); }
+// Without the costly parts, as a template that uses none of them reads a file.
+void ReadPlain(benchmark::State& s) {
+  over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::read(p, platform::status(p), meta::Costly::None)); });
+}
 // One reader on a file opened for it.
 template <void (*reader)(const meta::Source&, meta::Map&)>
 void One(benchmark::State& s) {
@@ -53,6 +58,17 @@ void One(benchmark::State& s) {
 
 void audio_all(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
 void audio_tags(const meta::Source& s, meta::Map& m) { meta::audio(s, m, meta::AudioProperties::Skip); }
+void id3_tags(const meta::Source& s, meta::Map& m) { benchmark::DoNotOptimize(meta::id3_tags(s, m)); }
+
+// TagLib itself, for files the small ID3v2 reader takes (meta::audio without properties) and for
+// those it leaves to it.
+void TagLib(benchmark::State& s) {
+  static const auto* taglib = platform::plugin_table<meta::AudioPlugin>("audio");
+  over_files(s, [](const fs::path& p) {
+    meta::Map m;
+    if (auto src = meta::open_source(p); src && taglib) taglib->audio(*src, m, meta::AudioProperties::Skip);
+  });
+}
 
 // Exiv2 itself, for files the small JPEG reader takes (meta::exif) and for those it leaves to it.
 void Exiv2(benchmark::State& s) {
@@ -74,11 +90,40 @@ void ExpandCached(benchmark::State& s) {
   over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::expand("[{artist} - ]{title} {taken:%Y}", p)); });
 }
 
+// The tag readers alone, on files read into memory beforehand (those small enough to be read whole).
+template <bool taglib>
+void TagsInMemory(benchmark::State& state) {
+  static const std::vector<meta::Source> sources = [] {
+    std::vector<meta::Source> v;
+    for (const auto& p : files())
+      if (auto s = meta::open_source(p); s && s->whole())
+        v.push_back(meta::Source{p, platform::InFile{}, s->head}), v.back().file.size = s->head.size();
+    return v;
+  }();
+  static const auto* plugin = platform::plugin_table<meta::AudioPlugin>("audio");
+  if (sources.empty() || !plugin) {
+    state.SkipWithError("no small files, or no TagLib plugin");
+    return;
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    meta::Map m;
+    if (taglib) plugin->audio(sources[i], m, meta::AudioProperties::Skip);
+    else benchmark::DoNotOptimize(meta::id3_tags(sources[i], m));
+    i = (i + 1) % sources.size();
+  }
+}
+
 BENCHMARK(Read);
+BENCHMARK(ReadPlain);
 BENCHMARK(One<meta::exif>)->Name("Exif");
 BENCHMARK(Exiv2);
 BENCHMARK(One<audio_all>)->Name("Audio");
 BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");
+BENCHMARK(One<id3_tags>)->Name("Id3");
+BENCHMARK(TagLib);
+BENCHMARK(TagsInMemory<false>)->Name("Id3InMemory");
+BENCHMARK(TagsInMemory<true>)->Name("TagLibInMemory");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "media.h"
 #include "testing.h"
 
 using namespace vorl::testing;
@@ -239,6 +240,28 @@ TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
   EXPECT_EQ(one.status, 0);
   EXPECT_EQ(one.out, all_cores.out);
   EXPECT_TRUE(one.err.starts_with("plugin parallel not loaded: ")) << one.err;
+}
+
+// Plain MP3 tags are read without TagLib: named right where its plugin is missing. A tag only
+// TagLib reads (unsynchronised) asks for the plugin, and the run says it is missing.
+TEST(Linux, PlainMp3TagsNeedNoPlugin) {
+  Env e;
+  TempDir lib;
+  const fs::path bin = fs::path(VORL_BINARY).parent_path();
+  for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
+  const std::string tagged = media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}});
+  write_file(e.work / "a.mp3", tagged);
+  std::string unsynchronised = tagged;
+  unsynchronised[5] = '\x80';
+  write_file(e.work / "b.mp3", unsynchronised);
+  Io io{.env = {{"LD_LIBRARY_PATH", lib.path.string()}}, .program = (lib / "vorl").string()};
+
+  auto r = e.run({"--recipe", "25", "a.mp3"}, io);
+  EXPECT_EQ(r.out, "a.mp3 -> Nova Lane - Night Drive.mp3\n");
+  EXPECT_EQ(r.err, "");
+  r = e.run({"--recipe", "25", "a.mp3", "b.mp3"}, io);
+  EXPECT_EQ(r.out, "a.mp3 -> Nova Lane - Night Drive.mp3\nb.mp3 -> .mp3  [Empty]\n");
+  EXPECT_TRUE(r.err.starts_with("plugin audio not loaded: ")) << r.err;
 }
 
 TEST(Linux, ProgressAndColourOnATerminal) {

@@ -45,6 +45,13 @@ def tiff(little, w, h):
     return (b"II" if little else b"MM") + struct.pack(e + "HI", 42, 8) + struct.pack(e + "H", 2) + entries + bytes(4)
 
 
+def id3(version, frames, flags=0):
+    def size(n, safe):
+        return bytes([(n >> 21) & 127, (n >> 14) & 127, (n >> 7) & 127, n & 127]) if safe else struct.pack(">I", n)
+    body = b"".join(i + size(len(d), version == 4) + b"\0\0" + d for i, d in frames) + bytes(16)
+    return b"ID3" + bytes([version, 0, flags]) + size(len(body), True) + body + b"\xFF\xFB\x90\xC0" + bytes(413)
+
+
 def t(secs):
     return struct.pack("<q", secs)
 
@@ -61,6 +68,12 @@ seeds = {
         "frames": adts_frame() * 8,
         "id3": b"ID3\x04\x00\x00\x00\x00\x00\x0A" + bytes(10) + adts_frame(100, 3, 1) * 4,
         "one_frame": adts_frame(32, 11, 7),
+    },
+    "id3": {
+        "v23_latin1": id3(3, [(b"TPE1", b"\0Orvel"), (b"TIT2", b"\0Silver Lights 1"), (b"TALB", b"\0Album 0"), (b"TRCK", b"\x001/12")]),
+        "v23_utf16": id3(3, [(b"TPE1", b"\x01\xFF\xFE" + "Ärger".encode("utf-16-le")), (b"TYER", b"\x001999"), (b"TDAT", b"\x003112"), (b"TIME", b"\x002359"), (b"TXXX", b"\0Replay\0gain")]),
+        "v24_utf8": id3(4, [(b"TPE1", "\x03日本".encode()), (b"TDRC", b"\x032001-02-03T04:05"), (b"TCON", b"\x03Synthwave\0Rock"), (b"TBPM", b"\x03127.5")]),
+        "v24_utf16be": id3(4, [(b"TIT2", b"\x02" + "Title".encode("utf-16-be")), (b"TPOS", b"\x031/2"), (b"APIC", bytes(200))]),
     },
     "image_header": {
         "png": b"\x89PNG\r\n\x1a\n" + box(b"IHDR", struct.pack(">IIBBBBB", 640, 480, 8, 2, 0, 0, 0))[0:8] + struct.pack(">II", 640, 480) + bytes(9),

@@ -26,12 +26,10 @@
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
-#include <charconv>
-#include <cmath>
 #include <memory>
 
-#include "base/datefmt.h"
 #include "base/text.h"
+#include "meta/audio_fields.h"
 #include "meta/audio_plugin.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
@@ -164,82 +162,12 @@ struct Items {
   }
 };
 
-// A decimal number: optional sign, digits with an optional point, optional exponent.
-std::optional<double> parse_number(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return std::nullopt;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t exp = 0;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++exp;
-    if (exp == 0) return std::nullopt;
-  }
-  if (i != s.size()) return std::nullopt;
-  if (s[0] == '+') s.remove_prefix(1);
-  double v = 0;
-  std::from_chars(s.data(), s.data() + s.size(), v);  // out of range leaves the infinity it reads as
-  return v;
-}
-
-// Track and disc numbers: the part before a slash ("3/12" gives 3).
-std::optional<double> leading_number(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  return parse_number(text::trim(s.substr(0, s.find('/'))));
-}
-
-// The part after the slash of "7/12", for tags that keep the total with the number.
-std::string after_slash(const std::string& s) {
-  size_t slash = s.find('/');
-  return slash == std::string::npos ? std::string() : std::string(text::trim(std::string_view(s).substr(slash + 1)));
-}
-
-bool starts_char(std::string_view s, size_t at) {
-  return at == s.size() || (static_cast<unsigned char>(s[at]) & 0xC0) != 0x80;
-}
-
 void properties(const TagLib::AudioProperties* a, Map& m) {
   if (!a) return;
   if (int ms = a->lengthInMilliseconds(); ms > 0) m.set("duration", Val{ms / 1000.0});
   if (int v = a->bitrate(); v > 0) m.set("bitrate", Val{static_cast<double>(v)});
   if (int v = a->sampleRate(); v > 0) m.set("samplerate", Val{static_cast<double>(v)});
   if (int v = a->channels(); v > 0) m.set("channels", Val{static_cast<double>(v)});
-}
-
-void tags(const Items& t, Map& m) {
-  static constexpr std::pair<const char*, std::string_view> kTexts[] = {
-      {"ARTIST", "artist"}, {"ALBUMARTIST", "albumartist"}, {"ALBUM", "album"}, {"TITLE", "title"},
-      {"GENRE", "genre"},   {"COMPOSER", "composer"},       {"PUBLISHER", "publisher"}};
-  for (auto [key, token] : kTexts)
-    if (auto s = t.get({key}); !s.empty()) m.set(token, Val{s});
-  if (!m.has("publisher"))
-    if (auto s = t.get({"LABEL"}); !s.empty()) m.set("publisher", Val{s});
-
-  const std::string track = t.get({"TRACKNUMBER"}), disc = t.get({"DISCNUMBER"});
-  std::string tracks = t.get({"TRACKTOTAL", "TOTALTRACKS"}), discs = t.get({"DISCTOTAL", "TOTALDISCS"});
-  if (tracks.empty()) tracks = after_slash(track);
-  if (discs.empty()) discs = after_slash(disc);
-  const std::pair<const std::string*, std::string_view> kNumbers[] = {
-      {&track, "track"}, {&tracks, "tracks"}, {&disc, "disc"}, {&discs, "discs"}};
-  for (auto [s, token] : kNumbers)
-    if (auto n = leading_number(*s)) m.set(token, Val{*n});
-  if (auto n = leading_number(t.get({"BPM"}))) m.set("bpm", Val{std::round(*n)});
-
-  std::string date = t.get({"DATE"});
-  std::string year = t.get({"YEAR"});
-  if (year.empty()) year = date;
-  if (year.size() >= 4 && starts_char(year, 4))
-    if (auto n = parse_number(std::string_view(year).substr(0, 4))) m.set("year", Val{*n});
-  if (!m.has("recorded") && date.size() >= 10 && starts_char(date, 10))
-    if (auto d = parse_date(std::string_view(date).substr(0, 10)))
-      if (auto t0 = from_local(d->year, d->month, d->day, 0, 0, 0)) m.set("recorded", Val{*t0});
 }
 
 }  // namespace
@@ -263,7 +191,7 @@ void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_prope
     if (wanted && !aac) properties(file->audioProperties(), m);
     TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
-    tags(Items{properties_of(tag)}, m);
+    audio_fields::fill(Items{properties_of(tag)}, m);
   } catch (...) {
     // TagLib does not throw, but an allocation on a broken file might.
   }

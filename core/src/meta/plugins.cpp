@@ -28,6 +28,8 @@ std::optional<Instant> date_taken(const fs::path& p) {
 }
 
 void audio(const Source& s, Map& m, AudioProperties properties) {
+  // Most MP3s: TagLib is not even loaded, unless the audio properties are wanted.
+  if (properties == AudioProperties::Skip && id3_tags(s, m)) return;
   static const auto* p = platform::plugin_table<AudioPlugin>("audio");
   if (p) p->audio(s, m, properties);
 }

@@ -44,6 +44,9 @@ void mp4(const Source& s, Map& m);
 // reading them costs more than the tags.
 enum class AudioProperties { Read, Skip };
 void audio(const Source& s, Map& m, AudioProperties properties = AudioProperties::Read);
+// The tags of a plain MP3's ID3v2 tag, without TagLib; false, with `m` untouched, for a
+// file whose tags TagLib must read.
+bool id3_tags(const Source& s, Map& m);
 // Properties of a raw AAC (ADTS) stream, which the tag reader does not measure; false when the
 // file is no such stream.
 bool adts(const Source& s, Map& m);

@@ -2,8 +2,6 @@
 // Exiv2 finds, on real files and on damaged copies of them.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
 #include <random>
 
 #include "media.h"
@@ -11,6 +9,7 @@
 #include "meta/readers.h"
 #include "meta/sniff.h"
 #include "platform/plugin.h"
+#include "differential.h"
 #include "testing.h"
 
 namespace vorl::meta {
@@ -18,39 +17,8 @@ namespace {
 
 using namespace testing::media;
 
-fs::path corpus() {
-  const char* env = std::getenv("VORL_CORPUS");
-  return env ? env : "/work/shared/corpus";
-}
-
-// A source over bytes in memory, as the readers see a small file read whole.
-Source in_memory(std::string bytes) {
-  Source s{"in-memory.jpg", platform::InFile{}, std::move(bytes)};
-  s.file.size = s.head.size();
-  return s;
-}
-
-bool same(const Val& a, const Val& b) {
-  if (a.v.index() != b.v.index()) return false;
-  if (auto* x = std::get_if<double>(&a.v)) {
-    double y = std::get<double>(b.v);
-    return std::memcmp(x, &y, sizeof y) == 0 || (std::isnan(*x) && std::isnan(y));
-  }
-  if (auto* x = std::get_if<Instant>(&a.v)) return *x == std::get<Instant>(b.v);
-  return std::get<std::string>(a.v) == std::get<std::string>(b.v);
-}
-
-std::string shown(const Map& m) {
-  std::string out;
-  for (const auto& [k, v] : m.items) {
-    out += std::string(k) + "=";
-    if (auto* s = std::get_if<std::string>(&v.v)) out += *s;
-    else if (auto* d = std::get_if<double>(&v.v)) out += std::to_string(*d);
-    else out += std::to_string(std::get<Instant>(v.v).secs);
-    out += " ";
-  }
-  return out;
-}
+fs::path corpus() { return testing::corpus_root(); }
+Source in_memory(std::string bytes) { return testing::in_memory(std::move(bytes), "in-memory.jpg"); }
 
 // Whether the small reader declined, or found what Exiv2 finds; `read` tells which.
 ::testing::AssertionResult agrees(const std::string& bytes, bool* read = nullptr) {
@@ -62,11 +30,7 @@ std::string shown(const Map& m) {
   if (read) *read = ours;
   if (!ours) return ::testing::AssertionSuccess();
   exiv2->exif(s, slow);
-  bool equal = fast.items.size() == slow.items.size();
-  for (size_t i = 0; equal && i < fast.items.size(); ++i)
-    equal = fast.items[i].first == slow.items[i].first && same(fast.items[i].second, slow.items[i].second);
-  if (equal) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "ours:  " << shown(fast) << "\nExiv2: " << shown(slow);
+  return testing::same_map(fast, slow, "Exiv2");
 }
 
 // Damaged copies: a few bytes of the first `span` changed, deterministically. Returns how many the
@@ -74,19 +38,8 @@ std::string shown(const Map& m) {
 int mutants(const std::string& bytes, size_t span, int count, uint32_t seed, const std::string& what) {
   std::mt19937 rng(seed);
   int read = 0;
-  span = std::min(span, bytes.size());
   for (int i = 0; i < count; ++i) {
-    std::string b = bytes;
-    for (int k = 0, n = 1 + static_cast<int>(rng() % 3); k < n; ++k) {
-      size_t at = rng() % span;
-      static constexpr unsigned char kSpecial[] = {0x00, 0x01, 0x02, 0xFF, 0x7F, 0x80};
-      switch (rng() % 4) {
-        case 0: b[at] = static_cast<char>(rng()); break;
-        case 1: b[at] = static_cast<char>(kSpecial[rng() % std::size(kSpecial)]); break;
-        case 2: b[at] = static_cast<char>(b[at] + 1); break;
-        default: b[at] = static_cast<char>(b[at] - 1); break;
-      }
-    }
+    std::string b = testing::damaged(bytes, span, rng);
     bool ours = false;
     EXPECT_TRUE(agrees(b, &ours)) << what << ", mutant " << i;
     read += ours;
