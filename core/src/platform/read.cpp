@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,6 +65,13 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
     return std::unexpected(os_error(e));
   }
   std::vector<Entry> out;
+  // Room for what the folder's size suggests (an entry takes some 16 to 40 bytes of it), so that a
+  // folder of a hundred thousand names is not copied over as the list grows. A folder that once held
+  // far more keeps its size: the guess is capped, and untouched room costs no memory anyway.
+  struct stat self;
+  if (::fstat(fd, &self) == 0 && self.st_size > 0) {
+    out.reserve(std::min<size_t>(static_cast<size_t>(self.st_size) / 40, size_t{1} << 20));
+  }
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
