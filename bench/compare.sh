@@ -96,10 +96,12 @@ preview_tree_10k() {
     "$vorl -r --recipe 12 '$d'"
 }
 
-# Applies: each command renames a fresh copy of the corpus (the copy is made before the clock starts).
+# Applies: each command renames a fresh copy of the corpus (the copy is made, and written out with
+# sync, before the clock starts: otherwise the first program that syncs anything, as vorl does its
+# journal, would wait for the disk to take the copy and the removal of the last one).
 # The floor renames each file once, straight to its target; mmv and rename do the same job for real
 # (mmv cannot tell files from folders in a tree, so it sits that row out).
-fresh() { echo "rm -rf '$work/w' && cp -a '$1' '$work/w' && cd '$work/w' ::: cd '$work/w' && "; }
+fresh() { echo "rm -rf '$work/w' && cp -a '$1' '$work/w' && sync && cd '$work/w' ::: cd '$work/w' && "; }
 apply_flat_100k() {
   local d; d=$(corpus flat 100000)
   local f; f=$(fresh "$d")
