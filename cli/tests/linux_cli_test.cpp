@@ -248,7 +248,9 @@ TEST(Linux, PlainMp3TagsNeedNoPlugin) {
   Env e;
   TempDir lib;
   const fs::path bin = fs::path(VORL_BINARY).parent_path();
-  for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
+  // The parallel plugin too: a slow run (under a sanitizer) may outlast the time a batch stays on
+  // one thread, and must not report that plugin missing.
+  for (const char* f : {"vorl", "libvorl_core.so", "libvorl_parallel.so"}) fs::copy_file(bin / f, lib / f);
   const std::string tagged = media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}});
   write_file(e.work / "a.mp3", tagged);
   std::string unsynchronised = tagged;
