@@ -4,6 +4,7 @@
 #include <bit>
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -326,7 +327,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
   }
   if (spread.size() <= kSpreadAbove) return;
   const auto dir = [&](size_t i) { return run.group[i].first.dir; };
-  std::stable_sort(spread.begin(), spread.end(), [&](size_t a, size_t b) { return dir(a) < dir(b); });
+  std::stable_sort(spread.begin(), spread.end(), [&](size_t a, size_t b) { return std::less<>()(dir(a), dir(b)); });
   std::vector<size_t> starts;  // where each folder's pairs begin in spread
   for (size_t k = 0; k < spread.size(); ++k) {
     if (k == 0 || dir(spread[k]) != dir(spread[k - 1])) starts.push_back(k);
