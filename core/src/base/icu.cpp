@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 
 namespace vorl::icu {
@@ -17,15 +18,13 @@ namespace {
 
 std::atomic<const char*> g_failure{nullptr};
 
-// The loader's message when a library or one of its functions is missing, kept for failure().
 void* open(const char* stem) {
   const std::string soname = std::string(stem) + ".so." U_ICU_VERSION_SHORT;
   return ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-template <class T>
-const T* loaded_or_failed(bool all, const T* t) {
-  if (all) return t;
+// Keeps the loader's message, for failure(), when a library or one of its functions is missing.
+std::nullptr_t failed() {
   static const std::string why = [] {
     const char* e = ::dlerror();
     return std::string(e ? e : "a function is missing");
@@ -40,13 +39,13 @@ const Common* common() {
   static const Common* loaded = []() -> const Common* {
     static Common c;
     void* lib = open("libicuuc");
-    if (!lib) return loaded_or_failed<Common>(false, nullptr);
+    if (!lib) return failed();
     const bool all = VORL_ICU_LOAD(lib, c.from_utf8, u_strFromUTF8WithSub) && VORL_ICU_LOAD(lib, c.to_utf8, u_strToUTF8WithSub) &&
                      VORL_ICU_LOAD(lib, c.to_lower, u_strToLower) && VORL_ICU_LOAD(lib, c.to_upper, u_strToUpper) &&
                      VORL_ICU_LOAD(lib, c.nfc, unorm2_getNFCInstance) && VORL_ICU_LOAD(lib, c.nfd, unorm2_getNFDInstance) &&
                      VORL_ICU_LOAD(lib, c.normalize, unorm2_normalize) && VORL_ICU_LOAD(lib, c.char_type, u_charType) &&
                      VORL_ICU_LOAD(lib, c.has_property, u_hasBinaryProperty);
-    return loaded_or_failed(all, &c);
+    return all ? &c : failed();
   }();
   return loaded;
 }
@@ -56,10 +55,10 @@ const Transforms* transforms() {
     static Transforms t;
     if (!common()) return nullptr;
     void* lib = open("libicui18n");
-    if (!lib) return loaded_or_failed<Transforms>(false, nullptr);
+    if (!lib) return failed();
     const bool all = VORL_ICU_LOAD(lib, t.open, utrans_openU) && VORL_ICU_LOAD(lib, t.run, utrans_transUChars) &&
                      VORL_ICU_LOAD(lib, t.close, utrans_close);
-    return loaded_or_failed(all, &t);
+    return all ? &t : failed();
   }();
   return loaded;
 }

@@ -352,10 +352,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
       }
     }
   };
-  using Body = decltype(folders_from_to);
-  parallel->for_range(
-      0, starts.size() - 1, [](const void* body, size_t b, size_t e) { (*static_cast<const Body*>(body))(b, e); },
-      &folders_from_to);
+  for_range(*parallel, 0, starts.size() - 1, folders_from_to);
   for (size_t i : spread) {
     if (run.went[i]) run.log.push_back({i, Reached::Direct});
   }

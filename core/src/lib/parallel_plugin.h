@@ -20,4 +20,11 @@ struct ParallelPlugin {
   decltype(&parallel_plugin::for_range) for_range;
 };
 
+// The core's side: body(b, e) for pieces [b, e) of [begin, end), on all cores, through the table.
+template <class Body>
+void for_range(const ParallelPlugin& plugin, size_t begin, size_t end, const Body& body) {
+  plugin.for_range(
+      begin, end, [](const void* b, size_t first, size_t last) { (*static_cast<const Body*>(b))(first, last); }, &body);
+}
+
 }  // namespace vorl

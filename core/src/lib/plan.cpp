@@ -97,7 +97,7 @@ void for_items(size_t n, const Body& body) {
   while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
   if (i == n) return;
   if (auto* p = platform::plugin_table<ParallelPlugin>("parallel"))
-    p->for_range(i, n, [](const void* b, size_t begin, size_t end) { (*static_cast<const Body*>(b))(begin, end); }, &body);
+    for_range(*p, i, n, body);
   else
     body(i, n);
 }
