@@ -22,11 +22,17 @@ struct Source {
   std::string head;  // the first kHead bytes, or the whole file
   static constexpr size_t kHead = 64 << 10;
   bool whole() const { return head.size() == file.size; }
+
+  Source(fs::path p, platform::InFile f, std::string h) : path(std::move(p)), file(std::move(f)), head(std::move(h)) {}
+  Source(Source&&) = default;
+  ~Source();  // leaves the head's room to the next file this thread opens
 };
 // Nothing for a file that cannot be opened or is not a regular file.
 std::optional<Source> open_source(const fs::path& p);
 // For a regular file of `size` bytes by the status just taken (platform::open_in).
 std::optional<Source> open_source(const fs::path& p, uint64_t size);
+// For a regular file already open.
+std::optional<Source> open_source(const fs::path& p, platform::InFile file);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
 void exif(const Source& s, Map& m);

@@ -6,16 +6,26 @@ namespace vorl::meta {
 
 namespace {
 
+// The room of the last head read on this thread: a run reads thousands of files one after the
+// other, and a fresh buffer for each would cost an allocation and new pages every time.
+thread_local std::string spare;
+
 std::optional<Source> with_head(const fs::path& p, Result<platform::InFile> f) {
   if (!f) return std::nullopt;
-  auto head = platform::read_at(*f, 0, std::min<uint64_t>(f->size, Source::kHead));
-  if (!head) return std::nullopt;
-  return Source{p, std::move(*f), std::move(*head)};
+  std::string head = std::move(spare);
+  if (!platform::read_into(*f, 0, std::min<uint64_t>(f->size, Source::kHead), head)) return std::nullopt;
+  return Source{p, std::move(*f), std::move(head)};
 }
 
 }  // namespace
 
+Source::~Source() {
+  if (head.capacity() > spare.capacity()) spare = std::move(head);
+}
+
 std::optional<Source> open_source(const fs::path& p) { return with_head(p, platform::open_in(p)); }
+
+std::optional<Source> open_source(const fs::path& p, platform::InFile file) { return with_head(p, std::move(file)); }
 
 std::optional<Source> open_source(const fs::path& p, uint64_t size) {
   return with_head(p, platform::open_in(p, size));

@@ -46,6 +46,7 @@ struct Entry {
   std::string name;  // raw bytes
   bool is_dir;       // not following links; unreadable type counts as not a folder
   bool is_link = false;
+  bool is_regular = false;  // a regular file by the folder's word (not a FIFO, device or socket)
 };
 Result<std::vector<Entry>> list_dir(const fs::path& p);
 
@@ -80,8 +81,16 @@ Result<InFile> open_in(const fs::path& p);
 // For a path whose status was just taken and showed a regular file of `size` bytes: opens it
 // without asking for its status again (one system call fewer for each file a run reads).
 Result<InFile> open_in(const fs::path& p, uint64_t size);
+// For a path that its folder's listing showed as a regular file: opened without following a final
+// link (a name that has become a link since fails, and so does anything but a regular file) and
+// without blocking on a FIFO, its status then asked of the open file: one lookup instead of two.
+Result<std::pair<InFile, Status>> open_listed(const fs::path& p);
+// The status of an open file.
+Result<Status> status(const InFile& f);
 // Reads n bytes at offset; fewer only at the end of the file.
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
+// The same into `out`, whose room is used again (its bytes are replaced).
+Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out);
 
 // Operations that change the disk; each can be made to fail through fail_nth.
 enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };

@@ -23,6 +23,18 @@ Result<InFile> open_in(const fs::path& p, uint64_t size) {
   return InFile(fd, size);
 }
 
+Result<std::pair<InFile, Status>> open_listed(const fs::path& p) {
+  if (has_nul(p)) return std::unexpected(bad_path());
+  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  InFile f(fd, 0);
+  auto st = status(f);
+  if (!st) return std::unexpected(st.error());
+  if (!st->is_regular) return std::unexpected(os_error(st->is_dir ? EISDIR : EINVAL));
+  f.size = st->size;
+  return std::pair{std::move(f), *st};
+}
+
 Result<InFile> open_in(const fs::path& p) {
   auto f = open_in(p, 0);
   if (!f) return f;
@@ -33,22 +45,34 @@ Result<InFile> open_in(const fs::path& p) {
   return f;
 }
 
-Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {
+Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out) {
   // A size that a file declares for its own parts is never trusted with memory: nothing is
   // allocated beyond the file's end as it was when opened.
   n = static_cast<size_t>(std::min<uint64_t>(n, f.size > offset ? f.size - offset : 0));
-  std::string out(n, '\0');
-  size_t got = 0;
-  while (got < n) {
-    ssize_t r = ::pread(f.fd, out.data() + got, n - got, static_cast<off_t>(offset + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(os_error(errno));
+  int error = 0;
+  // Filled by the reads themselves, not cleared first: a buffer used again for every file a run
+  // reads would otherwise be written twice.
+  out.resize_and_overwrite(n, [&](char* data, size_t room) {
+    size_t got = 0;
+    while (got < room) {
+      ssize_t r = ::pread(f.fd, data + got, room - got, static_cast<off_t>(offset + got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        error = errno;
+        return size_t{0};
+      }
+      if (r == 0) break;
+      got += static_cast<size_t>(r);
     }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  out.resize(got);
+    return got;
+  });
+  if (error != 0) return std::unexpected(os_error(error));
+  return {};
+}
+
+Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n) {
+  std::string out;
+  if (auto r = read_into(f, offset, n, out); !r) return std::unexpected(r.error());
   return out;
 }
 

@@ -17,15 +17,9 @@ namespace {
 
 Instant from_statx(const statx_timestamp& t) { return {t.tv_sec, t.tv_nsec}; }
 
-
-}  // namespace
-
-Result<Status> status(const fs::path& p, Link link) {
-  if (has_nul(p)) return std::unexpected(bad_path());
+Result<Status> statx_at(int dir, const char* path, int flags) {
   struct statx sx{};
-  int flags = link == Link::Follow ? 0 : AT_SYMLINK_NOFOLLOW;
-  if (::statx(AT_FDCWD, p.c_str(), flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-    return std::unexpected(os_error(errno));
+  if (::statx(dir, path, flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return std::unexpected(os_error(errno));
   Status s;
   s.is_dir = S_ISDIR(sx.stx_mode);
   s.is_regular = S_ISREG(sx.stx_mode);
@@ -37,6 +31,15 @@ Result<Status> status(const fs::path& p, Link link) {
   s.inode = sx.stx_ino;
   return s;
 }
+
+}  // namespace
+
+Result<Status> status(const fs::path& p, Link link) {
+  if (has_nul(p)) return std::unexpected(bad_path());
+  return statx_at(AT_FDCWD, p.c_str(), link == Link::Follow ? 0 : AT_SYMLINK_NOFOLLOW);
+}
+
+Result<Status> status(const InFile& f) { return statx_at(f.fd, "", AT_EMPTY_PATH); }
 
 bool exists_nofollow(const fs::path& p) {
   struct stat st;
@@ -76,14 +79,15 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     // An entry whose type cannot be read counts as a link: whoever needs its type asks again.
-    bool dir = e->d_type == DT_DIR, link = e->d_type == DT_LNK;
+    bool dir = e->d_type == DT_DIR, link = e->d_type == DT_LNK, regular = e->d_type == DT_REG;
     if (e->d_type == DT_UNKNOWN) {
       struct stat st;
       const bool known = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
       dir = known && S_ISDIR(st.st_mode);
       link = !known || S_ISLNK(st.st_mode);
+      regular = known && S_ISREG(st.st_mode);
     }
-    out.push_back({n, dir, link});
+    out.push_back({n, dir, link, regular});
   }
   ::closedir(d);
   return out;
