@@ -2,6 +2,9 @@
 // byte by byte and, when the corpus of real files is at hand, on camera photos, music and PDFs.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "media.h"
@@ -66,6 +69,22 @@ TEST(MetaCli, AppliesNamesFromTags) {
                       "--apply", "."});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(tree(box.work), (std::vector<std::string>{"07 Nova Lane - Night Drive.mp3", "08 Second Song.mp3"}));
+}
+
+// A folder large enough to be listed: its regular files are opened straight away, while a FIFO
+// named like a song (which would block a reader) and a link are left to be looked at first.
+TEST(MetaCli, ListedFolderReadsOnlyRegularFiles) {
+  Sandbox box;
+  fs::create_directory(box.work / "music");
+  for (int i = 0; i < 20; ++i)
+    write_file(box.work / "music" / fmt::format("t{:02}.mp3", i), media::mp3({{"TIT2", fmt::format("Song {:02}", i)}}));
+  ASSERT_EQ(::mkfifo((box.work / "music/pipe.mp3").c_str(), 0600), 0);
+  fs::create_symlink("t03.mp3", box.work / "music/link.mp3");
+  auto run = box.run({"--recipe", "25", "music"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"music/link.mp3 -> Song 03.mp3  [Duplicate]\n", "music/pipe.mp3 -> .mp3  [Empty]\n",
+                           "music/t19.mp3 -> Song 19.mp3\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
 // Real files from elsewhere, when they are here.

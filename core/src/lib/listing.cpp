@@ -35,7 +35,10 @@ Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule) {
   for (const auto& e : entries) {
     l.starts.push_back(static_cast<uint32_t>(l.names.size()));
     l.names += rule == CaseRule::Fold ? text::lower(text::lossy(e.name)) : e.name;
-    l.types.push_back(e.is_link ? EntryType::Link : e.is_dir ? EntryType::Folder : EntryType::File);
+    l.types.push_back(e.is_link       ? EntryType::Link
+                      : e.is_dir      ? EntryType::Folder
+                      : e.is_regular  ? EntryType::File
+                                      : EntryType::Other);
   }
   l.starts.push_back(static_cast<uint32_t>(l.names.size()));
   size_t size = 16;

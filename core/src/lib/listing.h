@@ -15,7 +15,9 @@
 
 namespace vorl {
 
-enum class EntryType : uint8_t { File, Folder, Link };
+// File is a regular file; Other is anything else that is neither a folder nor a link (a FIFO, a
+// device, a socket).
+enum class EntryType : uint8_t { File, Folder, Link, Other };
 
 struct Listing {
   CaseRule rule = CaseRule::Exact;

@@ -34,6 +34,7 @@ struct Ctx {
   size_t folder_index = 0;
   std::optional<FileTimes> cell = {};
   std::optional<IsFolder> folder = {};  // when the caller knows it (from a listing); else asked of the disk
+  bool regular_file = false;            // a listing showed a regular file, not a link
   const fs::path& path();
   std::string name_text();  // paths::file_name_text of the path
   // The file's (created, modified), read once; what cannot be read is the current time.

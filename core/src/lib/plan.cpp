@@ -182,14 +182,12 @@ SplitPath target_of(const SplitPath& from, const std::string& name, const std::o
   return SplitPath(paths::with_file_name(from.path(), name));
 }
 
-// Whether a file is a folder, when its folder's listing says so without following a link.
-std::optional<IsFolder> listed_kind(const SplitPath& p, const Folder& folder) {
+// What a file is, when its folder's listing says so (without following a link).
+std::optional<EntryType> listed_type(const SplitPath& p, const Folder& folder) {
   if (!folder.listing) return std::nullopt;
   auto leaf = leaf_in(p, folder.path);
   if (!leaf) return std::nullopt;
-  auto type = find(*folder.listing, *leaf);
-  if (!type || *type == EntryType::Link) return std::nullopt;
-  return *type == EntryType::Folder ? IsFolder::Yes : IsFolder::No;
+  return find(*folder.listing, *leaf);
 }
 
 // Marks Duplicate every item whose target's key is another item's target's key too.
@@ -246,7 +244,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
     for (size_t i = begin; i != end; ++i) {
       Item& item = items[i];
       Ctx ctx{&item.from, i, folders.folder_index[i]};
-      ctx.folder = listed_kind(item.from, folders.all[folders.of[i]]);
+      if (auto type = listed_type(item.from, folders.all[folders.of[i]]); type && *type != EntryType::Link) {
+        ctx.folder = *type == EntryType::Folder ? IsFolder::Yes : IsFolder::No;
+        ctx.regular_file = *type == EntryType::File;
+      }
       std::string name;
       if (auto hit = names.empty() ? names.end() : names.find(paths::normal_text(item.from.text())); hit != names.end())
         name = hit->second;

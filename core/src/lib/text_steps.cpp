@@ -40,6 +40,12 @@ std::string wildcard_replacement(std::string_view w) {
   return out;
 }
 
+// A template filled from the file's metadata; a file its folder's listing showed as a regular one
+// is opened without its status being asked first.
+std::string expand(std::string_view tmpl, Ctx& ctx) {
+  return meta::expand(tmpl, ctx.path(), ctx.regular_file ? meta::Listed::RegularFile : meta::Listed::Unknown);
+}
+
 }  // namespace
 
 std::string wildcard_regex(std::string_view find, bool ignore_accents) {
@@ -67,11 +73,11 @@ Prepared prepare_step(const step::Replace& s) {
   return {.re = compile(pattern, s.case_sensitive ? MatchCase::Exact : MatchCase::Ignore)};
 }
 
-void run(const step::SetName& s, const Prepared&, Work& w) { w.stem = meta::expand(s.text, w.ctx.path()); }
+void run(const step::SetName& s, const Prepared&, Work& w) { w.stem = expand(s.text, w.ctx); }
 
 void run(const step::Replace& s, const Prepared& p, Work& w) {
   if (!p.re) return;
-  std::string with = meta::expand(s.with, w.ctx.path());
+  std::string with = expand(s.with, w.ctx);
   std::string subject = s.ignore_accents ? text::nfd(w.stem) : w.stem;
   const Matches which = s.first_only ? Matches::First : Matches::All;
   auto out = s.wildcards ? regex_replace(*p.re, subject, wildcard_replacement(with), Replacement::Expand, which)
@@ -81,7 +87,7 @@ void run(const step::Replace& s, const Prepared& p, Work& w) {
 }
 
 void run(const step::Add& s, const Prepared&, Work& w) {
-  std::string t = meta::expand(s.text, w.ctx.path());
+  std::string t = expand(s.text, w.ctx);
   if (!s.overwrite) {
     w.stem = insert(w.stem, t, "", s.pos);
     return;
@@ -103,7 +109,7 @@ Prepared prepare_step(const step::Regex& s) { return {.re = compile(text::nfc(s.
 void run(const step::Regex& s, const Prepared& p, Work& w) {
   if (!p.re) return;
   std::string subject = text::nfc(w.stem);
-  std::string with = meta::expand(s.with, w.ctx.path());
+  std::string with = expand(s.with, w.ctx);
   size_t count = 0;
   auto out = regex_replace(*p.re, subject, with, Replacement::Expand, Matches::All, &count);
   if (!out || count == 0) return;  // no match: the name keeps its earlier form

@@ -1,9 +1,8 @@
 #include "meta/cache.h"
 
-#include <mutex>
+#include <array>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "base/path.h"
 #include "meta/read.h"
@@ -14,42 +13,48 @@ namespace vorl::meta {
 namespace {
 
 struct Entry {
+  std::string key;  // the path's normal form; empty for a free slot
   std::optional<Instant> modified;
   Costly costly;  // the parts it was read with
   MapPtr map;
 };
 
-struct Cache {
-  std::mutex mu;
-  std::unordered_map<std::string, Entry> entries;  // by the path's normal form
-};
-
-// Never destroyed: freeing a million maps at exit would only cost time.
-Cache& cache() {
-  static Cache* c = new Cache;
-  return *c;
-}
+// A file's map is asked for by each step of a batch that names it, one step after the other on
+// the thread that names that file. So each thread keeps only the maps it read last: a batch of a
+// million files holds a few maps, not a million of them (each first touch of a new page of memory
+// costs more than reading a small file's head).
+constexpr size_t kRecent = 4;
+thread_local std::array<Entry, kRecent> recent;
+thread_local size_t next_slot = 0;
 
 }  // namespace
 
-MapPtr load(const std::filesystem::path& p, Costly costly) {
-  auto st = platform::status(p);
+MapPtr load(const std::filesystem::path& p, Costly costly, Listed listed) {
+  // A file listed as a regular one is opened at once and its status asked of it: the path is
+  // looked up once. Anything else (a link, a name gone or changed since) has its status taken
+  // first, so that nothing but a regular file is ever opened.
+  std::optional<platform::InFile> file;
+  Result<platform::Status> st;
+  if (listed == Listed::RegularFile) {
+    if (auto opened = platform::open_listed(p)) {
+      file.emplace(std::move(opened->first));
+      st = opened->second;
+    }
+  }
+  if (!file) st = platform::status(p);
   std::optional<Instant> modified;
   if (st) modified = st->modified;
   std::string key = paths::normal(p);
-  Cache& c = cache();
-  {
-    std::lock_guard lock(c.mu);
-    auto it = c.entries.find(key);
-    if (it != c.entries.end() && it->second.modified == modified) {
-      if (has(it->second.costly, costly)) return it->second.map;
-      costly = costly | it->second.costly;  // read again for both
-    }
+  Entry* slot = nullptr;
+  for (Entry& e : recent) {
+    if (e.key != key || !e.map) continue;
+    if (e.modified == modified && has(e.costly, costly)) return e.map;
+    if (e.modified == modified) costly = costly | e.costly;  // read again for both
+    slot = &e;
   }
-  // Read without the lock, so one slow file does not hold up the other threads.
-  auto map = std::make_shared<const Map>(read(p, st, costly));
-  std::lock_guard lock(c.mu);
-  c.entries.insert_or_assign(std::move(key), Entry{modified, costly, map});
+  if (!slot) slot = &recent[next_slot++ % kRecent];
+  auto map = std::make_shared<const Map>(read(p, st, costly, std::move(file)));
+  *slot = Entry{std::move(key), modified, costly, map};
   return map;
 }
 

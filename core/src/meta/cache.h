@@ -1,5 +1,5 @@
-// A file's metadata map: read once per path and modification time, kept for the life of the
-// process and shared by every thread that expands a template.
+// A file's metadata map: read once per path and modification time for all the templates that the
+// steps of a batch expand for it in turn (each thread keeps the few maps it read last).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -10,8 +10,11 @@
 
 namespace vorl::meta {
 
+// What the caller knows of the file from its folder's listing.
+enum class Listed { Unknown, RegularFile };
+
 // From the cache, or read now. Never fails: what cannot be read is absent. A map read without a
 // costly part is read again when that part is asked for.
-MapPtr load(const std::filesystem::path& p, Costly costly = Costly::All);
+MapPtr load(const std::filesystem::path& p, Costly costly = Costly::All, Listed listed = Listed::Unknown);
 
 }  // namespace vorl::meta

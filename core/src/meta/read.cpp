@@ -37,7 +37,8 @@ Costly costly_part(std::string_view token) {
 
 Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
 
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly) {
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly,
+         std::optional<platform::InFile> opened) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -72,7 +73,7 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Cos
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
   if (dir || !st || !st->is_regular) return m;
-  auto src = open_source(p, st->size);
+  auto src = opened ? open_source(p, std::move(*opened)) : open_source(p, st->size);
   if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {
     pdf_info(*src, m);

@@ -20,9 +20,11 @@ constexpr bool has(Costly set, Costly part) { return (unsigned(set) & unsigned(p
 // The costly part a token needs, or None.
 Costly costly_part(std::string_view token);
 
-// Never fails: what cannot be read is absent. The second form takes the path's status already taken.
+// Never fails: what cannot be read is absent. The second form takes the path's status already taken
+// and, where the caller has it, the file already open.
 Map read(const std::filesystem::path& p);
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly = Costly::All);
+Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly = Costly::All,
+         std::optional<platform::InFile> opened = std::nullopt);
 
 // How many times read has run in this process (lets tests see that files are read once).
 uint64_t read_count();

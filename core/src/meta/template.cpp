@@ -86,18 +86,43 @@ std::vector<Part> scan(std::string_view tmpl) {
   return out;
 }
 
-std::string expand(std::string_view tmpl, const std::filesystem::path& path) {
-  auto parts = scan(tmpl);
-  bool placeholders = std::ranges::any_of(parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
-  if (!placeholders) return std::string(tmpl);
+namespace {
+
+// A template parsed, with the costly parts its tokens ask for. A batch expands the same template for
+// every file, so each thread keeps the last one it parsed; the parts point into its own copy.
+struct Parsed {
+  bool valid = false;
+  std::string text;
+  std::vector<Part> parts;
+  bool placeholders = false;
   Costly costly = Costly::None;
-  for (const Part& p : parts) {
-    if (auto* t = std::get_if<Part::Token>(&p.v)) costly = costly | costly_part(t->name);
+};
+
+const Parsed& parsed(std::string_view tmpl) {
+  thread_local Parsed last;
+  if (last.valid && last.text == tmpl) return last;
+  last.text.assign(tmpl);
+  last.parts = scan(last.text);
+  last.placeholders =
+      std::ranges::any_of(last.parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
+  last.costly = Costly::None;
+  for (const Part& p : last.parts) {
+    if (auto* t = std::get_if<Part::Token>(&p.v)) last.costly = last.costly | costly_part(t->name);
     if (auto* o = std::get_if<Part::Optional>(&p.v))
       for (const auto& q : o->parts)
-        if (auto* t = std::get_if<Part::Token>(&q)) costly = costly | costly_part(t->name);
+        if (auto* t = std::get_if<Part::Token>(&q)) last.costly = last.costly | costly_part(t->name);
   }
-  MapPtr map = load(path, costly);
+  last.valid = true;
+  return last;
+}
+
+}  // namespace
+
+std::string expand(std::string_view tmpl, const std::filesystem::path& path, Listed listed) {
+  const Parsed& t = parsed(tmpl);
+  if (!t.placeholders) return std::string(tmpl);
+  MapPtr map = load(path, t.costly, listed);
+  const std::vector<Part>& parts = t.parts;
   std::string out;
   for (const Part& part : parts) {
     if (auto* l = std::get_if<Part::Literal>(&part.v)) {

@@ -9,6 +9,8 @@
 #include <variant>
 #include <vector>
 
+#include "meta/cache.h"
+
 namespace vorl::meta {
 
 // One piece of a parsed template; the texts point into the template.
@@ -28,7 +30,9 @@ struct Part {
 std::vector<Part> scan(std::string_view tmpl);    // with optional sections
 std::vector<Part> tokens(std::string_view text);  // literals and tokens only
 
-std::string expand(std::string_view tmpl, const std::filesystem::path& path);
+// A template filled from the file's metadata (meta/cache.h); `listed` is what the caller knows of
+// the file from its folder's listing.
+std::string expand(std::string_view tmpl, const std::filesystem::path& path, Listed listed = Listed::Unknown);
 
 // The 48 token names, sorted.
 std::span<const std::string_view> token_names();

@@ -146,6 +146,39 @@ TEST(Read, SpecialFilesAreNotOpened) {
   EXPECT_EQ(date_taken(fifo), std::nullopt);
 }
 
+// A path its folder's listing showed as a regular file is opened at once, without its status; by
+// then it may have become a link or a FIFO (or been one all along, if the caller erred). Only a
+// regular file is ever read, a link still leads to its target, and nothing blocks.
+TEST(Cache, ListedFilesAreReadOnlyWhileRegular) {
+  testing::TempDir dir;
+  testing::write_file(dir / "song.mp3", testing::media::mp3({{"TIT2", "Night Drive"}}));
+  fs::create_symlink("song.mp3", dir / "link.mp3");
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+  fs::create_symlink("pipe.mp3", dir / "to-pipe.mp3");
+  fs::create_directory(dir / "folder.mp3");
+  struct Row {
+    const char* name;
+    const char* expanded;
+  } rows[] = {
+      {"song.mp3", "Night Drive song audio"},
+      {"link.mp3", "Night Drive link audio"},
+      {"pipe.mp3", "pipe audio"},
+      {"to-pipe.mp3", "to-pipe audio"},
+      {"folder.mp3", "folder.mp3 folder"},
+  };
+  for (const Row& r : rows)
+    for (Listed listed : {Listed::RegularFile, Listed::Unknown})
+      EXPECT_EQ(expand("[{title} ]{name} {kind}", dir / r.name, listed), r.expanded) << r.name;
+
+  auto opened = platform::open_listed(dir / "song.mp3");
+  ASSERT_TRUE(opened);
+  auto st = platform::status(dir / "song.mp3");
+  EXPECT_EQ(opened->second.inode, st->inode);
+  EXPECT_EQ(opened->first.size, st->size);
+  for (const char* refused : {"link.mp3", "pipe.mp3", "folder.mp3", "missing.mp3"})
+    EXPECT_FALSE(platform::open_listed(dir / refused)) << refused;
+}
+
 TEST(Cache, ReadsOncePerModificationTime) {
   testing::TempDir dir;
   fs::path f = dir / "song.mp3";
