@@ -229,12 +229,15 @@ TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
   TempDir lib;
   const fs::path bin = fs::path(VORL_BINARY).parent_path();
   for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
-  for (int i = 0; i < 10000; ++i) write_file(e.work / ("f" + std::to_string(i % 5000) + (i < 5000 ? ".txt" : ".TXT")), "");
+  // Large enough that even a fast machine spends tens of milliseconds on it: only such a batch is
+  // spread over the cores.
+  const int n = 50000;
+  for (int i = 0; i < n; ++i) write_file(e.work / ("f" + std::to_string(i % (n / 2)) + (i < n / 2 ? ".txt" : ".TXT")), "");
   const std::vector<std::string> args = {"--json", R"([{"type": "extension", "mode": "Lower"}])", "."};
 
   const auto all_cores = e.run(args);
   ASSERT_EQ(all_cores.err, "");
-  EXPECT_EQ(std::count(all_cores.out.begin(), all_cores.out.end(), '\n'), 10000);
+  EXPECT_EQ(std::count(all_cores.out.begin(), all_cores.out.end(), '\n'), n);
   EXPECT_NE(all_cores.out.find("./f42.TXT -> f42.txt  [Duplicate]\n"), std::string::npos);
   const auto one = e.run(args, {.env = {{"LD_LIBRARY_PATH", lib.path.string()}}, .program = (lib / "vorl").string()});
   EXPECT_EQ(one.status, 0);

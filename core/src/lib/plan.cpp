@@ -85,17 +85,23 @@ constexpr size_t kListAbove = 256;
 constexpr size_t kListFilesAbove = 16;
 
 // Loading oneTBB and starting its scheduler (its allocator, the search for a thread manager, worker
-// threads) takes a few milliseconds: longer than a small batch takes on one thread. So items run on
-// the calling thread until they have taken about that long, and only what is left is spread over the
-// cores (libvorl_parallel.so, loaded then); on this thread still if the plugin is missing.
+// threads) takes a few milliseconds, and a worker that has just been started or woken may take as
+// long again to get a core: longer than a small batch takes on one thread. So items run on the
+// calling thread until they have taken about that long, and what is left is spread over the cores
+// (libvorl_parallel.so, loaded then) only when it would take a good while longer on this thread;
+// on this thread still if the plugin is missing.
 constexpr auto kSchedulerStart = std::chrono::milliseconds(2);
+constexpr auto kWorthSpreading = std::chrono::milliseconds(20);
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
-  const auto until = std::chrono::steady_clock::now() + kSchedulerStart;
+  const auto start = std::chrono::steady_clock::now();
+  const auto until = start + kSchedulerStart;
   size_t i = 0;
   while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
   if (i == n) return;
+  // (No item done yet means this thread lost its core for the whole while: the batch is spread.)
+  if (i > 0 && (std::chrono::steady_clock::now() - start) / i * (n - i) < kWorthSpreading) return body(i, n);
   if (auto* p = platform::plugin_table<ParallelPlugin>("parallel"))
     for_range(*p, i, n, body);
   else
