@@ -75,7 +75,10 @@ bool is_frame_id(std::string_view b, size_t at, size_t length = 4) {
 std::optional<std::string> decode(std::string_view s, int encoding) {
   std::string out;
   if (encoding == 0) {
-    for (unsigned char c : s) text::append(out, c);
+    out.reserve(s.size());
+    for (unsigned char c : s)
+      if (c < 0x80) out.push_back(static_cast<char>(c));
+      else text::append(out, c);
     return out;
   }
   if (encoding == 3) {
@@ -129,11 +132,12 @@ bool first_string(std::string_view body, bool keep_empty, std::optional<std::str
   size_t end = body.size() - 1;
   while (end > 0 && body[end] == 0) --end;
   while (end % width != 0) ++end;
-  const std::string_view text = body.substr(1, end), nul("\0\0", width);
+  const std::string_view text = body.substr(1, end);
+  auto nul_at = [&](size_t at) { return text[at] == 0 && (width == 1 || text[at + 1] == 0); };
   size_t found = 0;
   for (size_t start = 0, n = 0;; ++n) {
     size_t at = start;
-    while (at + width <= text.size() && text.substr(at, width) != nul) at += width;
+    while (at + width <= text.size() && !nul_at(at)) at += width;
     const bool last = at + width > text.size();
     const std::string_view piece = text.substr(start, last ? std::string_view::npos : at - start);
     if ((!piece.empty() || (n == 0 && keep_empty)) && found++ == 0) {

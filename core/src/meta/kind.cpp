@@ -59,8 +59,8 @@ bool is_ascii(std::string_view s) {
 }  // namespace
 
 const char* kind_of_extension(std::string_view lowered_ext) {
-  for (const Row& r : kRows)
-    if (r.ext == lowered_ext) return r.kind;
+  for (const Row& r : kRows)  // asked for every file a template reads: the first letter sorts out most rows
+    if (!lowered_ext.empty() && r.ext[0] == lowered_ext[0] && r.ext == lowered_ext) return r.kind;
   return "file";
 }
 
