@@ -6,6 +6,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -602,6 +604,27 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
   return out;
 }
 
+// Above this many pairs a journal takes longer to encode than a thread takes to start.
+constexpr size_t kBesideAbove = 4096;
+
+enum class Beside { InTurn, Thread };
+
+// first() and second() in turn, or first() on a thread of its own while second() runs here: for
+// work that waits on the disk beside work that does not. first() always ends before this returns.
+template <class First, class Second>
+void run_beside(const First& first, const Second& second, Beside how) {
+  std::optional<std::thread> t;
+  if (how == Beside::Thread) {
+    try {
+      t.emplace(first);
+    } catch (const std::system_error&) {  // no thread to be had: in turn, then
+    }
+  }
+  if (!t) first();
+  second();
+  if (t) t->join();
+}
+
 }  // namespace
 
 std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, const fs::path& history,
@@ -614,6 +637,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   Journal journal;
   journal.copy = opts.copy;
   std::vector<const Item*> dated;
+  journal.pairs.reserve(items.size());
   for (const auto& item : items) {
     if (!same_path(item.from, item.to)) journal.pairs.emplace_back(item.from, item.to);
     if (item.times) dated.push_back(&item);
@@ -627,11 +651,16 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
 
   if (auto r = platform::make_dirs(history); !r) return io(std::move(r.error()));
   const fs::path file = journal_path(history, now());
-  // The record comes first: a journal without one is always of a batch that ended.
-  auto pending = start_pending(file, Began::Batch);
+  // The record comes first: a journal without one is always of a batch that ended. A large
+  // journal is encoded while the record's sync waits on the disk.
+  std::optional<Result<Pending>> started;
+  Result<std::string> bytes;
+  run_beside([&] { started = start_pending(file, Began::Batch); }, [&] { bytes = journal_bytes(journal); },
+             journal.pairs.size() >= kBesideAbove ? Beside::Thread : Beside::InTurn);
+  auto& pending = *started;
   if (!pending) return io(std::move(pending.error()));
   auto end_batch = [&] { (void)platform::remove_file(pending->path); };
-  if (auto r = write_journal(file, journal); !r) {
+  if (auto r = bytes ? write_journal_bytes(file, *bytes) : std::unexpected(std::move(bytes.error())); !r) {
     end_batch();
     return io(std::move(r.error()));
   }

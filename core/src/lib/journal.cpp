@@ -312,10 +312,16 @@ fs::path journal_path(const fs::path& folder, Instant started) {
   return folder / (format_time(started, "%Y%m%d-%H%M%S%.6f").value_or("") + ".json");
 }
 
+Result<std::string> journal_bytes(const Journal& j) { return encode(j); }
+
+Result<void> write_journal_bytes(const fs::path& file, std::string_view bytes) {
+  return platform::write_file_atomic(file, bytes);
+}
+
 Result<void> write_journal(const fs::path& file, const Journal& j) {
   auto bytes = encode(j);
   if (!bytes) return std::unexpected(bytes.error());
-  return platform::write_file_atomic(file, *bytes);
+  return write_journal_bytes(file, *bytes);
 }
 
 namespace {
