@@ -87,7 +87,7 @@ void add_folder(uint64_t& h, const fs::path& dir) {
   auto entries = platform::list_dir(dir);
   if (!entries) return;
   std::vector<std::string> names;
-  for (auto& e : *entries) names.push_back(std::move(e.name));
+  for (size_t i = 0; i < entries->size(); ++i) names.emplace_back(entries->name(i));
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) add_identity(h, dir / n);
 }

@@ -248,8 +248,8 @@ std::optional<Classifier> load_classifier(const fs::path& dir) {
   auto entries = platform::list_dir(dir);
   if (!entries) return std::nullopt;
   std::vector<std::string> files;
-  for (auto& e : *entries)
-    if (!e.is_dir) files.push_back(e.name);
+  for (size_t i = 0; i < entries->size(); ++i)
+    if (entries->types[i] != platform::EntryType::Folder) files.emplace_back(entries->name(i));
   std::sort(files.begin(), files.end());
   auto names = text_file(dir / "labels.txt");
   if (!names) return std::nullopt;

@@ -348,8 +348,9 @@ std::vector<fs::path> history(const fs::path& folder) {
   auto entries = platform::list_dir(folder);
   if (!entries) return {};
   std::vector<std::string> names;
-  for (auto& e : *entries) {
-    if (paths::extension(e.name) == "json") names.push_back(std::move(e.name));
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const std::string_view name = entries->name(i);
+    if (paths::extension(name) == "json") names.emplace_back(name);
   }
   std::sort(names.begin(), names.end(), std::greater<>());
   std::vector<fs::path> out;

@@ -19,28 +19,24 @@ std::string_view key_at(const Listing& l, size_t i) {
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule) {
   auto entries = platform::list_dir(folder.empty() ? std::filesystem::path(".") : folder);
   if (!entries) return std::nullopt;
-  return listing_of(*entries, rule);
+  return listing_of(std::move(*entries), rule);
 }
 
-Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule) {
+Listing listing_of(platform::Entries entries, CaseRule rule) {
   Listing l;
   l.rule = rule;
-  l.starts.reserve(entries.size() + 1);
-  l.types.reserve(entries.size());
   if (rule == CaseRule::Exact) {
-    size_t bytes = 0;
-    for (const auto& e : entries) bytes += e.name.size();
-    l.names.reserve(bytes);
-  }
-  for (const auto& e : entries) {
+    l.names = std::move(entries.names);
+    l.starts = std::move(entries.starts);
+  } else {
+    l.starts.reserve(entries.size() + 1);
+    for (size_t i = 0; i < entries.size(); ++i) {
+      l.starts.push_back(static_cast<uint32_t>(l.names.size()));
+      l.names += text::lower(text::lossy(entries.name(i)));
+    }
     l.starts.push_back(static_cast<uint32_t>(l.names.size()));
-    l.names += rule == CaseRule::Fold ? text::lower(text::lossy(e.name)) : e.name;
-    l.types.push_back(e.is_link       ? EntryType::Link
-                      : e.is_dir      ? EntryType::Folder
-                      : e.is_regular  ? EntryType::File
-                                      : EntryType::Other);
   }
-  l.starts.push_back(static_cast<uint32_t>(l.names.size()));
+  l.types = std::move(entries.types);
   size_t size = 16;
   while (size < 2 * l.types.size()) size *= 2;
   l.slots.assign(size, 0);

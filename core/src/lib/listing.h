@@ -15,9 +15,7 @@
 
 namespace vorl {
 
-// File is a regular file; Other is anything else that is neither a folder nor a link (a FIFO, a
-// device, a socket).
-enum class EntryType : uint8_t { File, Folder, Link, Other };
+using platform::EntryType;
 
 struct Listing {
   CaseRule rule = CaseRule::Exact;
@@ -31,7 +29,8 @@ struct Listing {
 
 // Nothing when the folder cannot be listed.
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule);
-Listing listing_of(const std::vector<platform::Entry>& entries, CaseRule rule);
+// Takes the entries over: names compared as they are keep their buffer.
+Listing listing_of(platform::Entries entries, CaseRule rule);
 
 // The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
 // preview asks these instead of reading the folders again.

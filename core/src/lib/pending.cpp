@@ -124,9 +124,10 @@ std::vector<fs::path> dead_batches(const fs::path& history) {
   std::vector<fs::path> out;
   auto entries = platform::list_dir(history);
   if (!entries) return out;
-  for (const auto& e : *entries) {
-    if (e.is_dir || !e.name.ends_with(kSuffix) || e.name.starts_with('.')) continue;
-    fs::path p = history / e.name;
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const std::string_view name = entries->name(i);
+    if (entries->types[i] == platform::EntryType::Folder || !name.ends_with(kSuffix) || name.starts_with('.')) continue;
+    fs::path p = history / name;
     if (platform::try_lock(p)) out.push_back(std::move(p));
   }
   std::sort(out.begin(), out.end(), std::greater<>());

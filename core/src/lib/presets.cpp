@@ -125,9 +125,10 @@ std::vector<std::string> list_presets(const std::filesystem::path& folder) {
   std::vector<std::string> names;
   auto entries = platform::list_dir(folder);
   if (!entries) return names;
-  for (const auto& e : *entries) {
-    size_t dot = e.name.rfind('.');
-    names.push_back(text::lossy(dot == std::string::npos || dot == 0 ? e.name : e.name.substr(0, dot)));
+  for (size_t i = 0; i < entries->size(); ++i) {
+    const std::string_view name = entries->name(i);
+    size_t dot = name.rfind('.');
+    names.push_back(text::lossy(dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot)));
   }
   std::sort(names.begin(), names.end());
   return names;

@@ -44,7 +44,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   // are read.
   struct Keyed {
     uint64_t head, next;
-    const platform::Entry* entry;
+    uint32_t entry;
   };
   auto bytes_at = [](std::string_view name, size_t at) {  // big-endian, so that numbers sort as bytes
     uint64_t v = 0;
@@ -53,31 +53,33 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   };
   std::vector<Keyed> sorted(entries->size());
   for (size_t i = 0; i < sorted.size(); ++i) {
-    const std::string& name = (*entries)[i].name;
-    sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), &(*entries)[i]};
+    const std::string_view name = entries->name(i);
+    sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
   }
-  std::sort(sorted.begin(), sorted.end(), [](const Keyed& a, const Keyed& b) {
+  std::sort(sorted.begin(), sorted.end(), [&](const Keyed& a, const Keyed& b) {
     if (a.head != b.head) return a.head < b.head;
     if (a.next != b.next) return a.next < b.next;
-    return a.entry->name < b.entry->name;
+    return entries->name(a.entry) < entries->name(b.entry);
   });
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
-  if (listed) listed->try_emplace(dir, listing_of(*entries, CaseRule::Exact));
   if (out.capacity() < out.size() + sorted.size()) out.reserve(std::max(out.size() + sorted.size(), 2 * out.capacity()));
   for (const Keyed& k : sorted) {
-    const platform::Entry& e = *k.entry;
-    if (!opts.hidden && e.name[0] == '.') continue;
-    if (e.is_dir) {
+    const std::string_view name = entries->name(k.entry);
+    if (!opts.hidden && name[0] == '.') continue;
+    // Not following links: a link to a folder is a file here, as the listing says.
+    if (entries->types[k.entry] == platform::EntryType::Folder) {
       if (!opts.recursive) continue;
-      fs::path p(*dir + e.name);
-      if (opts.folders) out.emplace_back(dir, e.name);
+      fs::path p(*dir + std::string(name));
+      if (opts.folders) out.emplace_back(dir, name);
       walk(p, opts, progress, cancel, out, listed);
     } else if (!opts.folders) {
-      out.emplace_back(dir, e.name);
+      out.emplace_back(dir, name);
     }
   }
+  // The folder's listing takes its entries over once they are no longer needed here.
+  if (listed) listed->try_emplace(dir, listing_of(std::move(*entries), CaseRule::Exact));
 }
 
 }  // namespace

@@ -42,13 +42,24 @@ struct FileId {
 };
 std::optional<FileId> file_id(const fs::path& p);
 
-struct Entry {
-  std::string name;  // raw bytes
-  bool is_dir;       // not following links; unreadable type counts as not a folder
-  bool is_link = false;
-  bool is_regular = false;  // a regular file by the folder's word (not a FIFO, device or socket)
+// What a folder's entry is, not following links: File is a regular file, Other anything else that
+// is neither a folder nor a link (a FIFO, a device, a socket). An entry whose type cannot be read
+// counts as a link: whoever needs its type asks again.
+enum class EntryType : uint8_t { File, Folder, Link, Other };
+
+// A folder's entries but "." and "..", read in one go: their names (raw bytes) back to back,
+// where each begins, and what each is. A folder of a million names takes three allocations.
+struct Entries {
+  std::string names;
+  std::vector<uint32_t> starts;  // where each name begins in names; one more at the end
+  std::vector<EntryType> types;
+
+  size_t size() const { return types.size(); }
+  std::string_view name(size_t i) const {
+    return std::string_view(names).substr(starts[i], starts[i + 1] - starts[i]);
+  }
 };
-Result<std::vector<Entry>> list_dir(const fs::path& p);
+Result<Entries> list_dir(const fs::path& p);
 
 // Whether a folder compares names ignoring case: vfat, exFAT, NTFS, SMB and HFS+ mounts, and ext4 or
 // f2fs folders with the casefold attribute. Probed once per folder and process.

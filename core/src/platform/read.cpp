@@ -57,7 +57,7 @@ bool is_dir(const fs::path& p) {
   return !has_nul(p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-Result<std::vector<Entry>> list_dir(const fs::path& p) {
+Result<Entries> list_dir(const fs::path& p) {
   if (has_nul(p)) return std::unexpected(bad_path());
   int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
@@ -67,28 +67,38 @@ Result<std::vector<Entry>> list_dir(const fs::path& p) {
     ::close(fd);
     return std::unexpected(os_error(e));
   }
-  std::vector<Entry> out;
-  // Room for what the folder's size suggests (an entry takes some 16 to 40 bytes of it), so that a
-  // folder of a hundred thousand names is not copied over as the list grows. A folder that once held
-  // far more keeps its size: the guess is capped, and untouched room costs no memory anyway.
+  Entries out;
+  // Room for what the folder's size suggests (an entry takes some 16 to 40 bytes of it, its name
+  // most of that), so that a folder of a hundred thousand names is not copied over as the lists
+  // grow. A folder that once held far more keeps its size: the guess is capped, and untouched room
+  // costs no memory anyway.
   struct stat self;
   if (::fstat(fd, &self) == 0 && self.st_size > 0) {
-    out.reserve(std::min<size_t>(static_cast<size_t>(self.st_size) / 40, size_t{1} << 20));
+    const size_t size = std::min<size_t>(static_cast<size_t>(self.st_size), size_t{32} << 20);
+    out.names.reserve(size);
+    out.starts.reserve(size / 24 + 1);
+    out.types.reserve(size / 24);
   }
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    // An entry whose type cannot be read counts as a link: whoever needs its type asks again.
-    bool dir = e->d_type == DT_DIR, link = e->d_type == DT_LNK, regular = e->d_type == DT_REG;
+    EntryType type = e->d_type == DT_DIR   ? EntryType::Folder
+                     : e->d_type == DT_LNK ? EntryType::Link
+                     : e->d_type == DT_REG ? EntryType::File
+                                           : EntryType::Other;
     if (e->d_type == DT_UNKNOWN) {
       struct stat st;
-      const bool known = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) == 0;
-      dir = known && S_ISDIR(st.st_mode);
-      link = !known || S_ISLNK(st.st_mode);
-      regular = known && S_ISREG(st.st_mode);
+      type = ::fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0 ? EntryType::Link
+             : S_ISDIR(st.st_mode)                         ? EntryType::Folder
+             : S_ISLNK(st.st_mode)                         ? EntryType::Link
+             : S_ISREG(st.st_mode)                         ? EntryType::File
+                                                           : EntryType::Other;
     }
-    out.push_back({n, dir, link, regular});
+    out.starts.push_back(static_cast<uint32_t>(out.names.size()));
+    out.names += n;
+    out.types.push_back(type);
   }
+  out.starts.push_back(static_cast<uint32_t>(out.names.size()));
   ::closedir(d);
   return out;
 }
