@@ -6,6 +6,7 @@
 
 #include "base/path.h"
 #include "meta/read.h"
+#include "meta/readers.h"
 #include "platform/fs.h"
 
 namespace vorl::meta {
@@ -30,18 +31,22 @@ thread_local size_t next_slot = 0;
 }  // namespace
 
 MapPtr load(const std::filesystem::path& p, Costly costly, Listed listed) {
-  // A file listed as a regular one is opened at once and its status asked of it: the path is
-  // looked up once. Anything else (a link, a name gone or changed since) has its status taken
-  // first, so that nothing but a regular file is ever opened.
-  std::optional<platform::InFile> file;
-  Result<platform::Status> st;
-  if (listed == Listed::RegularFile) {
-    if (auto opened = platform::open_listed(p)) {
-      file.emplace(std::move(opened->first));
-      st = opened->second;
-    }
-  }
-  if (!file) st = platform::status(p);
+  // A file listed as a regular one is opened at once, its path looked up once, and its status
+  // asked of it only when a token needs it (the reader learns its size from reading it).
+  // Anything else (a link, a name gone or changed since) has its status taken first, so that
+  // nothing but a regular file is ever opened.
+  Result<platform::Status> st = std::unexpected(Error{});  // not taken
+  auto open_listed = [&]() -> std::optional<Source> {
+    auto file = platform::open_listed(p);
+    if (!file) return std::nullopt;
+    if (!has(costly, Costly::Status)) return open_source(p, std::move(*file));  // fails for anything but a regular file
+    st = platform::status(*file);
+    if (!st || !st->is_regular) return std::nullopt;
+    return open_source(p, std::move(*file), st->size);
+  };
+  std::optional<Source> src = listed == Listed::RegularFile ? open_listed() : std::nullopt;
+  if (!src) st = platform::status(p);
+  if (st || !src) costly = costly | Costly::Status;  // taken, so the map has what it gave
   std::optional<Instant> modified;
   if (st) modified = st->modified;
   std::string key = paths::normal(p);
@@ -53,7 +58,7 @@ MapPtr load(const std::filesystem::path& p, Costly costly, Listed listed) {
     slot = &e;
   }
   if (!slot) slot = &recent[next_slot++ % kRecent];
-  auto map = std::make_shared<const Map>(read(p, st, costly, std::move(file)));
+  auto map = std::make_shared<const Map>(read(p, st, costly, std::move(src)));
   *slot = Entry{std::move(key), modified, costly, map};
   return map;
 }

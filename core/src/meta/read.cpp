@@ -29,7 +29,9 @@ std::string join(const std::vector<std::string>& words) {
 uint64_t read_count() { return reads.load(); }
 
 Costly costly_part(std::string_view token) {
-  if (token == "opened" || token == "tags") return Costly::Attributes;
+  if (token == "tags") return Costly::Attributes;
+  if (token == "opened") return Costly::Attributes | Costly::Status;  // the access time, where no attribute has it
+  if (token == "size" || token == "created" || token == "modified") return Costly::Status;
   if (token == "duration" || token == "bitrate" || token == "samplerate" || token == "channels")
     return Costly::AudioProperties;
   return Costly::None;
@@ -38,7 +40,7 @@ Costly costly_part(std::string_view token) {
 Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
 
 Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly,
-         std::optional<platform::InFile> opened) {
+         std::optional<Source> opened) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -72,8 +74,8 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Cos
   }
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
-  if (dir || !st || !st->is_regular) return m;
-  auto src = opened ? open_source(p, std::move(*opened)) : open_source(p, st->size);
+  if (dir || !(opened || (st && st->is_regular))) return m;
+  auto src = opened ? std::move(opened) : open_source(p, st->size);
   if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {
     pdf_info(*src, m);

@@ -31,7 +31,9 @@ struct Source {
 std::optional<Source> open_source(const fs::path& p);
 // For a regular file of `size` bytes by the status just taken (platform::open_in).
 std::optional<Source> open_source(const fs::path& p, uint64_t size);
-// For a regular file already open.
+// For a regular file already open, of the size its status gave, or of a size not yet known (which
+// reading it then tells).
+std::optional<Source> open_source(const fs::path& p, platform::InFile file, uint64_t size);
 std::optional<Source> open_source(const fs::path& p, platform::InFile file);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".

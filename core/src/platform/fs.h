@@ -93,15 +93,17 @@ Result<InFile> open_in(const fs::path& p);
 // without asking for its status again (one system call fewer for each file a run reads).
 Result<InFile> open_in(const fs::path& p, uint64_t size);
 // For a path that its folder's listing showed as a regular file: opened without following a final
-// link (a name that has become a link since fails, and so does anything but a regular file) and
-// without blocking on a FIFO, its status then asked of the open file: one lookup instead of two.
-Result<std::pair<InFile, Status>> open_listed(const fs::path& p);
+// link (a name that has become a link since fails) and without blocking on a FIFO, and without its
+// status taken first. Its size is not known (0): whoever reads it asks the file, or reads to its end.
+Result<InFile> open_listed(const fs::path& p);
 // The status of an open file.
 Result<Status> status(const InFile& f);
 // Reads n bytes at offset; fewer only at the end of the file.
 Result<std::string> read_at(const InFile& f, uint64_t offset, size_t n);
-// The same into `out`, whose room is used again (its bytes are replaced).
-Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out);
+// The same into `out`, whose room is used again (its bytes are replaced). Reads::Once makes one
+// read, for a file of unknown size: a regular file gives fewer bytes than asked for only at its end.
+enum class Reads { ToTheEnd, Once };
+Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out, Reads reads = Reads::ToTheEnd);
 
 // Operations that change the disk; each can be made to fail through fail_nth.
 enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };

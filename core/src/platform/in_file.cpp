@@ -23,16 +23,11 @@ Result<InFile> open_in(const fs::path& p, uint64_t size) {
   return InFile(fd, size);
 }
 
-Result<std::pair<InFile, Status>> open_listed(const fs::path& p) {
+Result<InFile> open_listed(const fs::path& p) {
   if (has_nul(p)) return std::unexpected(bad_path());
   int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
   if (fd < 0) return std::unexpected(os_error(errno));
-  InFile f(fd, 0);
-  auto st = status(f);
-  if (!st) return std::unexpected(st.error());
-  if (!st->is_regular) return std::unexpected(os_error(st->is_dir ? EISDIR : EINVAL));
-  f.size = st->size;
-  return std::pair{std::move(f), *st};
+  return InFile(fd, 0);
 }
 
 Result<InFile> open_in(const fs::path& p) {
@@ -45,7 +40,7 @@ Result<InFile> open_in(const fs::path& p) {
   return f;
 }
 
-Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out) {
+Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out, Reads reads) {
   // A size that a file declares for its own parts is never trusted with memory: nothing is
   // allocated beyond the file's end as it was when opened.
   n = static_cast<size_t>(std::min<uint64_t>(n, f.size > offset ? f.size - offset : 0));
@@ -63,6 +58,7 @@ Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& 
       }
       if (r == 0) break;
       got += static_cast<size_t>(r);
+      if (reads == Reads::Once) break;
     }
     return got;
   });

@@ -148,10 +148,14 @@ TEST(Read, SpecialFilesAreNotOpened) {
 
 // A path its folder's listing showed as a regular file is opened at once, without its status; by
 // then it may have become a link or a FIFO (or been one all along, if the caller erred). Only a
-// regular file is ever read, a link still leads to its target, and nothing blocks.
+// regular file is ever read, a link still leads to its target, and nothing blocks. The file's size
+// is learnt from reading it, or asked of it when it is longer than what is read ahead.
 TEST(Cache, ListedFilesAreReadOnlyWhileRegular) {
   testing::TempDir dir;
   testing::write_file(dir / "song.mp3", testing::media::mp3({{"TIT2", "Night Drive"}}));
+  const std::string long_song = testing::media::mp3({{"TIT2", "Long Drive"}}, 400);
+  ASSERT_GT(long_song.size(), Source::kHead);
+  testing::write_file(dir / "long.mp3", long_song);
   fs::create_symlink("song.mp3", dir / "link.mp3");
   ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
   fs::create_symlink("pipe.mp3", dir / "to-pipe.mp3");
@@ -161,22 +165,25 @@ TEST(Cache, ListedFilesAreReadOnlyWhileRegular) {
     const char* expanded;
   } rows[] = {
       {"song.mp3", "Night Drive song audio"},
+      {"long.mp3", "Long Drive long audio"},
       {"link.mp3", "Night Drive link audio"},
       {"pipe.mp3", "pipe audio"},
       {"to-pipe.mp3", "to-pipe audio"},
       {"folder.mp3", "folder.mp3 folder"},
   };
-  for (const Row& r : rows)
+  for (const Row& r : rows) {
     for (Listed listed : {Listed::RegularFile, Listed::Unknown})
       EXPECT_EQ(expand("[{title} ]{name} {kind}", dir / r.name, listed), r.expanded) << r.name;
+    // A token that needs the status has it taken, listed or not.
+    EXPECT_EQ(expand("[{size:b}]", dir / r.name, Listed::RegularFile), expand("[{size:b}]", dir / r.name))
+        << r.name;
+  }
+  EXPECT_EQ(expand("{size:b}", dir / "long.mp3", Listed::RegularFile), std::to_string(long_song.size()));
 
   auto opened = platform::open_listed(dir / "song.mp3");
   ASSERT_TRUE(opened);
-  auto st = platform::status(dir / "song.mp3");
-  EXPECT_EQ(opened->second.inode, st->inode);
-  EXPECT_EQ(opened->first.size, st->size);
-  for (const char* refused : {"link.mp3", "pipe.mp3", "folder.mp3", "missing.mp3"})
-    EXPECT_FALSE(platform::open_listed(dir / refused)) << refused;
+  EXPECT_EQ(platform::status(*opened)->inode, platform::status(dir / "song.mp3")->inode);
+  for (const char* refused : {"link.mp3", "missing.mp3"}) EXPECT_FALSE(platform::open_listed(dir / refused)) << refused;
 }
 
 TEST(Cache, ReadsOncePerModificationTime) {
