@@ -91,7 +91,7 @@ std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
     } catch (...) {
     }
   }
-  return parse(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(s.path.native())));
+  return parse(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(s.path)));
 }
 
 // The fields found, with the data they point into.

@@ -68,7 +68,7 @@ void pdf_plugin::pdf_info(const Source& src, Map& m) {
     // table and the information dictionary, not the pages).
     std::unique_ptr<poppler::document> doc(
         src.whole() ? poppler::document::load_from_raw_data(src.head.data(), static_cast<int>(src.head.size()))
-                    : poppler::document::load_from_file(src.path.native()));
+                    : poppler::document::load_from_file(src.path));
     if (!doc) return;
     static constexpr std::pair<const char*, std::string_view> kKeys[] = {{"Title", "title"}, {"Author", "author"}};
     for (auto [key, token] : kKeys) {

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 // A regular file opened once for all readers, with its first bytes already read: small files are
 // parsed from memory, and large ones are read only where their structure points.
 struct Source {
-  fs::path path;
+  std::string path;  // as text: a copy of a path object would split it into parts again
   platform::InFile file;
   std::string head;  // the first kHead bytes, or the whole file
   static constexpr size_t kHead = 64 << 10;
   bool whole() const { return head.size() == file.size; }
 
-  Source(fs::path p, platform::InFile f, std::string h) : path(std::move(p)), file(std::move(f)), head(std::move(h)) {}
+  Source(const fs::path& p, platform::InFile f, std::string h) : path(p.native()), file(std::move(f)), head(std::move(h)) {}
   Source(Source&&) = default;
   ~Source();  // leaves the head's room to the next file this thread opens
 };
