@@ -60,7 +60,9 @@ void put_time(std::string& out, Instant t) {
                  t.nanos);
 }
 
-Result<std::string> encode(const Journal& j) {
+}  // namespace
+
+Result<std::string> journal_bytes(const Journal& j) {
   auto bad_utf8 = [](const fs::path& p) {
     return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
   };
@@ -110,6 +112,8 @@ Result<std::string> encode(const Journal& j) {
   out += j.times.empty() ? "]\n}" : "\n  ]\n}";
   return out;
 }
+
+namespace {
 
 // ---- reading ----------------------------------------------------------------------------------
 
@@ -312,14 +316,12 @@ fs::path journal_path(const fs::path& folder, Instant started) {
   return folder / (format_time(started, "%Y%m%d-%H%M%S%.6f").value_or("") + ".json");
 }
 
-Result<std::string> journal_bytes(const Journal& j) { return encode(j); }
-
 Result<void> write_journal_bytes(const fs::path& file, std::string_view bytes) {
   return platform::write_file_atomic(file, bytes);
 }
 
 Result<void> write_journal(const fs::path& file, const Journal& j) {
-  auto bytes = encode(j);
+  auto bytes = journal_bytes(j);
   if (!bytes) return std::unexpected(bytes.error());
   return write_journal_bytes(file, *bytes);
 }

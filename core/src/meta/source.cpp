@@ -10,14 +10,19 @@ namespace {
 // other, and a fresh buffer for each would cost an allocation and new pages every time.
 thread_local std::string spare;
 
+// The file's first n bytes, read into that room; nothing (the room kept) when the read fails.
+std::optional<std::string> read_head(const platform::InFile& f, size_t n, platform::Reads reads) {
+  std::string head = std::move(spare);
+  if (platform::read_into(f, 0, n, head, reads)) return head;
+  spare = std::move(head);
+  return std::nullopt;
+}
+
 std::optional<Source> with_head(const fs::path& p, Result<platform::InFile> f) {
   if (!f) return std::nullopt;
-  std::string head = std::move(spare);
-  if (!platform::read_into(*f, 0, std::min<uint64_t>(f->size, Source::kHead), head)) {
-    spare = std::move(head);
-    return std::nullopt;
-  }
-  return Source{p, std::move(*f), std::move(head)};
+  auto head = read_head(*f, std::min<uint64_t>(f->size, Source::kHead), platform::Reads::ToTheEnd);
+  if (!head) return std::nullopt;
+  return Source{p, std::move(*f), std::move(*head)};
 }
 
 }  // namespace
@@ -36,21 +41,19 @@ std::optional<Source> open_source(const fs::path& p, platform::InFile file, uint
 std::optional<Source> open_source(const fs::path& p, platform::InFile file) {
   // A read shorter than the head is the whole file; only a file as long as the head or longer is
   // asked its size. A FIFO or socket fails the read, which never takes anything from it.
-  std::string head = std::move(spare);
   file.size = Source::kHead;  // room to read into, until the size is known
-  bool ok = platform::read_into(file, 0, Source::kHead, head, platform::Reads::Once).has_value();
-  if (ok && head.size() == Source::kHead) {
+  auto head = read_head(file, Source::kHead, platform::Reads::Once);
+  if (!head) return std::nullopt;
+  file.size = head->size();
+  if (head->size() == Source::kHead) {
     auto st = platform::status(file);
-    ok = st && st->is_regular;
-    if (ok) file.size = st->size;
-  } else {
-    file.size = head.size();
+    if (!st || !st->is_regular) {
+      spare = std::move(*head);
+      return std::nullopt;
+    }
+    file.size = st->size;
   }
-  if (!ok) {
-    spare = std::move(head);
-    return std::nullopt;
-  }
-  return Source{p, std::move(file), std::move(head)};
+  return Source{p, std::move(file), std::move(*head)};
 }
 
 std::optional<Source> open_source(const fs::path& p, uint64_t size) {
