@@ -120,10 +120,6 @@ std::string map_case(Mapping m, char32_t c) {
 
 enum class Form { C, D };
 
-bool is_ascii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-}
-
 std::string normalize(Form f, std::string_view s) {
   if (is_ascii(s)) return std::string(s);  // ASCII neither decomposes nor composes
   const icu::Common* u = icu::common();
@@ -221,6 +217,10 @@ std::optional<std::string> ascii_case(std::string_view s, char from, char to) {
 }
 
 }  // namespace
+
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
 
 std::string lower(std::string_view s) {
   if (auto out = ascii_case(s, 'A', 'a')) return std::move(*out);

@@ -10,6 +10,7 @@ namespace vorl::text {
 // Bytes as text: each invalid UTF-8 sequence becomes U+FFFD (maximal-subpart rule).
 std::string lossy(std::string_view bytes);
 bool is_utf8(std::string_view bytes);
+bool is_ascii(std::string_view bytes);
 // Decodes one character at i and moves i past it; an invalid sequence gives U+FFFD and moves past
 // its maximal subpart (so i - before tells a bad sequence from a spelled-out U+FFFD).
 char32_t next_char(std::string_view bytes, size_t& i);

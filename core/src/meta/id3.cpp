@@ -156,12 +156,6 @@ bool first_string(std::string_view body, bool keep_empty, std::optional<std::str
   return true;
 }
 
-bool is_ascii(std::string_view s) {
-  for (char c : s)
-    if (c & 0x80) return false;
-  return true;
-}
-
 // An ID3v2.3 TDAT or TIME frame as TagLib reads it to join it to the year: its text when that is
 // four characters, empty when it is not; nothing when TagLib could read it otherwise.
 std::optional<std::string> four_characters(std::string_view body) {
@@ -171,7 +165,7 @@ std::optional<std::string> four_characters(std::string_view body) {
   auto s = decode(body.substr(1), encoding);
   // TagLib ends the text at its first NUL, which taggers often write after it.
   if (s && encoding != 1 && encoding != 2) s->resize(std::min(s->size(), s->find('\0')));
-  if (!s || s->find('\0') != std::string::npos || !is_ascii(*s)) return std::nullopt;
+  if (!s || s->find('\0') != std::string::npos || !text::is_ascii(*s)) return std::nullopt;
   return s->size() == 4 ? *s : std::string();
 }
 
@@ -253,7 +247,7 @@ struct Tag {
 
   bool join_date() {
     if (years != 1 || days != 1 || !year) return true;  // TagLib leaves them apart
-    if (!is_ascii(*year)) return false;  // its length counts UTF-16 units
+    if (!text::is_ascii(*year)) return false;  // its length counts UTF-16 units
     auto dd_mm = four_characters(day), hh_mm = times == 1 ? four_characters(time) : std::string();
     if (!dd_mm || !hh_mm) return false;
     if (year->size() != 4 || dd_mm->empty()) return true;

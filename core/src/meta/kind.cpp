@@ -50,12 +50,6 @@ constexpr size_t kLongest = [] {
   return n;
 }();
 
-bool is_ascii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
 
 const char* kind_of_extension(std::string_view lowered_ext) {
@@ -71,7 +65,7 @@ const char* kind(const std::filesystem::path& p) {
   auto ext = paths::extension(*name);
   // A non-ASCII letter takes at most 4 bytes, so longer extensions cannot be listed.
   if (!ext || ext->empty() || ext->size() > 4 * kLongest) return "file";
-  if (is_ascii(*ext)) {
+  if (text::is_ascii(*ext)) {
     if (ext->size() > kLongest) return "file";
     char buf[kLongest];
     for (size_t i = 0; i < ext->size(); ++i) {
