@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -99,8 +100,10 @@ void copy_xattrs(int from, int to) {
 void copy_status(int to, const struct stat& st) {
   if (fchown(to, st.st_uid, st.st_gid) != 0) {
     // Only root may give files away; others keep their own ownership, as any copy does, and keep
-    // the group when they belong to it.
-    (void)fchown(to, static_cast<uid_t>(-1), st.st_gid);
+    // the group when they belong to it. Where even that fails, the owner and group the copy has
+    // are checked below before any set-id bit goes on.
+    if (fchown(to, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    }
   }
   mode_t mode = st.st_mode & 07777;
   struct stat now;
@@ -136,7 +139,9 @@ Result<void> copy_data(int from, int to, off_t size) {
   // Plain copy of whatever is left (all of it when the kernel could not help; also any bytes
   // written after the size was taken).
   if (lseek(from, done, SEEK_SET) < 0 || lseek(to, done, SEEK_SET) < 0) return fail_errno();
-  static thread_local std::array<char, 1 << 16> buf;
+  // Taken only here, where the kernel could not copy: room kept per thread would be zeroed in
+  // every thread of every run, copy or not.
+  std::vector<char> buf(1 << 16);
   for (;;) {
     ssize_t n = ::read(from, buf.data(), buf.size());
     if (n < 0) {
