@@ -4,9 +4,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "meta/audio_plugin.h"
+#include "meta/cache.h"
 #include "meta/exif_plugin.h"
 #include "meta/read.h"
 #include "meta/readers.h"
@@ -79,6 +81,27 @@ void Exiv2(benchmark::State& s) {
   });
 }
 
+// What a preview pays per listed file for a template of plain tokens, and the least it could:
+// open, read the head, close. Opened by their paths, or beside each other as a preview opens them.
+template <bool nearby>
+void LoadListed(benchmark::State& s) {
+  std::optional<platform::NearbyOpens> scope;
+  if (nearby) scope.emplace();
+  over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::load(p, meta::Costly::None, meta::Listed::RegularFile)); });
+}
+template <bool nearby>
+void OpenReadClose(benchmark::State& s) {
+  std::optional<platform::NearbyOpens> scope;
+  if (nearby) scope.emplace();
+  over_files(s, [](const fs::path& p) {
+    static std::string room;
+    if (auto f = platform::open_listed(p)) {
+      f->size = meta::Source::kHead;
+      benchmark::DoNotOptimize(platform::read_into(*f, 0, meta::Source::kHead, room, platform::Reads::Once));
+    }
+  });
+}
+
 void FinderAttributes(benchmark::State& s) {
   over_files(s, [](const fs::path& p) {
     benchmark::DoNotOptimize(meta::finder_tags(p));
@@ -125,6 +148,10 @@ BENCHMARK(TagLib);
 BENCHMARK(TagsInMemory<false>)->Name("Id3InMemory");
 BENCHMARK(TagsInMemory<true>)->Name("TagLibInMemory");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
+BENCHMARK(LoadListed<false>)->Name("LoadListedByPath");
+BENCHMARK(LoadListed<true>)->Name("LoadListedNearby");
+BENCHMARK(OpenReadClose<false>)->Name("OpenReadCloseByPath");
+BENCHMARK(OpenReadClose<true>)->Name("OpenReadCloseNearby");
 BENCHMARK(FinderAttributes);
 BENCHMARK(ExpandCached);
 

@@ -227,6 +227,7 @@ void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
 std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
                              const std::optional<OutDir>& out, std::atomic<size_t>* progress, Listings* listed) {
   const size_t n = files.size();
+  const platform::NearbyOpens nearby;  // files read for their names are opened beside each other
   Folders folders = group_by_folder(files, listed);
   std::optional<Folder> out_folder;
   if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};

@@ -96,6 +96,16 @@ Result<InFile> open_in(const fs::path& p, uint64_t size);
 // link (a name that has become a link since fails) and without blocking on a FIFO, and without its
 // status taken first. Its size is not known (0): whoever reads it asks the file, or reads to its end.
 Result<InFile> open_listed(const fs::path& p);
+// While one lives, open_listed opens a file relative to its folder, which each thread holds open
+// from the second file it opens there: the folders of a path are then looked up once per folder
+// instead of once per file. A folder held in one scope is never used in another, so a folder
+// replaced after a batch is never read through. Scopes may overlap (threads of their own).
+struct NearbyOpens {
+  NearbyOpens();
+  NearbyOpens(const NearbyOpens&) = delete;
+  NearbyOpens& operator=(const NearbyOpens&) = delete;
+  ~NearbyOpens();
+};
 // The status of an open file.
 Result<Status> status(const InFile& f);
 // Reads n bytes at offset; fewer only at the end of the file.

@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include "platform/fs.h"
 #include "platform/sys.h"
@@ -23,9 +25,65 @@ Result<InFile> open_in(const fs::path& p, uint64_t size) {
   return InFile(fd, size);
 }
 
+namespace {
+
+// Scopes open now, and a number that changes whenever one opens or closes: a folder is used only
+// in the same scopes as it was opened in.
+std::atomic<int> g_scopes{0};
+std::atomic<uint64_t> g_generation{0};
+
+// This thread's last folder: its text, and once a second file was opened in it, the folder itself.
+struct Near {
+  std::string dir;
+  int fd = -1;  // -1: not opened (yet); -2: could not be
+  uint64_t generation = 0;
+  void drop() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  ~Near() { drop(); }
+};
+thread_local Near near;
+
+// The folder open for `dir` on this thread, or -1 (not worth it yet, or it cannot be opened).
+int near_folder(std::string_view dir) {
+  const uint64_t generation = g_generation.load(std::memory_order_acquire);
+  if (near.generation != generation || near.dir != dir) {
+    near.drop();
+    near.dir.assign(dir);
+    near.generation = generation;
+    return -1;  // the first file of a folder is opened by its path
+  }
+  if (near.fd == -1) {
+    const int fd = ::open(near.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    near.fd = fd >= 0 ? fd : -2;
+  }
+  return near.fd;
+}
+
+}  // namespace
+
+NearbyOpens::NearbyOpens() {
+  g_scopes.fetch_add(1);
+  g_generation.fetch_add(1, std::memory_order_release);
+}
+
+NearbyOpens::~NearbyOpens() {
+  g_generation.fetch_add(1, std::memory_order_release);
+  g_scopes.fetch_sub(1);
+  near.drop();  // other threads let theirs go at their next scope, or when they end
+}
+
 Result<InFile> open_listed(const fs::path& p) {
   if (has_nul(p)) return std::unexpected(bad_path());
-  int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
+  const std::string& s = p.native();
+  const size_t slash = s.rfind('/');
+  int fd = -1;
+  if (g_scopes.load(std::memory_order_relaxed) > 0 && slash != std::string::npos && slash > 0 && slash + 1 < s.size())
+    if (int dir = near_folder(std::string_view(s).substr(0, slash)); dir >= 0) fd = ::openat(dir, s.c_str() + slash + 1, kFlags);
+  // Also when the folder could not be held, or the name is not in it any more: the path's own answer.
+  if (fd < 0) fd = ::open(s.c_str(), kFlags);
   if (fd < 0) return std::unexpected(os_error(errno));
   return InFile(fd, 0);
 }
