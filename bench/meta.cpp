@@ -113,6 +113,27 @@ void ExpandCached(benchmark::State& s) {
   over_files(s, [](const fs::path& p) { benchmark::DoNotOptimize(meta::expand("[{artist} - ]{title} {taken:%Y}", p)); });
 }
 
+// A whole map built from heads read into memory beforehand: what a listed file costs beyond the
+// system calls that open, read and close it.
+void ReadInMemory(benchmark::State& state) {
+  static const std::vector<std::pair<fs::path, std::string>> heads = [] {
+    std::vector<std::pair<fs::path, std::string>> v;
+    for (const auto& p : files())
+      if (auto s = meta::open_source(p); s && s->whole()) v.emplace_back(p, s->head);
+    return v;
+  }();
+  if (heads.empty()) return state.SkipWithError("no small files");
+  const Result<platform::Status> not_taken = std::unexpected(Error{});
+  size_t i = 0;
+  for (auto _ : state) {
+    const auto& [p, head] = heads[i];
+    meta::Source src{p, platform::InFile{}, head};
+    src.file.size = head.size();
+    benchmark::DoNotOptimize(meta::read(p, not_taken, meta::Costly::None, std::move(src)));
+    i = (i + 1) % heads.size();
+  }
+}
+
 // The tag readers alone, on files read into memory beforehand (those small enough to be read whole).
 template <bool taglib>
 void TagsInMemory(benchmark::State& state) {
@@ -148,6 +169,7 @@ BENCHMARK(TagLib);
 BENCHMARK(TagsInMemory<false>)->Name("Id3InMemory");
 BENCHMARK(TagsInMemory<true>)->Name("TagLibInMemory");
 BENCHMARK(One<meta::mp4>)->Name("Mp4");
+BENCHMARK(ReadInMemory);
 BENCHMARK(LoadListed<false>)->Name("LoadListedByPath");
 BENCHMARK(LoadListed<true>)->Name("LoadListedNearby");
 BENCHMARK(OpenReadClose<false>)->Name("OpenReadCloseByPath");

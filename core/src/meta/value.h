@@ -23,15 +23,21 @@ struct Val {
 struct Map {
   std::vector<std::pair<std::string_view, Val>> items;
 
+  // Keys are short literals, mostly the very same one, else differing in length or first letter:
+  // a file's map is searched a few hundred times as it is filled, and comparing bytes each time
+  // cost more than reading the file's fields.
+  static bool same_key(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.data() == b.data() || a.empty() || (a[0] == b[0] && a == b));
+  }
   const Val* find(std::string_view key) const {
     for (const auto& [k, v] : items)
-      if (k == key) return &v;
+      if (same_key(k, key)) return &v;
     return nullptr;
   }
   bool has(std::string_view key) const { return find(key) != nullptr; }
   void set(std::string_view key, Val v) {  // a later value replaces an earlier one
     for (auto& [k, old] : items)
-      if (k == key) {
+      if (same_key(k, key)) {
         old = std::move(v);
         return;
       }
