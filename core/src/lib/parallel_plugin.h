@@ -12,12 +12,15 @@ namespace parallel_plugin {
 // when all are done.
 using Part = void (*)(const void* context, size_t begin, size_t end);
 void for_range(size_t begin, size_t end, Part part, const void* context);
+// Starts oneTBB's threads, so that the next for_range finds them running.
+void warm();
 }  // namespace parallel_plugin
 
 struct ParallelPlugin {
-  static constexpr uint32_t kVersion = 1;  // raise it whenever a member is added, removed or changed
+  static constexpr uint32_t kVersion = 2;  // raise it whenever a member is added, removed or changed
   uint32_t version;
   decltype(&parallel_plugin::for_range) for_range;
+  decltype(&parallel_plugin::warm) warm;
 };
 
 // The core's side: body(b, e) for pieces [b, e) of [begin, end), on all cores, through the table.

@@ -1,8 +1,11 @@
 #include "lib/plan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -84,28 +87,47 @@ struct Hashed {
 constexpr size_t kListAbove = 256;
 constexpr size_t kListFilesAbove = 16;
 
-// Loading oneTBB and starting its scheduler (its allocator, the search for a thread manager, worker
-// threads) takes a few milliseconds, and a worker that has just been started or woken may take as
-// long again to get a core: longer than a small batch takes on one thread. So items run on the
-// calling thread until they have taken about that long, and what is left is spread over the cores
-// (libvorl_parallel.so, loaded then) only when it would take a good while longer on this thread;
-// on this thread still if the plugin is missing.
-constexpr auto kSchedulerStart = std::chrono::milliseconds(2);
+// Loading oneTBB and starting its threads takes a few milliseconds, and a thread that has just
+// been started or woken may take as long again to get a core: longer than a small batch takes on
+// one thread. So items run on the calling thread until they have taken about a millisecond; when
+// what is left would take a good while longer, oneTBB (libvorl_parallel.so) is loaded and started
+// on a thread of its own meanwhile, on a core that would otherwise wait, and what is left once it
+// runs is spread over the cores. Without the plugin, or on one core, everything runs here.
+constexpr auto kFirstItems = std::chrono::milliseconds(1);
 constexpr auto kWorthSpreading = std::chrono::milliseconds(20);
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
   const auto start = std::chrono::steady_clock::now();
-  const auto until = start + kSchedulerStart;
+  const auto until = start + kFirstItems;
   size_t i = 0;
   while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
   if (i == n) return;
   // (No item done yet means this thread lost its core for the whole while: the batch is spread.)
-  if (i > 0 && (std::chrono::steady_clock::now() - start) / i * (n - i) < kWorthSpreading) return body(i, n);
-  if (auto* p = platform::plugin_table<ParallelPlugin>("parallel"))
-    for_range(*p, i, n, body);
-  else
-    body(i, n);
+  if ((i > 0 && (std::chrono::steady_clock::now() - start) / i * (n - i) < kWorthSpreading) ||
+      platform::usable_cores() < 2)
+    return body(i, n);
+  std::atomic<const ParallelPlugin*> plugin{nullptr};
+  std::atomic<bool> started{false};
+  struct Joined {  // however this function is left
+    std::thread t;
+    ~Joined() {
+      if (t.joinable()) t.join();
+    }
+  } starter;
+  try {
+    starter.t = std::thread([&] {
+      if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), plugin = p;
+      started = true;
+    });
+  } catch (const std::system_error&) {
+    return body(i, n);  // no thread to be had: all on this one
+  }
+  while (i < n && !started) body(i, i + 1), ++i;
+  starter.t.join();
+  if (i == n) return;
+  if (auto* p = plugin.load()) for_range(*p, i, n, body);
+  else body(i, n);
 }
 
 // A folder the batch reads from or writes into: its rule for comparing names, and its entries once

@@ -170,6 +170,8 @@ std::optional<Locked> try_lock(const fs::path& p);
 Error already_exists(const fs::path& p);
 
 int process_id();
+// The cores this process may run on (its affinity, which taskset or a container narrows).
+int usable_cores();
 
 // Test seam: the n-th call (from 1) of op from now on fails with errno err; n = 0 clears.
 void fail_nth(Op op, long n, int err);
