@@ -2,7 +2,7 @@
 # Metadata previews against the read floor, side by side in one run: `{taken:%Y-%m-%d} {name}` on
 # 2,000 JPEGs and recipe 25 on 1,000 MP3s, with `floor read` (list + read 64 KiB) of the same
 # folders, in interleaved rounds (medians of wall and of CPU time, which a busy machine distorts
-# less), and what one file costs (start-up and plugin loading).
+# less), and what one file costs (start-up and plugin loading). Needs hyperfine.
 # Prints a Markdown table. exiftool's rename preview joins with PEERS=1 (slow: seconds a run).
 #   bench/meta_compare.sh [CORPUS_DIR]        ROUNDS=5 by default
 set -euo pipefail
@@ -36,24 +36,32 @@ if [ "${PEERS:-0}" = 1 ] && command -v exiftool >/dev/null; then
   job "audio: exiftool" "exiftool -q -ext '*' '-testname<\$Artist - \$Title.%e' '$dir/audio'"
 fi
 
-# Wall time and CPU time (task clock, linux-perf) of each run, in microseconds.
-declare -A wall cpu
+# Each round runs every job RUNS times in turn under `hyperfine -N` (no shell in between: a shell's
+# own start would be a large share of a 10 ms run); wall is the median of all runs of a job, CPU
+# (user + system) the median of its rounds' means.
+runs=${RUNS:-20}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 for r in $(seq 1 "$rounds"); do
   for i in "${!cmds[@]}"; do
-    start=$(date +%s%N)
-    eval "${cmds[$i]}" >/dev/null 2>&1
-    wall[$i]+="$(( ($(date +%s%N) - start) / 1000 )) "
-    # perf's own start-up would count in the wall time, so the CPU time is taken from a second run.
-    ms=$(perf stat -x, -e task-clock bash -c "exec ${cmds[$i]} >/dev/null 2>&1" 2>&1 >/dev/null | tail -1 | cut -d, -f1)
-    cpu[$i]+="$(awk -v m="$ms" 'BEGIN {print int(m * 1000)}') "
+    hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/$i.$r.json" "${cmds[$i]}" >/dev/null 2>&1
   done
 done
-median() { tr ' ' '\n' | grep . | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 declare -A mw mc
-for i in "${!cmds[@]}"; do mw[$i]=$(echo "${wall[$i]}" | median); mc[$i]=$(echo "${cpu[$i]}" | median); done
+for i in "${!cmds[@]}"; do
+  read -r mw[$i] mc[$i] < <(python3 - "$work" "$i" "$rounds" <<'PY'
+import json, statistics, sys
+work, i, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
+runs = [json.load(open(f"{work}/{i}.{r}.json"))["results"][0] for r in range(1, rounds + 1)]
+wall = statistics.median(t for x in runs for t in x["times"])
+cpu = statistics.median(x["user"] + x["system"] for x in runs)
+print(int(wall * 1e6), int(cpu * 1e6))
+PY
+)
+done
 
 ratio() { [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f×", a / b}'; }
-echo "| job | wall | ratio to its floor read | CPU (task clock) | CPU ratio |"
+echo "| job | wall | ratio to its floor read | CPU (user + system) | CPU ratio |"
 echo "|---|--:|--:|--:|--:|"
 for i in "${!cmds[@]}"; do
   case ${names[$i]} in photos:*) f=0 ;; audio:*) f=4 ;; *) f="" ;; esac
@@ -63,4 +71,4 @@ for i in "${!cmds[@]}"; do
     'BEGIN {printf "| %s | %.3f s | %s | %.3f s | %s |\n", n, w / 1e6, rw, c / 1e6, rc}'
 done
 echo
-echo "$rounds interleaved rounds on $(nproc) cores, $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "$rounds interleaved rounds of $runs runs on $(nproc) cores, $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
