@@ -91,6 +91,7 @@ Result<Recorded> read_pending(const fs::path& path) {
   Recorded rec;
   if (r.literal(kUndo)) rec.began = Began::Undo;
   else if (!r.literal(kBatch)) return damaged("not a record of an unfinished batch");
+  rec.whole = r.at;
   std::vector<Placed>& out = rec.placed;
   while (!r.done()) {
     const size_t chunk_at = r.at;
@@ -113,9 +114,11 @@ Result<Recorded> read_pending(const fs::path& path) {
       // Appends are made whole to disk before their names are used: an unfinished last one was
       // never acted on. Anything after it means damage, not a torn write.
       if (r.s.find("\nbegin ", chunk_at) != std::string_view::npos) return damaged("a cut entry");
+      rec.torn = true;
       break;
     }
     std::move(chunk.begin(), chunk.end(), std::back_inserter(out));
+    rec.whole = r.at;
   }
   return rec;
 }

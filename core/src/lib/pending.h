@@ -3,6 +3,7 @@
 // with the identity of the file that will be there. It is held locked for the batch's lifetime and
 // removed when the batch ends, so one found unlocked belongs to a batch whose process died.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -32,6 +33,8 @@ enum class Began { Batch, Undo };
 struct Recorded {
   Began began = Began::Batch;
   std::vector<Placed> placed;
+  uint64_t whole = 0;  // bytes up to the end of the last whole append
+  bool torn = false;   // an append cut short follows them
 };
 
 fs::path pending_path(const fs::path& journal);
@@ -41,7 +44,9 @@ Result<Pending> start_pending(const fs::path& journal, Began began);
 // One durable append; the names may be used once it returns.
 Result<void> record(const Pending& p, const std::vector<Placed>& placed);
 // Everything recorded, in order. A torn last append is dropped (its names were never used); any
-// other damage is an error that says what is wrong.
+// other damage is an error that says what is wrong. Whoever carries on in a record with a torn
+// append cuts it off first (with truncate_durable, to `whole`): bytes appended after it would make
+// the record unreadable.
 Result<Recorded> read_pending(const fs::path& path);
 // Unfinished records in the history folder whose batch is no longer running, newest first.
 std::vector<fs::path> dead_batches(const fs::path& history);

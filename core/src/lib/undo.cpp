@@ -131,6 +131,9 @@ Result<Restored> undo(const fs::path& file) {
     if (!lock) return std::unexpected(make_error("that batch is still running"));
     auto read = read_pending(record_path);
     if (!read) return std::unexpected(read.error());
+    // The batch died in the middle of an append: its end goes before this undo appends its own.
+    if (read->torn)
+      if (auto r = platform::truncate_durable(*lock, read->whole); !r) return std::unexpected(r.error());
     recorded = std::move(*read);
     pending = Pending{record_path, std::move(*lock)};
   }

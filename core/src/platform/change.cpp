@@ -511,6 +511,13 @@ Result<void> append_durable(const Locked& f, std::string_view bytes) {
   return {};
 }
 
+Result<void> truncate_durable(const Locked& f, uint64_t size) {
+  if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
+  if (::ftruncate(f.fd, static_cast<off_t>(size)) != 0) return fail_errno();
+  if (::fdatasync(f.fd) != 0) return fail_errno();
+  return {};
+}
+
 std::optional<Locked> try_lock(const fs::path& p) {
   if (has_nul(p)) return std::nullopt;
   Locked f(::open(p.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW));

@@ -121,6 +121,25 @@ TEST_F(CrashTest, UndoKilledAtEveryCallIsFinishedByTheNext) {
   }
 }
 
+// A kill can cut an append to the record short (a write of more than a page stops at a page
+// boundary). The undo that carries on in that record cuts the torn end off before it appends: an
+// undo killed after its own append, and the one after it, must still read the record.
+TEST_F(CrashTest, TornAppendOfADeadBatchIsCutOffByItsUndo) {
+  for (long batch_k : {9L, 14L, 20L}) {
+    for (long k = 1;; ++k) {
+      ASSERT_TRUE(killed_at(batch_k, [&] { run_batch(); }));
+      const auto records = dead_batches(hist);
+      ASSERT_EQ(records.size(), 1u) << "batch killed at " << batch_k;
+      std::string bytes = read_file(records[0]);
+      write_file(records[0], bytes + "begin 4\n12:" + (dir / "d").native().substr(0, 5));
+      const bool killed = killed_at(k, [&] { undo_all(hist); });
+      undo_all(hist);
+      expect_as_before("batch killed at " + std::to_string(batch_k) + ", undo at " + std::to_string(k));
+      if (HasFailure() || !killed) break;
+    }
+  }
+}
+
 // Copies are made under hidden names and renamed into place: a copy that is visible is whole.
 TEST_F(CrashTest, CopyKilledAtEveryCallLeavesOnlyWholeCopies) {
   TempDir out;
@@ -212,8 +231,14 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   EXPECT_EQ(recorded->placed[0].at, dir / ".quorvane-1-2-0.tmp");
   EXPECT_EQ(recorded->placed[0].id, (platform::FileId{7, 8}));
 
+  EXPECT_FALSE(recorded->torn);
+  EXPECT_EQ(recorded->whole, whole.size());
   write_file(rec, whole + "begin 2\n1:b");  // an append cut short: its names were never used
-  EXPECT_EQ(read_pending(rec)->placed.size(), 1u);
+  auto torn = read_pending(rec);
+  ASSERT_TRUE(torn);
+  EXPECT_EQ(torn->placed.size(), 1u);
+  EXPECT_TRUE(torn->torn);
+  EXPECT_EQ(torn->whole, whole.size());  // where whoever carries on cuts it
   for (const std::string& bad : {std::string("junk"), whole + "nonsense\n", whole.substr(0, 10)}) {
     write_file(rec, bad);
     EXPECT_FALSE(read_pending(rec)) << bad;
