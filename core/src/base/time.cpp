@@ -50,11 +50,14 @@ std::optional<Instant> from_local(int64_t year, int month, int day, int hour, in
       second < 0 || second > 60)
     return std::nullopt;
   const int64_t wall = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
-  // The offsets in force a day either side cover every transition but pathological ones.
+  // The offsets in force a day either side cover every transition but pathological ones. Mostly
+  // they are one offset, and its one candidate is checked once.
   std::optional<Instant> best;
+  std::optional<long> tried;
   for (int64_t probe : {wall - 86400, wall + 86400}) {
     auto around = to_local({probe, 0});
-    if (!around) continue;
+    if (!around || around->offset == tried) continue;
+    tried = around->offset;
     const int64_t candidate = wall - around->offset;
     auto local = to_local({candidate, 0});
     if (!local) continue;

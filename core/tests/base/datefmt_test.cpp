@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -81,6 +82,31 @@ TEST(FormatTime, InstantsBeyondTheCalendarHaveNoValue) {
     for (const char* p : {"%c", "%Y", "no specification"}) EXPECT_FALSE(format_time({secs, 0}, p)) << secs << p;
   }
   EXPECT_FALSE(from_local(int64_t{1} << 40, 1, 1, 0, 0, 0));
+}
+
+// A wall-clock time becomes the instant it names in the zone: none in the hour skipped in spring,
+// the earlier of two in the hour repeated in autumn, and the like where a zone moves by half an
+// hour.
+TEST(FromLocal, TimesAroundTransitions) {
+  struct Case {
+    const char* zone;
+    int y, mo, d, h, mi;
+    std::optional<int64_t> want;  // seconds since the epoch
+  } cases[] = {
+      {"Europe/Berlin", 2026, 7, 1, 12, 0, 1782900000},     // summer: +2
+      {"Europe/Berlin", 2026, 1, 15, 8, 30, 1768462200},    // winter: +1
+      {"Europe/Berlin", 2026, 3, 29, 2, 30, std::nullopt},  // skipped
+      {"Europe/Berlin", 2026, 10, 25, 2, 30, 1792888200},   // repeated: the first, at +2
+      {"Europe/Berlin", 2026, 10, 25, 3, 0, 1792893600},    // just after: +1
+      {"Australia/Lord_Howe", 2026, 10, 4, 2, 15, std::nullopt},  // skipped half hour
+      {"Australia/Lord_Howe", 2026, 4, 5, 1, 45, 1775313900},    // repeated half hour: the first, at +11
+      {"UTC", 2026, 3, 29, 2, 30, 1774751400},
+  };
+  for (const Case& c : cases) {
+    testing::ScopedTz zone(c.zone);
+    auto got = from_local(c.y, c.mo, c.d, c.h, c.mi, 0);
+    EXPECT_EQ(got ? std::optional<int64_t>(got->secs) : std::nullopt, c.want) << c.zone << " " << c.mo << "-" << c.d << " " << c.h;
+  }
 }
 
 TEST(FormatTime, IsoWeeksAtYearEdges) {
