@@ -45,7 +45,8 @@ struct Near {
 };
 thread_local Near near;
 
-// The folder open for `dir` on this thread, or -1 (not worth it yet, or it cannot be opened).
+// The folder open for `dir` on this thread, or a negative number (not worth it yet, or it cannot
+// be opened).
 int near_folder(std::string_view dir) {
   const uint64_t generation = g_generation.load(std::memory_order_acquire);
   if (near.generation != generation || near.dir != dir) {
