@@ -97,7 +97,14 @@ Result<Recorded> read_pending(const fs::path& path) {
     const size_t chunk_at = r.at;
     std::vector<Placed> chunk;
     bool whole = false;
-    if (!r.literal("begin ")) return damaged(fmt::format("unexpected bytes at offset {}", chunk_at));
+    if (!r.literal("begin ")) {
+      // An append cut short within its first bytes is torn too (a kill stops a write at a page).
+      if (std::string_view("begin ").starts_with(r.s.substr(chunk_at))) {
+        rec.torn = true;
+        break;
+      }
+      return damaged(fmt::format("unexpected bytes at offset {}", chunk_at));
+    }
     if (auto n = r.number('\n')) {
       for (uint64_t i = 0; i < *n; ++i) {
         auto source = r.path();

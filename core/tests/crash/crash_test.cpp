@@ -239,6 +239,11 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   EXPECT_EQ(torn->placed.size(), 1u);
   EXPECT_TRUE(torn->torn);
   EXPECT_EQ(torn->whole, whole.size());  // where whoever carries on cuts it
+  write_file(rec, whole + "beg");  // cut within its first bytes
+  torn = read_pending(rec);
+  ASSERT_TRUE(torn) << display(torn.error());
+  EXPECT_TRUE(torn->torn);
+  EXPECT_EQ(torn->whole, whole.size());
   for (const std::string& bad : {std::string("junk"), whole + "nonsense\n", whole.substr(0, 10)}) {
     write_file(rec, bad);
     EXPECT_FALSE(read_pending(rec)) << bad;
