@@ -24,8 +24,8 @@ struct Map {
   std::vector<std::pair<std::string_view, Val>> items;
 
   // Keys are short literals, mostly the very same one, else differing in length or first letter:
-  // a file's map is searched a few hundred times as it is filled, and comparing bytes each time
-  // cost more than reading the file's fields.
+  // a file's map is searched a few hundred times as it is filled, and a call to compare bytes for
+  // each key it passes showed in the profile of a metadata preview.
   static bool same_key(std::string_view a, std::string_view b) {
     return a.size() == b.size() && (a.data() == b.data() || a.empty() || (a[0] == b[0] && a == b));
   }

@@ -162,7 +162,7 @@ struct Locked {
 Result<Locked> create_locked(const fs::path& p, std::string_view bytes);
 // Appends and has the bytes on disk before returning. (Op::Write)
 Result<void> append_durable(const Locked& f, std::string_view bytes);
-// Cuts the locked file back to its first `size` bytes, on disk before it returns.
+// Cuts the locked file back to its first `size` bytes, on disk before it returns. (Op::Write)
 Result<void> truncate_durable(const Locked& f, uint64_t size);
 // Takes the lock of an existing file without waiting: nothing when another process holds it or
 // the file is gone.
