@@ -276,16 +276,6 @@ Result<void> rename_at(int dir, const char* from, const char* to_name, const Tar
   return {};
 }
 
-// A path's folder and its last name, when the name is a plain one ("/" alone, "." and ".." and a
-// trailing slash are left to whole-path calls). The name ends the path, so it is NUL-terminated.
-std::optional<std::pair<std::string_view, std::string_view>> split_name(std::string_view p) {
-  const size_t slash = p.rfind('/');
-  if (slash == std::string_view::npos) return std::nullopt;
-  const std::string_view name = p.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  return std::pair{slash == 0 ? std::string_view("/") : p.substr(0, slash), name};
-}
-
 void close_all(OpenFolders& f) {
   for (const auto& [path, fd] : f.fds) {
     if (fd >= 0) ::close(fd);

@@ -78,13 +78,12 @@ NearbyOpens::~NearbyOpens() {
 Result<InFile> open_listed(const fs::path& p) {
   if (has_nul(p)) return std::unexpected(bad_path());
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
-  const std::string& s = p.native();
-  const size_t slash = s.rfind('/');
   int fd = -1;
-  if (g_scopes.load(std::memory_order_relaxed) > 0 && slash != std::string::npos && slash > 0 && slash + 1 < s.size())
-    if (int dir = near_folder(std::string_view(s).substr(0, slash)); dir >= 0) fd = ::openat(dir, s.c_str() + slash + 1, kFlags);
+  if (g_scopes.load(std::memory_order_relaxed) > 0)
+    if (auto parts = split_name(p.native()))
+      if (int dir = near_folder(parts->first); dir >= 0) fd = ::openat(dir, parts->second.data(), kFlags);
   // Also when the folder could not be held, or the name is not in it any more: the path's own answer.
-  if (fd < 0) fd = ::open(s.c_str(), kFlags);
+  if (fd < 0) fd = ::open(p.c_str(), kFlags);
   if (fd < 0) return std::unexpected(os_error(errno));
   return InFile(fd, 0);
 }

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/error.h"
 
@@ -25,5 +28,15 @@ struct Fd {
 // alike refuse it.
 inline bool has_nul(const std::filesystem::path& p) { return p.native().find('\0') != std::string::npos; }
 inline Error bad_path() { return make_error("bad path"); }
+
+// A path's folder and its last name, when the name is a plain one ("/" alone, "." and ".." and a
+// trailing slash are left to whole-path calls). The name ends the path, so it is NUL-terminated.
+inline std::optional<std::pair<std::string_view, std::string_view>> split_name(std::string_view p) {
+  const size_t slash = p.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view name = p.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return std::pair{slash == 0 ? std::string_view("/") : p.substr(0, slash), name};
+}
 
 }  // namespace vorl::platform
