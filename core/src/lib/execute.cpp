@@ -6,14 +6,13 @@
 #include <deque>
 #include <functional>
 #include <map>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "base/path.h"
+#include "lib/beside.h"
 #include "lib/entry_key.h"
 #include "lib/journal.h"
 #include "lib/parallel_plugin.h"
@@ -606,24 +605,6 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.
 constexpr size_t kBesideAbove = 4096;
-
-enum class Beside { InTurn, Thread };
-
-// first() and second() in turn, or first() on a thread of its own while second() runs here: for
-// work that waits on the disk beside work that does not. first() always ends before this returns.
-template <class First, class Second>
-void run_beside(const First& first, const Second& second, Beside how) {
-  std::optional<std::thread> t;
-  if (how == Beside::Thread) {
-    try {
-      t.emplace(first);
-    } catch (const std::system_error&) {  // no thread to be had: in turn, then
-    }
-  }
-  if (!t) first();
-  second();
-  if (t) t->join();
-}
 
 }  // namespace
 

@@ -4,12 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/path.h"
+#include "lib/beside.h"
 #include "lib/dates.h"
 #include "meta/readers.h"
 #include "lib/entry_key.h"
@@ -109,22 +108,15 @@ void for_items(size_t n, const Body& body) {
     return body(i, n);
   std::atomic<const ParallelPlugin*> plugin{nullptr};
   std::atomic<bool> started{false};
-  struct Joined {  // however this function is left
-    std::thread t;
-    ~Joined() {
-      if (t.joinable()) t.join();
-    }
-  } starter;
-  try {
-    starter.t = std::thread([&] {
-      if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), plugin = p;
-      started = true;
-    });
-  } catch (const std::system_error&) {
-    return body(i, n);  // no thread to be had: all on this one
-  }
-  while (i < n && !started) body(i, i + 1), ++i;
-  starter.t.join();
+  run_beside(
+      [&] {
+        if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), plugin = p;
+        started = true;
+      },
+      [&] {
+        while (i < n && !started) body(i, i + 1), ++i;
+      },
+      Beside::Thread);
   if (i == n) return;
   if (auto* p = plugin.load()) for_range(*p, i, n, body);
   else body(i, n);
