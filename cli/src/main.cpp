@@ -29,6 +29,7 @@
 #include "platform/fs.h"
 #include "platform/plugin.h"
 #include "platform/home.h"
+#include "platform/memory.h"
 
 namespace vorl::cli {
 
@@ -237,6 +238,7 @@ int rename_run(RunSettings& s) {
 
 int main(int argc, char** argv) {
   using namespace vorl::cli;
+  vorl::platform::prefer_huge_pages();
   auto cmd = read_args(argc, argv);
   if (!cmd) return cmd.error().message.empty() ? usage_error() : die(cmd.error().message);
   if (cmd->mode != Mode::Undo) warn_if_unfinished();

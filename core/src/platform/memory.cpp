@@ -1,0 +1,50 @@
+#include "platform/memory.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+namespace vorl::platform {
+
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+bool huge_pages_on_request() {
+  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf);
+  ::close(fd);
+  return n > 0 && std::string_view(buf, static_cast<size_t>(n)).find("[madvise]") != std::string_view::npos;
+}
+
+}  // namespace
+
+// On a virtual machine a page fault costs some 10 µs, and a preview of 100,000 names touches
+// 7,000 small pages: a third of its time. So the heap is grown once by 256 MB (address space
+// only: nothing is touched), that range asks for huge pages, and blocks up to 32 MB come from it
+// instead of mappings of their own. What is freed is kept for reuse rather than given back.
+// The first 2 MB above the old top stay small pages: a run that needs little memory never
+// touches a huge page, which the system zeroes whole.
+void prefer_huge_pages() {
+  if (!huge_pages_on_request()) return;
+  constexpr size_t kReserve = size_t{256} << 20, kBlock = size_t{16} << 20;
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  ::mallopt(M_TOP_PAD, static_cast<int>(kReserve - kBlock));
+  const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
+  void* volatile grow = std::malloc(kBlock);  // volatile: the pair must not be optimised away
+  std::free(grow);
+  ::mallopt(M_TOP_PAD, 128 << 10);
+  const auto top = reinterpret_cast<uintptr_t>(::sbrk(0));
+  const uintptr_t from = (start + 2 * kHugePage - 1) & ~(kHugePage - 1), to = top & ~(kHugePage - 1);
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+}  // namespace vorl::platform
