@@ -1,6 +1,7 @@
 #include "lib/execute.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <deque>
@@ -150,25 +151,42 @@ struct EntryKeys {
   }
 };
 
-// A set of keys, open addressing over one array: a batch of a million files asks it two million
-// times, and a node per key would cost more than the renames' own bookkeeping.
+// The set of a group's source keys, open addressing over one array: a batch of a million files
+// asks it two million times, and a node per key would cost more than the renames' own bookkeeping.
+// A slot holds the high half of its key's hash above the key's index + 1 (0 when free), so a key
+// that is not there is seldom compared with one that is, and the array stays small: fresh memory
+// costs its page faults. Callers going through many keys ask for the slot of a key some turns
+// ahead (`prefetch`), so that the reads from memory overlap instead of waiting one after another.
 class KeySet {
  public:
-  explicit KeySet(size_t n) : slots_(std::bit_ceil(std::max<size_t>(16, n * 2))) {}
-  void insert(const Key& k) {
-    Key& slot = find(k);
-    if (!slot.dir) slot = k;
+  static constexpr size_t kAhead = 16;
+  explicit KeySet(const std::vector<Key>& keys) : keys_(keys), slots_(std::bit_ceil(std::max<size_t>(16, keys.size() * 2))) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i + kAhead < keys.size()) prefetch(keys[i + kAhead]);
+      const uint64_t h = hash(keys[i]);
+      size_t at = find(keys[i], h);
+      if (slots_[at] == 0) slots_[at] = (h & kTag) | (i + 1);
+    }
   }
-  bool contains(const Key& k) { return find(k).dir != nullptr; }
+  bool contains(const Key& k) const { return slots_[find(k, hash(k))] != 0; }
+  void prefetch(const Key& k) const { __builtin_prefetch(&slots_[hash(k) & (slots_.size() - 1)]); }
 
  private:
-  Key& find(const Key& k) {
-    const size_t mask = slots_.size() - 1;
-    size_t i = (std::hash<std::string_view>()(k.name) ^ reinterpret_cast<uintptr_t>(k.dir) * 0x9E3779B97F4A7C15u) & mask;
-    while (slots_[i].dir && !(slots_[i] == k)) i = (i + 1) & mask;
-    return slots_[i];
+  static constexpr uint64_t kTag = ~uint64_t{0xFFFFFFFF};
+  static uint64_t hash(const Key& k) {
+    return std::hash<std::string_view>()(k.name) ^ reinterpret_cast<uintptr_t>(k.dir) * 0x9E3779B97F4A7C15u;
   }
-  std::vector<Key> slots_;
+  // The slot holding k, or the free slot where it would go.
+  size_t find(const Key& k, uint64_t h) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = h & mask;
+    for (; slots_[at] != 0; at = (at + 1) & mask) {
+      if ((slots_[at] & kTag) == (h & kTag) && keys_[(slots_[at] & 0xFFFFFFFF) - 1] == k) break;
+    }
+    return at;
+  }
+  const std::vector<Key>& keys_;
+  std::vector<uint64_t> slots_;
 };
 
 // The number of components of p, counted from its text where it is in normal form.
@@ -189,8 +207,10 @@ struct Routes {
 
 Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths) {
   EntryKeys key;
-  KeySet sources(group.size());
-  for (const auto& p : group) sources.insert(key(p.first));
+  std::vector<Key> source_keys;
+  source_keys.reserve(group.size());
+  for (const auto& p : group) source_keys.push_back(key(p.first));
+  const KeySet sources(source_keys);
   const size_t shallowest = depths.empty() ? 0 : *std::min_element(depths.begin(), depths.end());
   auto inside_a_source = [&](const SplitPath& to) {
     // A path has at most one component more than it has slashes: most targets are no deeper
@@ -207,10 +227,19 @@ Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths)
     return false;
   };
   Routes out{std::vector<char>(group.size()), std::vector<char>(group.size())};
+  std::array<Key, KeySet::kAhead> ahead;  // the keys of the next targets, their slots asked for
+  auto look_ahead = [&](size_t j) {
+    if (j >= group.size()) return;
+    ahead[j % ahead.size()] = key(group[j].second);
+    sources.prefetch(ahead[j % ahead.size()]);
+  };
+  for (size_t j = 0; j < ahead.size(); ++j) look_ahead(j);
   for (size_t i = 0; i < group.size(); ++i) {
     const auto& [from, to] = group[i];
+    const Key target = ahead[i % ahead.size()];
+    look_ahead(i + ahead.size());
     const bool inside = inside_a_source(to);
-    out.direct[i] = !inside && !sources.contains(key(to));
+    out.direct[i] = !inside && !sources.contains(target);
     out.steady[i] = !inside && from.dir == to.dir;
   }
   return out;
@@ -322,12 +351,15 @@ Result<void> to_numbered(GroupRun& run, size_t i) {
 constexpr size_t kSpreadAbove = 64;
 
 void vacate_folders_side_by_side(GroupRun& run) {
-  std::vector<size_t> spread;
-  for (size_t i = 0; i < run.group.size(); ++i) {
-    if (run.direct[i] && run.steady[i]) spread.push_back(i);
-  }
-  if (spread.size() <= kSpreadAbove) return;
   const auto dir = [&](size_t i) { return run.group[i].first.dir; };
+  std::vector<size_t> spread;
+  bool one_folder = true;  // the usual batch: nothing to spread, and nothing to sort
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    if (!run.direct[i] || !run.steady[i]) continue;
+    one_folder = one_folder && (spread.empty() || dir(i) == dir(spread.front()));
+    spread.push_back(i);
+  }
+  if (spread.size() <= kSpreadAbove || one_folder) return;
   std::stable_sort(spread.begin(), spread.end(), [&](size_t a, size_t b) { return std::less<>()(dir(a), dir(b)); });
   std::vector<size_t> starts;  // where each folder's pairs begin in spread
   for (size_t k = 0; k < spread.size(); ++k) {
