@@ -229,11 +229,15 @@ TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
   TempDir lib;
   const fs::path bin = fs::path(VORL_BINARY).parent_path();
   for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
-  // Large enough that even a fast machine spends tens of milliseconds on it: only such a batch is
-  // spread over the cores.
+  // Large enough, with steps slow enough (the regular expressions change nothing), that even a fast
+  // machine spends tens of milliseconds on it: only such a batch is spread over the cores.
   const int n = 50000;
   for (int i = 0; i < n; ++i) write_file(e.work / ("f" + std::to_string(i % (n / 2)) + (i < n / 2 ? ".txt" : ".TXT")), "");
-  const std::vector<std::string> args = {"--json", R"([{"type": "extension", "mode": "Lower"}])", "."};
+  const std::vector<std::string> args = {
+      "--json",
+      R"js([{"type": "regex", "pattern": "(f)", "with": "f"}, {"type": "regex", "pattern": "t(x)t", "with": "txt"},
+            {"type": "extension", "mode": "Lower"}])js",
+      "."};
 
   const auto all_cores = e.run(args);
   ASSERT_EQ(all_cores.err, "");
