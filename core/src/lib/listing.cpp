@@ -62,4 +62,8 @@ std::optional<EntryType> find(const Listing& l, std::string_view name) {
   return std::nullopt;
 }
 
+void prefetch(const Listing& l, std::string_view name) {
+  if (l.rule == CaseRule::Exact) __builtin_prefetch(&l.slots[hash(name) & (l.slots.size() - 1)]);
+}
+
 }  // namespace vorl

@@ -37,5 +37,10 @@ Listing listing_of(platform::Entries entries, CaseRule rule);
 using Listings = std::unordered_map<const std::string*, Listing>;
 // The type of the entry of that name, compared by the folder's rule; nothing when there is none.
 std::optional<EntryType> find(const Listing& listing, std::string_view name);
+// Asks for the part of the table that find reads first for that name: a caller going through
+// many names does this some names ahead, so that the reads from memory overlap.
+void prefetch(const Listing& listing, std::string_view name);
+// How many names ahead.
+inline constexpr size_t kFindAhead = 8;
 
 }  // namespace vorl

@@ -210,6 +210,13 @@ std::optional<EntryType> listed_type(const SplitPath& p, const Folder& folder) {
   return find(*folder.listing, *leaf);
 }
 
+// Asks for the memory that a look-up of p in its folder's listing reads first: the items' loops
+// do this a few items ahead.
+void look_ahead(const SplitPath& p, const Folder& folder) {
+  if (!folder.listing) return;
+  if (auto leaf = leaf_in(p, folder.path)) prefetch(*folder.listing, *leaf);
+}
+
 // Marks Duplicate every item whose target's key is another item's target's key too.
 void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
                      const std::function<CaseRule(size_t)>& rule_of) {
@@ -263,6 +270,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   };
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
+      if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.of[j]]);
       Item& item = items[i];
       Ctx ctx{&item.from, i, folders.folder_index[i]};
       if (auto type = listed_type(item.from, folders.all[folders.of[i]]); type && *type != EntryType::Link) {
@@ -324,6 +332,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   else for (Folder& folder : folders.all) list_if_asked(folder);
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
+      if (const size_t j = i + kFindAhead; j < end && ask[j]) look_ahead(items[j].to, target_folder(j));
       if (!ask[i]) continue;
       const Folder& folder = target_folder(i);
       auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;

@@ -78,8 +78,22 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
       out.emplace_back(dir, name);
     }
   }
-  // The folder's listing takes its entries over once they are no longer needed here.
-  if (listed) listed->try_emplace(dir, listing_of(std::move(*entries), CaseRule::Exact));
+  // The folder's listing keeps its entries in this order: the preview looks its files up in about
+  // the order they come here, so the entries it reads one after the other lie side by side.
+  if (listed) {
+    platform::Entries in_order;
+    in_order.names.reserve(entries->names.size());
+    in_order.starts.reserve(sorted.size() + 1);
+    in_order.types.reserve(sorted.size());
+    for (const Keyed& k : sorted) {
+      in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
+      in_order.names += entries->name(k.entry);
+      in_order.types.push_back(entries->types[k.entry]);
+    }
+    in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
+    *entries = {};  // its memory goes back before the table is built
+    listed->try_emplace(dir, listing_of(std::move(in_order), CaseRule::Exact));
+  }
 }
 
 }  // namespace
