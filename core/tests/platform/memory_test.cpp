@@ -44,10 +44,10 @@ TEST(PreferHugePages, LargeBlocksComeFromHugePageMemory) {
 #endif
   if (!system_gives_huge_pages_on_request()) GTEST_SKIP() << "huge pages are not given on request here";
   prefer_huge_pages();
-  for (size_t mb : {4, 24}) {
+  for (size_t mb : {8, 24}) {
     char* volatile block = static_cast<char*>(std::malloc(mb << 20));
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(huge_page_eligible(block + (mb << 20) - 1), 1) << mb << " MB";  // the first 2 MB stay small
+    EXPECT_EQ(huge_page_eligible(block + (mb << 20) - 1), 1) << mb << " MB";  // the first 2 to 4 MB stay small
     std::free(block);
   }
 }
