@@ -1,5 +1,6 @@
 // The planner on one folder of 20,000 empty files: a whole preview (steps, folder listing, cross
-// checks), and the listing's name lookups on their own.
+// checks), and the listing's name lookups on their own, also in a listing far larger than the
+// caches.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -56,6 +57,37 @@ void ListingFind(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ListingFind)->Arg(0)->Arg(1);
+
+// A listing of 1,000,000 names, looked up in name order as a preview does: 0 one after the other,
+// 1 with each slot asked for kFindAhead names ahead.
+void ListingFindLarge(benchmark::State& state) {
+  static const auto names = [] {
+    std::vector<std::string> out;
+    for (int i = 0; i < 1'000'000; ++i) out.push_back("IMG_" + std::to_string(1'000'000 + i) + ".JPG");
+    return out;
+  }();
+  static const Listing listing = [] {
+    platform::Entries e;
+    for (const auto& n : names) {
+      e.starts.push_back(static_cast<uint32_t>(e.names.size()));
+      e.names += n;
+      e.types.push_back(platform::EntryType::File);
+    }
+    e.starts.push_back(static_cast<uint32_t>(e.names.size()));
+    return listing_of(std::move(e), CaseRule::Exact);
+  }();
+  const bool ahead = state.range(0) != 0;
+  for (auto _ : state) {
+    size_t found = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (ahead && i + kFindAhead < names.size()) prefetch(listing, names[i + kFindAhead]);
+      found += find(listing, names[i]).has_value();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(state.iterations() * names.size());
+}
+BENCHMARK(ListingFindLarge)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
