@@ -1,5 +1,6 @@
 // Two pieces of work side by side: one on a thread of its own while the other runs on the calling
-// thread, for work that waits (on the disk, on a library loading) beside work that does not.
+// thread, for work that waits (on the disk, on a library loading) beside work that does not, or
+// for the two halves of one long job.
 #pragma once
 #include <optional>
 #include <system_error>

@@ -8,6 +8,7 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "lib/beside.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -31,6 +32,19 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
   i = j;
   buf = one.empty() ? std::string() : text::lower_char(one[0]);
   return buf;
+}
+
+// std::stable_sort, on two cores where the process has them and the list is long: each half is
+// sorted on a core of its own, then the halves are merged, which keeps equal keys in their order
+// just the same.
+template <class Less>
+void stable_sort_spread(std::vector<size_t>& v, const Less& less) {
+  constexpr size_t kSpreadAbove = 20'000;
+  if (v.size() < kSpreadAbove || platform::usable_cores() < 2) return std::stable_sort(v.begin(), v.end(), less);
+  const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  run_beside([&] { std::stable_sort(v.begin(), middle, less); }, [&] { std::stable_sort(middle, v.end(), less); },
+             Beside::Thread);
+  std::inplace_merge(v.begin(), middle, v.end(), less);
 }
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
@@ -180,7 +194,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   switch (key) {
     case SortBy::Name:
       // Names often come in order already (a folder's names are listed in byte order).
-      if (!std::is_sorted(order.begin(), order.end(), by_name)) std::stable_sort(order.begin(), order.end(), by_name);
+      if (!std::is_sorted(order.begin(), order.end(), by_name)) stable_sort_spread(order, by_name);
       break;
     case SortBy::Path:
     case SortBy::Kind: {
@@ -193,7 +207,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
           first[i] = text::lower(paths::extension(names[i]).value_or(""));
         }
       }
-      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      stable_sort_spread(order, [&](size_t x, size_t y) {
         auto c = key == SortBy::Path ? natural_cmp(first[x], first[y]) : first[x] <=> first[y];
         return c != 0 ? c < 0 : by_name(x, y);
       });
@@ -209,7 +223,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
         size[i] = st->size;
         when[i] = key == SortBy::Created ? st->created : std::optional<Instant>(st->modified);
       }
-      std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) {
+      stable_sort_spread(order, [&](size_t x, size_t y) {
         return key == SortBy::Size ? size[x] < size[y] : when[x] < when[y];
       });
     }

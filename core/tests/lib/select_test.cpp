@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/text.h"
 #include "lib/select.h"
 #include "testing.h"
 
@@ -86,6 +87,34 @@ TEST(SortFiles, EveryKey) {
   EXPECT_EQ(sorted(SortBy::Path, false), (V{"a/a2.JPG", "a/noext", "a/photo", "b/a10.jpg", "b/Photo", "c/B1.png"}));
   EXPECT_EQ(sorted(SortBy::Kind, false), (V{"a/noext", "a/photo", "b/Photo", "a/a2.JPG", "b/a10.jpg", "c/B1.png"}));
   EXPECT_EQ(sorted(SortBy::Manual, true), (V{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"}));
+}
+
+// A long list is sorted in parts where there are cores for them; the order must be the one a
+// single stable sort gives, names that compare equal ("a7", "A07", "a007") kept as they came.
+TEST(SortFiles, LongListsInTheOrderOfOneStableSort) {
+  std::vector<SplitPath> files;
+  uint32_t seed = 7;
+  for (int i = 0; i < 60'000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 8;
+    const std::string digits = std::string(r % 3, '0') + std::to_string(r % 50);
+    files.emplace_back(std::string(r & 64 ? "d/" : "e/") + (r & 128 ? "A" : "a") + digits + (r & 256 ? ".JPG" : ".jpg"));
+  }
+  for (SortBy key : {SortBy::Name, SortBy::Path, SortBy::Kind}) {
+    auto got = files;
+    sort_files(got, key, false);
+    // The same order, by one std::stable_sort over the whole list.
+    auto want = files;
+    auto first = [&](const SplitPath& p) {
+      return key == SortBy::Path ? p.dir->substr(0, 1) : key == SortBy::Kind ? text::lower(p.name.substr(p.name.size() - 3)) : "";
+    };
+    std::stable_sort(want.begin(), want.end(), [&](const SplitPath& a, const SplitPath& b) {
+      if (auto c = first(a) <=> first(b); c != 0) return c < 0;
+      return natural_cmp(a.name, b.name) < 0;
+    });
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].text(), want[i].text()) << static_cast<int>(key) << " at " << i;
+  }
 }
 
 TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
