@@ -2,7 +2,8 @@
 # Side by side in one run: vorl, the floor program of ../shared/bench, mmv and Perl rename, as the
 # Markdown table of bench/RESULTS.md. The machine is shared and noisy, so the commands of a row run
 # in interleaved rounds (each round runs every command once), each figure is the median of ROUNDS
-# (default 5), and the ratios compare figures of the same row.
+# (default 5), and the ratios compare figures of the same row; vorl's to the floor is also given as
+# the median of the ratios taken within each round.
 #   bench/compare.sh [ROW...]    (default: every row below; corpora are built once under CORPUS_DIR)
 # A row is one function: it names its corpus and calls `row` with the floor's, mmv's, Perl
 # rename's and vorl's commands ("" where a tool cannot express the job). Add a row by adding one.
@@ -59,15 +60,19 @@ row() {
   done
   local -a med
   for i in "${!cmds[@]}"; do med[i]=$([ -s "${files[i]}" ] && median <"${files[i]}" || echo ""); done
-  awk -v t="$title" -v f="${med[0]}" -v m="${med[1]}" -v p="${med[2]}" -v v="${med[3]}" 'BEGIN {
-    printf "| %s | %s | %s | %s | %s | %s | %s |\n", t, f ? f " s" : "—", m ? m " s" : "—", p ? p " s" : "—",
-      v ? v " s" : "—", f && v ? sprintf("%.2f×", v / f) : "—", m && v ? sprintf("%.2f×", v / m) : "—"
+  # The machine moves between a fast and a slow mode that last longer than a round: a ratio taken
+  # within each round, then the median of those, sees less of it than the ratio of two medians.
+  local paired
+  paired=$(paste "${files[0]}" "${files[3]}" | awk '{ print $2 / $1 }' | median)
+  awk -v t="$title" -v f="${med[0]}" -v m="${med[1]}" -v p="${med[2]}" -v v="${med[3]}" -v r="$paired" 'BEGIN {
+    printf "| %s | %s | %s | %s | %s | %s | %s | %s |\n", t, f ? f " s" : "—", m ? m " s" : "—", p ? p " s" : "—",
+      v ? v " s" : "—", f && v ? sprintf("%.2f×", v / f) : "—", sprintf("%.2f×", r), m && v ? sprintf("%.2f×", v / m) : "—"
   }'
 }
 
 header() {
-  echo "| job | floor | mmv | Perl rename | vorl | vorl ÷ floor | vorl ÷ mmv |"
-  echo "|---|--:|--:|--:|--:|--:|--:|"
+  echo "| job | floor | mmv | Perl rename | vorl | vorl ÷ floor | the same, per round | vorl ÷ mmv |"
+  echo "|---|--:|--:|--:|--:|--:|--:|--:|"
 }
 
 # Previews: the floor lists and stats each file; mmv -n and rename -n print what they would do.
