@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,13 +16,27 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-bool huge_pages_on_request() {
-  const int fd = ::open("/sys/kernel/mm/transparent_hugepage/enabled", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char buf[128];
+// The start of a small file of the system's, or "" when it cannot be read.
+std::string_view read_setting(const char* path, char (&buf)[128]) {
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
   const ssize_t n = ::read(fd, buf, sizeof buf);
   ::close(fd);
-  return n > 0 && std::string_view(buf, static_cast<size_t>(n)).find("[madvise]") != std::string_view::npos;
+  return n > 0 ? std::string_view(buf, static_cast<size_t>(n)) : std::string_view();
+}
+
+bool unlimited(int resource) {
+  struct rlimit limit;
+  return ::getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
+}
+
+// Reserving address space is harmless only where nothing counts it against us: no limit on the
+// address space or the data segment, and no strict accounting of what is promised.
+bool may_reserve() {
+  char buf[128];
+  return unlimited(RLIMIT_AS) && unlimited(RLIMIT_DATA) &&
+         !read_setting("/proc/sys/vm/overcommit_memory", buf).starts_with("2") &&
+         read_setting("/sys/kernel/mm/transparent_hugepage/enabled", buf).find("[madvise]") != std::string_view::npos;
 }
 
 }  // namespace
@@ -33,7 +48,7 @@ bool huge_pages_on_request() {
 // The first 2 MB above the old top stay small pages: a run that needs little memory never
 // touches a huge page, which the system zeroes whole.
 void prefer_huge_pages() {
-  if (!huge_pages_on_request()) return;
+  if (!may_reserve()) return;
   constexpr size_t kReserve = size_t{256} << 20, kBlock = size_t{16} << 20;
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -11,10 +13,18 @@
 namespace vorl::platform {
 namespace {
 
-bool system_gives_huge_pages_on_request() {
-  std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string line;
-  return std::getline(in, line) && line.find("[madvise]") != std::string::npos;
+// Huge pages on request, and address space neither limited nor strictly accounted.
+bool system_lets_the_heap_reserve() {
+  auto first_line = [](const char* path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  struct rlimit as, data;
+  return first_line("/sys/kernel/mm/transparent_hugepage/enabled").find("[madvise]") != std::string::npos &&
+         first_line("/proc/sys/vm/overcommit_memory") != "2" && ::getrlimit(RLIMIT_AS, &as) == 0 &&
+         as.rlim_cur == RLIM_INFINITY && ::getrlimit(RLIMIT_DATA, &data) == 0 && data.rlim_cur == RLIM_INFINITY;
 }
 
 // The "THPeligible" line of the mapping that holds p in /proc/self/smaps; -1 when none holds it.
@@ -42,7 +52,7 @@ TEST(PreferHugePages, LargeBlocksComeFromHugePageMemory) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer brings its own allocator";
 #endif
-  if (!system_gives_huge_pages_on_request()) GTEST_SKIP() << "huge pages are not given on request here";
+  if (!system_lets_the_heap_reserve()) GTEST_SKIP() << "no huge pages on request, or address space limited here";
   prefer_huge_pages();
   for (size_t mb : {8, 24}) {
     char* volatile block = static_cast<char*>(std::malloc(mb << 20));
