@@ -75,15 +75,30 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
     if (a.next != b.next) return a.next < b.next;
     return entries->name(a.entry) < entries->name(b.entry);
   });
+  // The entries in that order, taken apart from the listing before the files are: the folder's
+  // listing keeps them so, since the preview looks files up in about the order they come here, and
+  // the entries it reads one after the other then lie side by side.
+  platform::Entries in_order;
+  in_order.names.reserve(entries->names.size());
+  in_order.starts.reserve(sorted.size() + 1);
+  in_order.types.reserve(sorted.size());
+  for (const Keyed& k : sorted) {
+    in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
+    in_order.names += entries->name(k.entry);
+    in_order.types.push_back(entries->types[k.entry]);
+  }
+  in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
+  *entries = {};  // their memory is free again before the files take theirs
+  std::vector<Keyed>().swap(sorted);
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
-  if (out.capacity() < out.size() + sorted.size()) out.reserve(std::max(out.size() + sorted.size(), 2 * out.capacity()));
-  for (const Keyed& k : sorted) {
-    const std::string_view name = entries->name(k.entry);
+  if (out.capacity() < out.size() + in_order.size()) out.reserve(std::max(out.size() + in_order.size(), 2 * out.capacity()));
+  for (size_t k = 0; k < in_order.size(); ++k) {
+    const std::string_view name = in_order.name(k);
     if (!opts.hidden && name[0] == '.') continue;
     // Not following links: a link to a folder is a file here, as the listing says.
-    if (entries->types[k.entry] == platform::EntryType::Folder) {
+    if (in_order.types[k] == platform::EntryType::Folder) {
       if (!opts.recursive) continue;
       fs::path p(*dir + std::string(name));
       if (opts.folders) out.emplace_back(dir, name);
@@ -92,22 +107,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
       out.emplace_back(dir, name);
     }
   }
-  // The folder's listing keeps its entries in this order: the preview looks its files up in about
-  // the order they come here, so the entries it reads one after the other lie side by side.
-  if (listed) {
-    platform::Entries in_order;
-    in_order.names.reserve(entries->names.size());
-    in_order.starts.reserve(sorted.size() + 1);
-    in_order.types.reserve(sorted.size());
-    for (const Keyed& k : sorted) {
-      in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
-      in_order.names += entries->name(k.entry);
-      in_order.types.push_back(entries->types[k.entry]);
-    }
-    in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
-    *entries = {};  // its memory goes back before the table is built
-    listed->try_emplace(dir, listing_of(std::move(in_order), CaseRule::Exact));
-  }
+  if (listed) listed->try_emplace(dir, listing_of(std::move(in_order), CaseRule::Exact));
 }
 
 }  // namespace
