@@ -230,12 +230,13 @@ TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
   const fs::path bin = fs::path(VORL_BINARY).parent_path();
   for (const char* f : {"vorl", "libvorl_core.so"}) fs::copy_file(bin / f, lib / f);
   // Large enough, with steps slow enough (the regular expressions change nothing), that even a fast
-  // machine spends tens of milliseconds on it: only such a batch is spread over the cores.
+  // machine spends well over 30 ms on it: only such a batch is spread over the cores.
   const int n = 50000;
   for (int i = 0; i < n; ++i) write_file(e.work / ("f" + std::to_string(i % (n / 2)) + (i < n / 2 ? ".txt" : ".TXT")), "");
   const std::vector<std::string> args = {
       "--json",
       R"js([{"type": "regex", "pattern": "(f)", "with": "f"}, {"type": "regex", "pattern": "t(x)t", "with": "txt"},
+            {"type": "regex", "pattern": "T(X)T", "with": "TXT"}, {"type": "regex", "pattern": "(\\.)", "with": "."},
             {"type": "extension", "mode": "Lower"}])js",
       "."};
 

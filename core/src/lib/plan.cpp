@@ -93,7 +93,9 @@ constexpr size_t kListFilesAbove = 16;
 // on a thread of its own meanwhile, on a core that would otherwise wait, and what is left once it
 // runs is spread over the cores. Without the plugin, or on one core, everything runs here.
 constexpr auto kFirstItems = std::chrono::milliseconds(1);
-constexpr auto kWorthSpreading = std::chrono::milliseconds(20);
+// Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
+// the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
+constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
