@@ -16,7 +16,8 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// The start of a small file of the system's, or "" when it cannot be read.
+// The start of a small file of the system's, or "" when it cannot be read. (read_file would
+// zero 64 KiB for a file that tells no size, as these do: a dozen page faults at every start.)
 std::string_view read_setting(const char* path, char (&buf)[128]) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
@@ -30,13 +31,17 @@ bool unlimited(int resource) {
   return ::getrlimit(resource, &limit) == 0 && limit.rlim_cur == RLIM_INFINITY;
 }
 
+bool huge_pages_on_request() {
+  char buf[128];
+  return read_setting("/sys/kernel/mm/transparent_hugepage/enabled", buf).find("[madvise]") != std::string_view::npos;
+}
+
 // Reserving address space is harmless only where nothing counts it against us: no limit on the
 // address space or the data segment, and no strict accounting of what is promised.
 bool may_reserve() {
   char buf[128];
   return unlimited(RLIMIT_AS) && unlimited(RLIMIT_DATA) &&
-         !read_setting("/proc/sys/vm/overcommit_memory", buf).starts_with("2") &&
-         read_setting("/sys/kernel/mm/transparent_hugepage/enabled", buf).find("[madvise]") != std::string_view::npos;
+         !read_setting("/proc/sys/vm/overcommit_memory", buf).starts_with("2");
 }
 
 }  // namespace
@@ -45,10 +50,10 @@ bool may_reserve() {
 // 7,000 small pages: a third of its time. So the heap is grown once by 256 MB (address space
 // only: nothing is touched), that range asks for huge pages, and blocks up to 32 MB come from it
 // instead of mappings of their own. What is freed is kept for reuse rather than given back.
-// The first 2 MB above the old top stay small pages: a run that needs little memory never
+// The first 2 to 4 MB above the old top stay small pages: a run that needs little memory never
 // touches a huge page, which the system zeroes whole.
 void prefer_huge_pages() {
-  if (!may_reserve()) return;
+  if (!huge_pages_on_request() || !may_reserve()) return;
   constexpr size_t kReserve = size_t{256} << 20, kBlock = size_t{16} << 20;
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
