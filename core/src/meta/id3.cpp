@@ -118,11 +118,11 @@ std::optional<std::string> checked(std::optional<std::string> s) {
 }
 
 // The strings of a text frame's body, split as TagLib splits them: trailing NULs dropped, empty
-// strings skipped. `first` becomes the first string, or stays empty when there is none; for a
-// user text frame (`keep_empty`) the first string is its description and kept even when empty.
-// `count`, when asked for, becomes the number of strings. False when TagLib would read the strings
-// otherwise.
-bool first_string(std::string_view body, bool keep_empty, std::optional<std::string>& first,
+// strings skipped, the first of a user text frame (its description) too: the TagLib we build with
+// (1.13) keeps no empty description. `first` becomes the first string, or stays empty when there
+// is none. `count`, when asked for, becomes the number of strings. False when TagLib would read
+// the strings otherwise.
+bool first_string(std::string_view body, std::optional<std::string>& first,
                   size_t* count = nullptr) {
   if (count) *count = 0;
   if (body.size() < 2) return true;  // no strings
@@ -140,13 +140,13 @@ bool first_string(std::string_view body, bool keep_empty, std::optional<std::str
     while (at + width <= text.size() && !nul_at(at)) at += width;
     const bool last = at + width > text.size();
     const std::string_view piece = text.substr(start, last ? std::string_view::npos : at - start);
-    if ((!piece.empty() || (n == 0 && keep_empty)) && found++ == 0) {
+    if (!piece.empty() && found++ == 0) {
       // TagLib lends the first string's byte order mark to later ones.
       if (n > 0 && encoding == 1) return false;
       first = checked(decode(piece, encoding));
       // A string that is only a byte order mark is empty, which TagLib keeps for some frames and
       // drops for others.
-      if (!first || (first->empty() && !keep_empty)) return false;
+      if (!first || first->empty()) return false;
       if (!count) return true;
     }
     if (last) break;
@@ -200,7 +200,7 @@ struct Tag {
     }
     if (id == "TXXX") {
       std::optional<std::string> description;
-      if (!first_string(body, true, description)) return false;
+      if (!first_string(body, description)) return false;
       std::string key = description.value_or("");
       for (char& c : key)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -211,7 +211,7 @@ struct Tag {
     if (!item) return true;
     std::optional<std::string> value;
     size_t strings = 0;
-    if (!first_string(body, false, value, &strings)) return false;
+    if (!first_string(body, value, &strings)) return false;
     if (version == 3 && *item == Date && years++ == 0 && strings == 1) year = value;
     if (!value || items.first[*item]) return true;
     if (*item == Genre && (value->starts_with('(') || value->find_first_of("0123456789") != std::string::npos))

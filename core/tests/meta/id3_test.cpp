@@ -140,6 +140,7 @@ TEST(Id3, ItemsAsTagLibSeesThem) {
       tag(3, t3("TIME", {"1200"}) + t3("TRDA", {"x"}) + t3("TDRC", {"2004-05-06"})),
       tag(3, t3("TIT2", {"   "}) + t3("TPE1", {"A"}) + t3("TCON", {"Rock", "(13)"})),
       tag(4, t4("TXXX", {"Replay", "gain"}) + t4("TXXX", {"", "empty description"}) + t4("TPE1", {"B"})),
+      tag(3, frame(3, "TXXX", std::string("\0\0Replay\0gain", 13)) + t3("TPE1", {"C"})),
       tag(4, t4("TXXX", {"ALBUM ARTIST", "a"}) + t4("TXXX", {"Total Tracks", "9"}) + t4("TXXX", {"ORIGINALYEAR", "1"}) +
                  t4("TXXX", {"MusicBrainz Album Release Country", "GB"}) + t4("TXXX", {"RELEASEDATE", "2"}) +
                  t4("TXXX", {"TRACK", "3"}) + t4("TXXX", {"DISC", "4"}) + t4("TXXX", {"ENCODEDBY", "x"})),
@@ -196,6 +197,8 @@ TEST(Id3, DeclinesWhatTagLibReadsItsOwnWay) {
       {"genre number", tag(4, t4("TCON", {"13"}))},
       {"user item named TRACKTOTAL", tag(4, t4("TXXX", {"tracktotal", "14"}))},
       {"user item named ARTIST", tag(3, t3("TXXX", {"ARTIST", "B"}, 1))},
+      // TagLib skips the empty first string: this one's description is TRACKTOTAL.
+      {"user item named after an empty string", tag(3, frame(3, "TXXX", std::string("\0\0TRACKTOTAL\0\0" "6", 15)))},
       {"UTF-16 without a mark", tag(3, frame(3, "TPE1", std::string("\x01" "H\x00i\x00", 5)))},
       {"mark lent to a later string", tag(3, frame(3, "TPE1", std::string("\x01\x00\x00\xFF\xFEH\x00", 7)))},
       {"lone surrogate", tag(4, frame(4, "TPE1", std::string("\x02\xD8\x00\x00" "A", 5)))},
