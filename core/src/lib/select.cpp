@@ -113,7 +113,14 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
 }  // namespace
 
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
-  size_t i = 0, j = 0;
+  // Names sorted together share long beginnings ("IMG_00", "Holiday "), and equal bytes compare
+  // equal. So the walk starts after the last ASCII character other than a digit before the first
+  // byte that differs: such a character is always one whole unit of the walk in both names,
+  // whereas a run of digits or a multi-byte character there may go on past the difference.
+  size_t same = 0;
+  for (const size_t n = std::min(a.size(), b.size()); same < n && a[same] == b[same];) ++same;
+  while (same > 0 && (static_cast<unsigned char>(a[same - 1]) >= 0x80 || is_digit(a[same - 1]))) --same;
+  size_t i = same, j = same;
   std::string la, lb;
   for (;;) {
     if (j >= b.size()) return i < a.size() ? std::strong_ordering::greater : std::strong_ordering::equal;

@@ -34,6 +34,13 @@ TEST(NaturalCmp, NumbersByValueCaseIgnored) {
   EXPECT_EQ(cmp("x99999999999999999999999", "x100000000000000000000000"), -1);
   EXPECT_EQ(cmp("\u00c4B", "\u00e4b"), 0);
   EXPECT_EQ(cmp("\u00df", "ss"), 1);  // one character maps to one: no full case folding here
+  // Names that differ only after a shared beginning, which may end inside a number or a character.
+  EXPECT_EQ(cmp("x19", "x1009"), -1);
+  EXPECT_EQ(cmp("file12", "file1"), 1);
+  EXPECT_EQ(cmp("IMG_0071", "IMG_00072"), -1);
+  EXPECT_EQ(cmp("IMG_0071.jpg", "IMG_71.JPG"), 0);
+  EXPECT_EQ(cmp("x\u00e4b", "x\u00c4B"), 0);
+  EXPECT_EQ(cmp("x\u00e4", "x\u00e5"), -1);
 }
 
 TEST(Expand, FoldersHiddenFilesAndRecursion) {
