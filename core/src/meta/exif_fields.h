@@ -48,11 +48,20 @@ constexpr std::array<Wanted, FieldCount> kWanted = {{
     {Ifd::Photo, 0x9003}, {Ifd::Photo, 0x9291}, {Ifd::Photo, 0x9004}, {Ifd::Photo, 0x9292},
 }};
 
-// The field of (ifd, tag), or FieldCount.
+// The wanted fields by tag, which names one field whatever its IFD.
+constexpr auto kByTag = [] {
+  std::array<std::pair<uint16_t, Field>, FieldCount> a{};
+  for (size_t i = 0; i < FieldCount; ++i) a[i] = {kWanted[i].tag, static_cast<Field>(i)};
+  std::ranges::sort(a);
+  return a;
+}();
+static_assert(std::ranges::adjacent_find(kByTag, {}, &std::pair<uint16_t, Field>::first) == kByTag.end());
+
+// The field of (ifd, tag), or FieldCount. Asked of every entry of every IFD read.
 inline Field field_of(Ifd ifd, uint16_t tag) {
-  for (size_t i = 0; i < FieldCount; ++i)
-    if (kWanted[i].tag == tag && kWanted[i].ifd == ifd) return static_cast<Field>(i);
-  return FieldCount;
+  auto it = std::ranges::lower_bound(kByTag, tag, {}, &std::pair<uint16_t, Field>::first);
+  if (it == kByTag.end() || it->first != tag || kWanted[it->second].ifd != ifd) return FieldCount;
+  return it->second;
 }
 
 template <class F>
@@ -126,6 +135,13 @@ std::optional<std::string> described(const F* d, const char* what, const char* (
     s = "[reserved " + std::string(what) + " " + text::lossy(d->shown()) + "]";
   }
   auto is_trimmed = [](char32_t c) { return c == '"' || text::is_space(c); };
+  if (text::is_ascii(s)) {  // a table's text or a number, as nearly always: trimmed in place
+    size_t a = 0, b = s.size();
+    while (a < b && is_trimmed(static_cast<unsigned char>(s[a]))) ++a;
+    while (b > a && is_trimmed(static_cast<unsigned char>(s[b - 1]))) --b;
+    if (a == b) return std::nullopt;
+    return s.substr(a, b - a);
+  }
   std::u32string u = text::decode(s);
   size_t a = 0, b = u.size();
   while (a < b && is_trimmed(u[a])) ++a;
