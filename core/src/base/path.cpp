@@ -32,8 +32,8 @@ std::vector<std::string> components(const fs::path& p) {
 bool is_normal(std::string_view s) {
   if (s.empty()) return true;
   if (s.size() > 1 && s.back() == '/') return false;
-  for (size_t i = 0; i + 1 < s.size(); ++i) {
-    if (s[i] != '/') continue;
+  // From slash to slash: a path has a few of them and many bytes between.
+  for (size_t i = s.find('/'); i != std::string_view::npos && i + 1 < s.size(); i = s.find('/', i + 1)) {
     if (s[i + 1] == '/') return false;
     if (s[i + 1] == '.' && (i + 2 == s.size() || s[i + 2] == '/')) return false;
   }
@@ -130,29 +130,46 @@ std::string_view trim_tail(std::string_view s) {
   }
 }
 
-}  // namespace
-
-std::optional<std::string> file_name(const fs::path& p) {
-  std::string_view s = trim_tail(p.native());
+// file_name and parent on the bytes, without building a path (which takes it apart at once).
+std::optional<std::string_view> last_name(std::string_view path) {
+  std::string_view s = trim_tail(path);
   size_t slash = s.rfind('/');
   std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
   if (last.empty() || last == "." || last == "..") return std::nullopt;
-  return std::string(last);
+  return last;
+}
+
+std::optional<std::string_view> parent_text(std::string_view path) {
+  std::string_view s = trim_tail(path);
+  if (s.empty() || s == "/") return std::nullopt;
+  size_t slash = s.rfind('/');
+  if (slash == std::string_view::npos) return std::string_view();
+  std::string_view up = trim_tail(s.substr(0, slash + 1));
+  return up.empty() ? "/" : up;
+}
+
+}  // namespace
+
+std::optional<std::string> file_name(const fs::path& p) {
+  auto last = last_name(p.native());
+  return last ? std::optional<std::string>(*last) : std::nullopt;
 }
 
 std::string file_name_text(const fs::path& p) {
-  auto n = file_name(p);
+  auto n = last_name(p.native());
   return n ? text::lossy(*n) : std::string();
 }
 
 std::optional<fs::path> parent(const fs::path& p) {
-  std::string_view s = trim_tail(p.native());
-  if (s.empty() || s == "/") return std::nullopt;
-  size_t slash = s.rfind('/');
-  if (slash == std::string_view::npos) return fs::path();
-  std::string_view up = trim_tail(s.substr(0, slash + 1));
-  if (up.empty()) up = "/";
-  return fs::path(up);
+  auto up = parent_text(p.native());
+  return up ? std::optional<fs::path>(*up) : std::nullopt;
+}
+
+std::optional<std::string> parent_name_text(const fs::path& p) {
+  auto up = parent_text(p.native());
+  if (!up) return std::nullopt;
+  auto n = last_name(*up);
+  return n ? text::lossy(*n) : std::string();
 }
 
 fs::path with_file_name(const fs::path& p, const std::string& name) {

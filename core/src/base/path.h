@@ -29,6 +29,7 @@ std::string lossy(const fs::path& p);  // the whole path as text, invalid UTF-8 
 std::optional<std::string> file_name(const fs::path& p);  // raw bytes
 std::string file_name_text(const fs::path& p);             // lossy text, empty when none
 std::optional<fs::path> parent(const fs::path& p);         // "a" -> "", "/" and "" -> nothing
+std::optional<std::string> parent_name_text(const fs::path& p);  // file_name_text of the parent, if any
 fs::path with_file_name(const fs::path& p, const std::string& name);
 // dir, a "/" and name as bytes: unlike fs::path's "/", a name that starts with "/" stays inside dir.
 fs::path join(const fs::path& dir, std::string_view name);

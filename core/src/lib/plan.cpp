@@ -32,11 +32,11 @@ const char* problem_name(Problem p) {
 
 std::optional<Problem> name_problem(std::string_view name) {
   if (name.empty()) return Problem::Empty;
-  if (name.find_first_of(std::string_view("\0/:", 3)) != std::string_view::npos) return Problem::Illegal;
-  // Control characters would reach every terminal and script that lists the folder; "." and ".."
-  // name the folder itself and its parent.
-  if (std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }) ||
-      name == "." || name == "..")
+  // A slash or colon cannot stand in a name here; control characters (NUL among them) would reach
+  // every terminal and script that lists the folder; "." and ".." name the folder itself and its
+  // parent. One pass over the bytes: this is asked of every new name of a batch.
+  auto illegal = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == ':'; };
+  if (std::ranges::any_of(name, illegal) || name == "." || name == "..")
     return Problem::Illegal;
   if (name.size() > 255) return Problem::TooLong;
   return std::nullopt;

@@ -53,7 +53,7 @@ Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Cos
   m.set("name", Val{text::lossy(name)});
   std::string ext_text = ext ? text::lossy(*ext) : std::string();
   if (!dir) m.set("ext", Val{ext_text});
-  if (auto parent = paths::parent(p)) m.set("parent", Val{paths::file_name_text(*parent)});
+  if (auto parent = paths::parent_name_text(p)) m.set("parent", Val{std::move(*parent)});
   // The same answer as meta::kind, without a second status query.
   const char* kind = dir ? "folder" : kind_of_extension(text::lower(ext_text));
   m.set("kind", Val{std::string(kind)});
