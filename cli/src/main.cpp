@@ -142,8 +142,11 @@ void warn_if_unfinished() {
 void print_preview(const std::vector<Item>& items, bool with_out) {
   const bool c = colour();
   const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
+  // Written out in pieces of 64 KiB from one buffer: each fresh page of memory costs a fault, and
+  // a buffer grown for the whole preview would touch its every page twice.
+  constexpr size_t kPiece = 1 << 16;
   std::string out;
-  out.reserve(std::min<size_t>(items.size(), 1 << 14) * 64);
+  out.reserve(std::min<size_t>(items.size() * 64, kPiece) + 8192);
   // A path's folder part and name are escaped apart (no sequence spans the "/"), each folder once.
   const std::string* dir = nullptr;
   std::string dir_shown;
@@ -159,7 +162,7 @@ void print_preview(const std::vector<Item>& items, bool with_out) {
       out += c ? "]\x1b[0m" : "]";
     }
     out += '\n';
-    if (out.size() > (1 << 20)) {
+    if (out.size() >= kPiece) {
       write(stdout, out);
       out.clear();
     }
