@@ -44,8 +44,8 @@ struct Items {
 
   std::string get(std::initializer_list<const char*> keys) const {
     for (std::string_view k : keys)
-      for (int i = 0; i < ItemCount; ++i)
-        if (kItemNames[i] == k && first[i]) return std::string(text::trim(*first[i]));
+      for (int i = 0; i < ItemCount; ++i)  // a tag has a few of the items: their names are compared
+        if (first[i] && kItemNames[i] == k) return std::string(text::trim(*first[i]));
     return {};
   }
 };
@@ -75,6 +75,7 @@ bool is_frame_id(std::string_view b, size_t at, size_t length = 4) {
 std::optional<std::string> decode(std::string_view s, int encoding) {
   std::string out;
   if (encoding == 0) {
+    if (text::is_ascii(s)) return std::string(s);  // as nearly every tag's text is
     out.reserve(s.size());
     for (unsigned char c : s)
       if (c < 0x80) out.push_back(static_cast<char>(c));
