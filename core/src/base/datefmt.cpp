@@ -1,5 +1,6 @@
 #include "base/datefmt.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -38,7 +39,8 @@ void put_num(std::string& out, int64_t v, int width, Pad pad, bool force_sign = 
   if (pad == Pad::Space) out.append(fill, ' ');
   if (sign) out.push_back(sign);
   if (pad == Pad::Zero) out.append(fill, '0');
-  while (n) out.push_back(digits[--n]);
+  std::reverse(digits, digits + n);
+  out.append(digits, n);
 }
 
 void put_fixed_digits(std::string& out, uint64_t v, int width) {

@@ -51,7 +51,8 @@ std::string normal(const fs::path& p) {
 }
 
 std::string normal_text(std::string path) {
-  return is_normal(path) ? path : normal(fs::path(std::move(path)));
+  if (is_normal(path)) return path;  // moved out, where a conditional expression would copy it
+  return normal(fs::path(std::move(path)));
 }
 
 bool same(const fs::path& a, const fs::path& b) {

@@ -23,7 +23,12 @@ struct SplitPath {
   SplitPath(const char* p) : SplitPath(std::filesystem::path(p)) {}  // NOLINT
   SplitPath(const std::string* folder, std::string_view leaf) : dir(folder), name(keep_name(leaf)) {}
 
-  std::string text() const { return *dir + std::string(name); }
+  std::string text() const {
+    std::string s;
+    s.reserve(dir->size() + name.size());
+    s.append(*dir).append(name);
+    return s;
+  }
   std::filesystem::path path() const { return std::filesystem::path(text()); }
   operator std::filesystem::path() const { return path(); }  // NOLINT
   // Whether name is the last component as base/path sees it: not empty, "." or "..".
