@@ -48,20 +48,29 @@ constexpr std::array<Wanted, FieldCount> kWanted = {{
     {Ifd::Photo, 0x9003}, {Ifd::Photo, 0x9291}, {Ifd::Photo, 0x9004}, {Ifd::Photo, 0x9292},
 }};
 
-// The wanted fields by tag, which names one field whatever its IFD.
-constexpr auto kByTag = [] {
-  std::array<std::pair<uint16_t, Field>, FieldCount> a{};
-  for (size_t i = 0; i < FieldCount; ++i) a[i] = {kWanted[i].tag, static_cast<Field>(i)};
-  std::ranges::sort(a);
+// Each wanted tag names one field, whatever its IFD. A tag's field is looked up for every entry of
+// every IFD read, so the tags are spread over a table of 256 slots by a multiplier, found at
+// compile time, under which no two wanted tags share a slot.
+constexpr uint32_t tag_slot(uint16_t tag, uint32_t multiplier) { return (tag * multiplier) >> 24; }
+constexpr uint32_t kTagMultiplier = [] {
+  for (uint32_t m = 0x9E3779B1;; m += 2) {  // odd numbers from the golden ratio's bits up
+    std::array<bool, 256> used{};
+    bool apart = true;
+    for (const Wanted& w : kWanted) apart = apart && !std::exchange(used[tag_slot(w.tag, m)], true);
+    if (apart) return m;
+  }
+}();
+constexpr auto kBySlot = [] {
+  std::array<uint8_t, 256> a{};
+  a.fill(FieldCount);
+  for (size_t i = 0; i < FieldCount; ++i) a[tag_slot(kWanted[i].tag, kTagMultiplier)] = static_cast<uint8_t>(i);
   return a;
 }();
-static_assert(std::ranges::adjacent_find(kByTag, {}, &std::pair<uint16_t, Field>::first) == kByTag.end());
 
-// The field of (ifd, tag), or FieldCount. Asked of every entry of every IFD read.
+// The field of (ifd, tag), or FieldCount.
 inline Field field_of(Ifd ifd, uint16_t tag) {
-  auto it = std::ranges::lower_bound(kByTag, tag, {}, &std::pair<uint16_t, Field>::first);
-  if (it == kByTag.end() || it->first != tag || kWanted[it->second].ifd != ifd) return FieldCount;
-  return it->second;
+  const auto f = static_cast<Field>(kBySlot[tag_slot(tag, kTagMultiplier)]);
+  return f != FieldCount && kWanted[f].tag == tag && kWanted[f].ifd == ifd ? f : FieldCount;
 }
 
 template <class F>
