@@ -131,15 +131,7 @@ std::string_view trim_tail(std::string_view s) {
   }
 }
 
-// file_name and parent on the bytes, without building a path (which takes it apart at once).
-std::optional<std::string_view> last_name(std::string_view path) {
-  std::string_view s = trim_tail(path);
-  size_t slash = s.rfind('/');
-  std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
-  if (last.empty() || last == "." || last == "..") return std::nullopt;
-  return last;
-}
-
+// The parent on the bytes, without building a path (which takes it apart at once).
 std::optional<std::string_view> parent_text(std::string_view path) {
   std::string_view s = trim_tail(path);
   if (s.empty() || s == "/") return std::nullopt;
@@ -150,6 +142,14 @@ std::optional<std::string_view> parent_text(std::string_view path) {
 }
 
 }  // namespace
+
+std::optional<std::string_view> last_name(std::string_view path) {
+  std::string_view s = trim_tail(path);
+  size_t slash = s.rfind('/');
+  std::string_view last = slash == std::string_view::npos ? s : s.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return std::nullopt;
+  return last;
+}
 
 std::optional<std::string> file_name(const fs::path& p) {
   auto last = last_name(p.native());
@@ -166,8 +166,8 @@ std::optional<fs::path> parent(const fs::path& p) {
   return up ? std::optional<fs::path>(*up) : std::nullopt;
 }
 
-std::optional<std::string> parent_name_text(const fs::path& p) {
-  auto up = parent_text(p.native());
+std::optional<std::string> parent_name_text(std::string_view path) {
+  auto up = parent_text(path);
   if (!up) return std::nullopt;
   auto n = last_name(*up);
   return n ? text::lossy(*n) : std::string();

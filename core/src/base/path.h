@@ -27,9 +27,10 @@ std::string show(const fs::path& p);  // shown(p.native())
 std::string lossy(const fs::path& p);  // the whole path as text, invalid UTF-8 as U+FFFD
 // Last component when it is a normal one (not "..", "/", "." or empty); nothing otherwise.
 std::optional<std::string> file_name(const fs::path& p);  // raw bytes
+std::optional<std::string_view> last_name(std::string_view path);  // the same, of a path's text
 std::string file_name_text(const fs::path& p);             // lossy text, empty when none
 std::optional<fs::path> parent(const fs::path& p);         // "a" -> "", "/" and "" -> nothing
-std::optional<std::string> parent_name_text(const fs::path& p);  // file_name_text of the parent, if any
+std::optional<std::string> parent_name_text(std::string_view path);  // file_name_text of the parent, if any
 fs::path with_file_name(const fs::path& p, const std::string& name);
 // dir, a "/" and name as bytes: unlike fs::path's "/", a name that starts with "/" stays inside dir.
 fs::path join(const fs::path& dir, std::string_view name);

@@ -8,8 +8,13 @@
 namespace vorl {
 
 const fs::path& Ctx::path() {
-  if (!built) built = file->path();
+  if (!built) built = fs::path(path_text());
   return *built;
+}
+
+const std::string& Ctx::path_text() {
+  if (!text) text = built ? built->native() : file->text();
+  return *text;
 }
 
 std::string Ctx::name_text() {

@@ -36,6 +36,8 @@ struct Ctx {
   std::optional<IsFolder> folder = {};  // when the caller knows it (from a listing); else asked of the disk
   bool regular_file = false;            // a listing showed a regular file, not a link
   const fs::path& path();
+  // The same as text, for what takes a path as text: a path object takes itself apart when made.
+  const std::string& path_text();
   std::string name_text();  // paths::file_name_text of the path
   // The file's (created, modified), read once; what cannot be read is the current time.
   FileTimes times();
@@ -43,6 +45,7 @@ struct Ctx {
  private:
   const SplitPath* file = nullptr;
   std::optional<fs::path> built;
+  std::optional<std::string> text;
 };
 
 // What a step needs that does not depend on the file: built once per run, shared by all threads.

@@ -43,7 +43,7 @@ std::string wildcard_replacement(std::string_view w) {
 // A template filled from the file's metadata; a file its folder's listing showed as a regular one
 // is opened without its status being asked first.
 std::string expand(std::string_view tmpl, Ctx& ctx) {
-  return meta::expand(tmpl, ctx.path(), ctx.regular_file ? meta::Listed::RegularFile : meta::Listed::Unknown);
+  return meta::expand(tmpl, ctx.path_text(), ctx.regular_file ? meta::Listed::RegularFile : meta::Listed::Unknown);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ thread_local size_t next_slot = 0;
 
 }  // namespace
 
-MapPtr load(const std::filesystem::path& p, Costly costly, Listed listed) {
+MapPtr load(const std::string& p, Costly costly, Listed listed) {
   // A file listed as a regular one is opened at once, its path looked up once, and its status
   // asked of it only when a token needs it (the reader learns its size from reading it).
   // Anything else (a link, a name gone or changed since) has its status taken first, so that
@@ -49,7 +49,7 @@ MapPtr load(const std::filesystem::path& p, Costly costly, Listed listed) {
   if (st || !src) costly = costly | Costly::Status;  // taken, so the map has what it gave
   std::optional<Instant> modified;
   if (st) modified = st->modified;
-  std::string key = paths::normal(p);
+  std::string key = paths::normal_text(p);
   Entry* slot = nullptr;
   for (Entry& e : recent) {
     if (e.key != key || !e.map) continue;

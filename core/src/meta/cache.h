@@ -15,6 +15,7 @@ enum class Listed { Unknown, RegularFile };
 
 // From the cache, or read now. Never fails: what cannot be read is absent. A map read without a
 // costly part is read again when that part is asked for.
-MapPtr load(const std::filesystem::path& p, Costly costly = Costly::All, Listed listed = Listed::Unknown);
+// The path comes as text, which a path object would take apart for nothing.
+MapPtr load(const std::string& path, Costly costly = Costly::All, Listed listed = Listed::Unknown);
 
 }  // namespace vorl::meta

@@ -37,18 +37,17 @@ Costly costly_part(std::string_view token) {
   return Costly::None;
 }
 
-Map read(const std::filesystem::path& p) { return read(p, platform::status(p)); }
+Map read(const std::filesystem::path& p) { return read(p.native(), platform::status(p)); }
 
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly,
-         std::optional<Source> opened) {
+Map read(const std::string& p, const Result<platform::Status>& st, Costly costly, std::optional<Source> opened) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
   const bool dir = st && st->is_dir;
 
-  auto raw = paths::file_name(p);
+  auto raw = paths::last_name(p);
   std::optional<std::string> ext = !dir && raw ? paths::extension(*raw) : std::nullopt;
-  std::string name = raw ? *raw : std::string();
+  std::string name = raw ? std::string(*raw) : std::string();
   if (ext) name.resize(name.size() - ext->size() - 1);
   m.set("name", Val{text::lossy(name)});
   std::string ext_text = ext ? text::lossy(*ext) : std::string();

@@ -28,7 +28,7 @@ Costly costly_part(std::string_view token);
 // read without its status taken (`st` then holds an error) is a regular file: its size, dates and
 // the like are then absent.
 Map read(const std::filesystem::path& p);
-Map read(const std::filesystem::path& p, const Result<platform::Status>& st, Costly costly = Costly::All,
+Map read(const std::string& path, const Result<platform::Status>& st, Costly costly = Costly::All,
          std::optional<Source> opened = std::nullopt);
 
 // How many times read has run in this process (lets tests see that files are read once).

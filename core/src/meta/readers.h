@@ -23,7 +23,7 @@ struct Source {
   static constexpr size_t kHead = 64 << 10;
   bool whole() const { return head.size() == file.size; }
 
-  Source(const fs::path& p, platform::InFile f, std::string h) : path(p.native()), file(std::move(f)), head(std::move(h)) {}
+  Source(const std::string& p, platform::InFile f, std::string h) : path(p), file(std::move(f)), head(std::move(h)) {}
   Source(Source&&) = default;
   ~Source();  // leaves the head's room to the next file this thread opens
 };
@@ -33,8 +33,8 @@ std::optional<Source> open_source(const fs::path& p);
 std::optional<Source> open_source(const fs::path& p, uint64_t size);
 // For a regular file already open, of the size its status gave, or of a size not yet known (which
 // reading it then tells).
-std::optional<Source> open_source(const fs::path& p, platform::InFile file, uint64_t size);
-std::optional<Source> open_source(const fs::path& p, platform::InFile file);
+std::optional<Source> open_source(const std::string& p, platform::InFile file, uint64_t size);
+std::optional<Source> open_source(const std::string& p, platform::InFile file);
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
 void exif(const Source& s, Map& m);

@@ -18,7 +18,7 @@ std::optional<std::string> read_head(const platform::InFile& f, size_t n, platfo
   return std::nullopt;
 }
 
-std::optional<Source> with_head(const fs::path& p, Result<platform::InFile> f) {
+std::optional<Source> with_head(const std::string& p, Result<platform::InFile> f) {
   if (!f) return std::nullopt;
   auto head = read_head(*f, std::min<uint64_t>(f->size, Source::kHead), platform::Reads::ToTheEnd);
   if (!head) return std::nullopt;
@@ -31,14 +31,14 @@ Source::~Source() {
   if (head.capacity() > spare.capacity()) spare = std::move(head);
 }
 
-std::optional<Source> open_source(const fs::path& p) { return with_head(p, platform::open_in(p)); }
+std::optional<Source> open_source(const fs::path& p) { return with_head(p.native(), platform::open_in(p)); }
 
-std::optional<Source> open_source(const fs::path& p, platform::InFile file, uint64_t size) {
+std::optional<Source> open_source(const std::string& p, platform::InFile file, uint64_t size) {
   file.size = size;
   return with_head(p, std::move(file));
 }
 
-std::optional<Source> open_source(const fs::path& p, platform::InFile file) {
+std::optional<Source> open_source(const std::string& p, platform::InFile file) {
   // A read shorter than the head is the whole file; only a file as long as the head or longer is
   // asked its size. A FIFO or socket fails the read, which never takes anything from it.
   file.size = Source::kHead;  // room to read into, until the size is known
@@ -57,7 +57,7 @@ std::optional<Source> open_source(const fs::path& p, platform::InFile file) {
 }
 
 std::optional<Source> open_source(const fs::path& p, uint64_t size) {
-  return with_head(p, platform::open_in(p, size));
+  return with_head(p.native(), platform::open_in(p, size));
 }
 
 }  // namespace vorl::meta

@@ -118,7 +118,7 @@ const Parsed& parsed(std::string_view tmpl) {
 
 }  // namespace
 
-std::string expand(std::string_view tmpl, const std::filesystem::path& path, Listed listed) {
+std::string expand(std::string_view tmpl, const std::string& path, Listed listed) {
   const Parsed& t = parsed(tmpl);
   if (!t.placeholders) return std::string(tmpl);
   MapPtr map = load(path, t.costly, listed);

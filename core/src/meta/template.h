@@ -32,7 +32,7 @@ std::vector<Part> tokens(std::string_view text);  // literals and tokens only
 
 // A template filled from the file's metadata (meta/cache.h); `listed` is what the caller knows of
 // the file from its folder's listing.
-std::string expand(std::string_view tmpl, const std::filesystem::path& path, Listed listed = Listed::Unknown);
+std::string expand(std::string_view tmpl, const std::string& path, Listed listed = Listed::Unknown);
 
 // The 48 token names, sorted.
 std::span<const std::string_view> token_names();

@@ -95,7 +95,8 @@ Result<InFile> open_in(const fs::path& p, uint64_t size);
 // For a path that its folder's listing showed as a regular file: opened without following a final
 // link (a name that has become a link since fails) and without blocking on a FIFO, and without its
 // status taken first. Its size is not known (0): whoever reads it asks the file, or reads to its end.
-Result<InFile> open_listed(const fs::path& p);
+// The path comes as text, which a path object would take apart for nothing.
+Result<InFile> open_listed(const std::string& path);
 // While one lives, open_listed opens a file relative to its folder, which each thread holds open
 // from the second file it opens there: the folders of a path are then looked up once per folder
 // instead of once per file. A folder held in one scope is never used in another, so a folder

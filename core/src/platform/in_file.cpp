@@ -75,12 +75,12 @@ NearbyOpens::~NearbyOpens() {
   near.drop();  // other threads let theirs go at their next scope, or when they end
 }
 
-Result<InFile> open_listed(const fs::path& p) {
-  if (has_nul(p)) return std::unexpected(bad_path());
+Result<InFile> open_listed(const std::string& p) {
+  if (p.find('\0') != std::string::npos) return std::unexpected(bad_path());
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY;
   int fd = -1;
   if (g_scopes.load(std::memory_order_relaxed) > 0)
-    if (auto parts = split_name(p.native()))
+    if (auto parts = split_name(p))
       if (int dir = near_folder(parts->first); dir >= 0) fd = ::openat(dir, parts->second.data(), kFlags);
   // Also when the folder could not be held, or the name is not in it any more: the path's own answer.
   if (fd < 0) fd = ::open(p.c_str(), kFlags);
