@@ -36,11 +36,15 @@ void put_num(std::string& out, int64_t v, int width, Pad pad, bool force_sign = 
   const char sign = v < 0 ? '-' : force_sign ? '+' : 0;
   int len = n + (sign ? 1 : 0);
   int fill = pad == Pad::None ? 0 : std::max(0, width - len);
-  if (pad == Pad::Space) out.append(fill, ' ');
-  if (sign) out.push_back(sign);
-  if (pad == Pad::Zero) out.append(fill, '0');
-  std::reverse(digits, digits + n);
-  out.append(digits, n);
+  // Padding, sign and digits in one piece (a width is a field's natural one: at most 10).
+  char piece[48];
+  int k = 0;
+  if (pad == Pad::Space) k = fill;
+  std::fill_n(piece, k, ' ');
+  if (sign) piece[k++] = sign;
+  if (pad == Pad::Zero) std::fill_n(piece + k, fill, '0'), k += fill;
+  while (n) piece[k++] = digits[--n];
+  out.append(piece, k);
 }
 
 void put_fixed_digits(std::string& out, uint64_t v, int width) {
