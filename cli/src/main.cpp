@@ -26,6 +26,7 @@
 #include "lib/presets.h"
 #include "lib/select.h"
 #include "lib/undo.h"
+#include "meta/readers.h"
 #include "platform/fs.h"
 #include "platform/plugin.h"
 #include "platform/home.h"
@@ -198,6 +199,7 @@ int rename_run(RunSettings& s) {
   std::string failed;
   for (const auto& line : platform::plugin_failures()) failed += line + "\n";
   if (auto why = text::unicode_failure()) failed += fmt::format("ICU not loaded: {}; text beyond ASCII was left as it was\n", *why);
+  if (const char* why = meta::finder_tags_failure()) failed += fmt::format("libplist not loaded: {}; Finder tags were not read\n", why);
   write(stderr, failed);
   print_preview(items, s.out.has_value());
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.

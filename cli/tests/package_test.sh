@@ -21,7 +21,7 @@ for f in '^\./usr/bin/vorl$' 'lib/[^/]+/vorl/libvorl_core\.so$' 'vorl/libvorl_ex
   'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$' 'doc/vorl/LICENSE$'; do has "$list" "$f" vorl; done
 lacks "$list" 'libvorl_vision' vorl
 depends=$(dpkg-deb -f "$core" Depends)
-for d in libexiv2 libtag libpoppler-cpp libicu libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
+for d in libexiv2 libtag libpoppler-cpp libicu libpcre2-8-0 libplist3 libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
 lacks "$depends" 'opencv|tesseract' "vorl Depends"
 
 list=$(files "$content")

@@ -1,18 +1,56 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "base/regex.h"
 
+#include <dlfcn.h>
 #include <pcre2.h>
 
 #include <cstdint>
 
 namespace vorl {
 
+namespace {
+
+// PCRE2, opened by its soname the first time a pattern is compiled, as the loader would have
+// opened it: most runs compile none, and loading a library is a share of every run's start. Every
+// other use of it follows a compiled pattern. Each member is the pcre2_ function of its name, of
+// the type its header declares (the headers add the code unit width: pcre2_compile_8).
+#define VORL_PCRE2_FUNCTIONS(X)                                                                             \
+  X(compile) X(code_free) X(get_error_message) X(jit_compile) X(match_context_create) X(match_context_free) \
+  X(jit_stack_create) X(jit_stack_free) X(jit_stack_assign) X(set_match_limit) X(set_depth_limit)         \
+  X(match_data_create_from_pattern) X(match_data_free) X(get_ovector_count) X(get_ovector_pointer) X(match) \
+  X(substring_number_from_name) X(pattern_info)
+#define VORL_PCRE2_MEMBER(f) decltype(&pcre2_##f) f;
+#define VORL_PCRE2_NAME(f) VORL_PCRE2_QUOTE(f)
+#define VORL_PCRE2_QUOTE(f) #f
+#define VORL_PCRE2_LOAD(f) && (p.f = reinterpret_cast<decltype(p.f)>(::dlsym(lib, VORL_PCRE2_NAME(pcre2_##f))))
+
+struct Pcre2 {
+  VORL_PCRE2_FUNCTIONS(VORL_PCRE2_MEMBER)
+};
+
+// Nullptr, with the loader's message in `why`, when the library or a function is missing.
+const Pcre2* pcre2(std::string* why = nullptr) {
+  static std::string failure;
+  static const Pcre2* loaded = []() -> const Pcre2* {
+    static Pcre2 p;
+    void* lib = ::dlopen("libpcre2-8.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (lib && (true VORL_PCRE2_FUNCTIONS(VORL_PCRE2_LOAD))) return &p;
+    const char* e = ::dlerror();
+    failure = e ? e : "a function is missing";
+    return nullptr;
+  }();
+  if (!loaded && why) *why = failure;
+  return loaded;
+}
+
+}  // namespace
+
 // Backtracking budget per match: a pattern that needs more is treated as a failed match.
 constexpr uint32_t kMatchLimit = 1'000'000;
 
 struct RegexData {
   pcre2_code* code = nullptr;
-  ~RegexData() { pcre2_code_free(code); }
+  ~RegexData() { pcre2()->code_free(code); }
 };
 
 namespace {
@@ -20,16 +58,17 @@ namespace {
 // Per-thread match context with a JIT stack large enough for ordinary patterns.
 pcre2_match_context* match_context() {
   struct Holder {
-    pcre2_match_context* ctx = pcre2_match_context_create(nullptr);
-    pcre2_jit_stack* stack = pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
+    const Pcre2* api = pcre2();
+    pcre2_match_context* ctx = api->match_context_create(nullptr);
+    pcre2_jit_stack* stack = api->jit_stack_create(32 * 1024, 1024 * 1024, nullptr);
     Holder() {
-      pcre2_set_match_limit(ctx, kMatchLimit);
-      pcre2_set_depth_limit(ctx, kMatchLimit);
-      pcre2_jit_stack_assign(ctx, nullptr, stack);
+      api->set_match_limit(ctx, kMatchLimit);
+      api->set_depth_limit(ctx, kMatchLimit);
+      api->jit_stack_assign(ctx, nullptr, stack);
     }
     ~Holder() {
-      pcre2_jit_stack_free(stack);
-      pcre2_match_context_free(ctx);
+      api->jit_stack_free(stack);
+      api->match_context_free(ctx);
     }
   };
   thread_local Holder h;
@@ -45,19 +84,22 @@ size_t next_char(std::string_view s, size_t i) {
 }  // namespace
 
 std::expected<Regex, std::string> Regex::compile(std::string_view pattern, MatchCase c) {
+  std::string why;
+  const Pcre2* api = pcre2(&why);
+  if (!api) return std::unexpected("PCRE2 not loaded: " + why);
   int err = 0;
   PCRE2_SIZE offset = 0;
   uint32_t opts = PCRE2_UTF | PCRE2_UCP | (c == MatchCase::Ignore ? PCRE2_CASELESS : 0);
-  pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts,
+  pcre2_code* code = api->compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), opts,
                                    &err, &offset, nullptr);
   if (!code) {
     PCRE2_UCHAR msg[256];
-    pcre2_get_error_message(err, msg, sizeof msg);
+    api->get_error_message(err, msg, sizeof msg);
     std::string marker(offset > pattern.size() ? pattern.size() : offset, ' ');
     return std::unexpected("regex parse error:\n    " + std::string(pattern) + "\n    " + marker +
                            "^\nerror: " + reinterpret_cast<const char*>(msg));
   }
-  pcre2_jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter where JIT is missing
+  api->jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter where JIT is missing
   auto d = std::make_shared<RegexData>();
   d->code = code;
   Regex r;
@@ -66,21 +108,22 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern, Match
 }
 
 std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, size_t limit) const {
+  const Pcre2* api = pcre2();  // loaded: this pattern was compiled
   std::vector<Groups> out;
-  pcre2_match_data* md = pcre2_match_data_create_from_pattern(d_->code, nullptr);
-  const uint32_t pairs = pcre2_get_ovector_count(md);
+  pcre2_match_data* md = api->match_data_create_from_pattern(d_->code, nullptr);
+  const uint32_t pairs = api->get_ovector_count(md);
   size_t pos = 0;
   std::optional<size_t> last_end;
   bool failed = false;
   while (out.size() < limit && pos <= s.size()) {
-    int rc = pcre2_match(d_->code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), pos, 0, md,
+    int rc = api->match(d_->code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), pos, 0, md,
                          match_context());
     if (rc == PCRE2_ERROR_NOMATCH) break;
     if (rc < 0) {
       failed = true;
       break;
     }
-    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
+    PCRE2_SIZE* ov = api->get_ovector_pointer(md);
     size_t start = ov[0], end = ov[1];
     if (start == end && last_end && *last_end == start) {
       // An empty match right after the previous match is not reported; look one character on.
@@ -101,7 +144,7 @@ std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, siz
       pos = end;
     }
   }
-  pcre2_match_data_free(md);
+  api->match_data_free(md);
   if (failed) return std::nullopt;
   return out;
 }
@@ -114,13 +157,13 @@ std::optional<bool> Regex::search(std::string_view s) const {
 
 int Regex::group_number(std::string_view name) const {
   std::string n(name);
-  int rc = pcre2_substring_number_from_name(d_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
+  int rc = pcre2()->substring_number_from_name(d_->code, reinterpret_cast<PCRE2_SPTR>(n.c_str()));
   return rc < 0 ? -1 : rc;
 }
 
 size_t Regex::group_count() const {
   uint32_t n = 0;
-  pcre2_pattern_info(d_->code, PCRE2_INFO_CAPTURECOUNT, &n);
+  pcre2()->pattern_info(d_->code, PCRE2_INFO_CAPTURECOUNT, &n);
   return n;
 }
 

@@ -1,6 +1,8 @@
 // What Finder records about a file in extended attributes: its tags and when it was last opened.
+#include <dlfcn.h>
 #include <plist/plist.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "base/text.h"
@@ -11,23 +13,53 @@ namespace vorl::meta {
 
 namespace {
 
+// libplist, opened by its soname the first time a file has Finder's tags, as the loader would have
+// opened it: most files have none, and loading a library is a share of every run's start. Each
+// member is the plist_ function of its name, of the type its header declares.
+#define VORL_PLIST_FUNCTIONS(X) \
+  X(from_memory) X(get_node_type) X(array_get_size) X(array_get_item) X(get_string_ptr) X(free)
+#define VORL_PLIST_MEMBER(f) decltype(&plist_##f) f;
+#define VORL_PLIST_LOAD(f) && (p.f = reinterpret_cast<decltype(p.f)>(::dlsym(lib, "plist_" #f)))
+
+struct Plist {
+  VORL_PLIST_FUNCTIONS(VORL_PLIST_MEMBER)
+};
+
+std::atomic<const char*> g_failure{nullptr};
+
+const Plist* plist() {
+  static const Plist* loaded = []() -> const Plist* {
+    static Plist p;
+    void* lib = ::dlopen("libplist-2.0.so.3", RTLD_NOW | RTLD_LOCAL);
+    if (lib && (true VORL_PLIST_FUNCTIONS(VORL_PLIST_LOAD))) return &p;
+    static const std::string why = [] {
+      const char* e = ::dlerror();
+      return std::string(e ? e : "a function is missing");
+    }();
+    g_failure = why.c_str();
+    return nullptr;
+  }();
+  return loaded;
+}
+
 // Finder's own form: a property list holding an array of strings, each a tag name optionally
 // followed by a line feed and a colour number.
 std::optional<std::vector<std::string>> apple_tags(const fs::path& p) {
   auto raw = platform::get_xattr(p, "user.com.apple.metadata:_kMDItemUserTags");
   if (!raw || raw->empty()) return std::nullopt;
+  const Plist* api = plist();
+  if (!api) return std::nullopt;
   plist_t root = nullptr;
-  plist_from_memory(raw->data(), static_cast<uint32_t>(raw->size()), &root);
+  api->from_memory(raw->data(), static_cast<uint32_t>(raw->size()), &root);
   if (!root) return std::nullopt;
   std::optional<std::vector<std::string>> out;
-  if (plist_get_node_type(root) == PLIST_ARRAY) {
+  if (api->get_node_type(root) == PLIST_ARRAY) {
     out.emplace();
-    uint32_t n = plist_array_get_size(root);
+    uint32_t n = api->array_get_size(root);
     for (uint32_t i = 0; i < n && out; ++i) {
-      plist_t item = plist_array_get_item(root, i);
+      plist_t item = api->array_get_item(root, i);
       uint64_t len = 0;
-      const char* s = item && plist_get_node_type(item) == PLIST_STRING ? plist_get_string_ptr(item, &len)
-                                                                         : nullptr;
+      const char* s = item && api->get_node_type(item) == PLIST_STRING ? api->get_string_ptr(item, &len) : nullptr;
       if (!s) {
         out.reset();
         break;
@@ -36,7 +68,7 @@ std::optional<std::vector<std::string>> apple_tags(const fs::path& p) {
       out->push_back(text::lossy(tag.substr(0, tag.find('\n'))));
     }
   }
-  plist_free(root);
+  api->free(root);
   return out;
 }
 
@@ -63,6 +95,8 @@ uint64_t le64(const char* b) {
 }
 
 }  // namespace
+
+const char* finder_tags_failure() { return g_failure.load(); }
 
 std::optional<std::vector<std::string>> finder_tags(const fs::path& p) {
   if (auto tags = apple_tags(p)) return tags;
