@@ -151,6 +151,45 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
   }
 }
 
+void append_natural_key(std::string_view s, std::string& out) {
+  // Written in place: six bytes for each byte of the name is room enough (a digit alone takes six),
+  // but for a character whose lower-case form is longer than it, which makes room for that form.
+  const size_t start = out.size();
+  out.resize(start + 6 * s.size());
+  char* w = out.data() + start;
+  for (size_t i = 0; i < s.size();) {
+    if (is_digit(s[i])) {
+      // Where natural_cmp meets a digit against anything else, '0' orders as any digit does, as no
+      // other character's lower-case bytes begin with one.
+      size_t end = i;
+      while (end < s.size() && is_digit(s[end])) ++end;
+      while (i < end && s[i] == '0') ++i;
+      const auto n = static_cast<uint32_t>(end - i);
+      *w++ = '0';
+      for (int shift = 24; shift >= 0; shift -= 8) *w++ = static_cast<char>(n >> shift);
+      w = std::copy(s.data() + i, s.data() + end, w);
+      i = end;
+      continue;
+    }
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), ++i;
+    } else {
+      std::string buf;
+      const size_t from = i;
+      std::string_view low = lowered(s, i, buf);
+      if (low.size() > i - from) {  // a form longer than the character: make room for it
+        const size_t at = static_cast<size_t>(w - out.data());
+        out.resize(out.size() + low.size());
+        w = out.data() + at;
+      }
+      w = std::copy(low.begin(), low.end(), w);
+    }
+    *w++ = '\0';  // ends the character: one that is the start of another orders first
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+}
+
 std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const ExpandOptions& opts,
                                    std::atomic<size_t>& progress, const std::atomic<bool>& cancel,
                                    Listings* listed) {
@@ -185,18 +224,27 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
   std::vector<size_t> order(files.size());
   std::iota(order.begin(), order.end(), 0);
-  // Every key is computed once per path, never inside a comparison; a name that is already text is
-  // compared where it stands.
+  // Every key is computed once per path, never inside a comparison: names by their natural keys,
+  // side by side in one string, so that each comparison of a sort compares bytes.
+  std::string keys;
+  std::vector<size_t> key_at;
+  auto name_key = [&](size_t x) { return std::string_view(keys).substr(key_at[x], key_at[x + 1] - key_at[x]); };
+  auto by_name = [&](size_t x, size_t y) { return name_key(x) < name_key(y); };
   std::vector<std::string_view> names(files.size());
-  std::deque<std::string> made;  // the other names' text: a deque keeps them in place as it grows
-  auto by_name = [&](size_t x, size_t y) { return natural_cmp(names[x], names[y]) < 0; };
+  std::deque<std::string> made;  // names that are not text as they stand: a deque keeps them in place
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
+    size_t bytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       const SplitPath& f = files[i];
       names[i] = f.named() && text::is_utf8(f.name) ? std::string_view(f.name)
                  : f.named()                        ? made.emplace_back(text::lossy(f.name))
                                                     : made.emplace_back(paths::file_name_text(f));
+      bytes += names[i].size();
     }
+    keys.reserve(2 * bytes + 8);
+    key_at.reserve(files.size() + 1);
+    for (std::string_view name : names) key_at.push_back(keys.size()), append_natural_key(name, keys);
+    key_at.push_back(keys.size());
   }
   switch (key) {
     case SortBy::Name:

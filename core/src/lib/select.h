@@ -31,5 +31,9 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending);
 
 // Names in natural order: ASCII digit runs by value, everything else by lower-cased code points.
 std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
+// Appends to `out` a key of the name whose byte order is natural_cmp's order, for sorting many
+// names by comparing bytes: a run of digits is '0', its length without leading zeros (4 bytes) and
+// those digits; any other character is its lower-case bytes and a zero byte.
+void append_natural_key(std::string_view name, std::string& out);
 
 }  // namespace vorl

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/text.h"
 #include "lib/select.h"
 #include "testing.h"
@@ -41,6 +43,29 @@ TEST(NaturalCmp, NumbersByValueCaseIgnored) {
   EXPECT_EQ(cmp("IMG_0071.jpg", "IMG_71.JPG"), 0);
   EXPECT_EQ(cmp("x\u00e4b", "x\u00c4B"), 0);
   EXPECT_EQ(cmp("x\u00e4", "x\u00e5"), -1);
+}
+
+// Sorting compares natural keys in place of names: the two orders must be one, wherever digits,
+// case, multi-byte and invalid characters fall, and names that share beginnings of any length.
+TEST(NaturalCmp, KeysCompareAsNamesDo) {
+  const std::vector<std::string> pieces = {"a", "B", "b", "z", "0", "00", "1", "7", "9", "10", ".", " ", "_",
+                                           "\u00e9", "\u00c9", "\u00df", "\u212a", "k", "\u0130", "i", "\xff", "\xc3"};
+  std::mt19937 random(7);
+  auto name = [&](std::string s) {
+    for (size_t n = random() % 6; n > 0; --n) s += pieces[random() % pieces.size()];
+    return s;
+  };
+  auto key = [](std::string_view s) {
+    std::string k;
+    append_natural_key(s, k);
+    return k;
+  };
+  auto sign = [](auto c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  for (int i = 0; i < 20000; ++i) {
+    const std::string shared = i % 2 ? name("") : "";
+    const std::string a = name(shared), b = name(shared);
+    ASSERT_EQ(sign(natural_cmp(a, b)), sign(key(a).compare(key(b)))) << text::lossy(a) << " | " << text::lossy(b);
+  }
 }
 
 TEST(Expand, FoldersHiddenFilesAndRecursion) {
