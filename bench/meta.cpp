@@ -58,6 +58,7 @@ void One(benchmark::State& s) {
   });
 }
 
+void exif_all(const meta::Source& s, meta::Map& m) { meta::exif(s, m); }
 void audio_all(const meta::Source& s, meta::Map& m) { meta::audio(s, m); }
 void audio_tags(const meta::Source& s, meta::Map& m) { meta::audio(s, m, meta::AudioProperties::Skip); }
 void id3_tags(const meta::Source& s, meta::Map& m) { benchmark::DoNotOptimize(meta::id3_tags(s, m)); }
@@ -160,7 +161,7 @@ void TagsInMemory(benchmark::State& state) {
 
 BENCHMARK(Read);
 BENCHMARK(ReadPlain);
-BENCHMARK(One<meta::exif>)->Name("Exif");
+BENCHMARK(One<exif_all>)->Name("Exif");
 BENCHMARK(Exiv2);
 BENCHMARK(One<audio_all>)->Name("Audio");
 BENCHMARK(One<audio_tags>)->Name("AudioTagsOnly");

@@ -15,6 +15,7 @@
 #include "base/datefmt.h"
 #include "base/text.h"
 #include "base/time.h"
+#include "meta/tokens.h"
 #include "meta/value.h"
 
 namespace vorl::meta::audio_fields {
@@ -61,25 +62,31 @@ inline bool starts_char(std::string_view s, size_t at) {
 }
 
 template <class Items>
-void fill(const Items& t, Map& m) {
-  static constexpr std::pair<const char*, std::string_view> kTexts[] = {
-      {"ARTIST", "artist"}, {"ALBUMARTIST", "albumartist"}, {"ALBUM", "album"}, {"TITLE", "title"},
-      {"GENRE", "genre"},   {"COMPOSER", "composer"},       {"PUBLISHER", "publisher"}};
-  for (auto [key, token] : kTexts)
-    if (auto s = t.get({key}); !s.empty()) m.set(token, Val{s});
-  if (!m.has("publisher"))
+void fill(const Items& t, Map& m, Tokens tokens = kAllTokens) {
+  static constexpr std::pair<const char*, Tokens> kTexts[] = {
+      {"ARTIST", token("artist")}, {"ALBUMARTIST", token("albumartist")}, {"ALBUM", token("album")},
+      {"TITLE", token("title")},   {"GENRE", token("genre")},             {"COMPOSER", token("composer")},
+      {"PUBLISHER", token("publisher")}};
+  for (auto [key, named] : kTexts)
+    if (tokens.any_of(named))
+      if (auto s = t.get({key}); !s.empty()) m.set(token_name(named), Val{s});
+  if (tokens.any_of(token("publisher")) && !m.has("publisher"))
     if (auto s = t.get({"LABEL"}); !s.empty()) m.set("publisher", Val{s});
 
-  const std::string track = t.get({"TRACKNUMBER"}), disc = t.get({"DISCNUMBER"});
-  std::string tracks = t.get({"TRACKTOTAL", "TOTALTRACKS"}), discs = t.get({"DISCTOTAL", "TOTALDISCS"});
-  if (tracks.empty()) tracks = after_slash(track);
-  if (discs.empty()) discs = after_slash(disc);
-  const std::pair<const std::string*, std::string_view> kNumbers[] = {
-      {&track, "track"}, {&tracks, "tracks"}, {&disc, "disc"}, {&discs, "discs"}};
-  for (auto [s, token] : kNumbers)
-    if (auto n = leading_number(*s)) m.set(token, Val{*n});
-  if (auto n = leading_number(t.get({"BPM"}))) m.set("bpm", Val{std::round(*n)});
+  if (tokens.any_of(token("track") | token("tracks") | token("disc") | token("discs"))) {
+    const std::string track = t.get({"TRACKNUMBER"}), disc = t.get({"DISCNUMBER"});
+    std::string tracks = t.get({"TRACKTOTAL", "TOTALTRACKS"}), discs = t.get({"DISCTOTAL", "TOTALDISCS"});
+    if (tracks.empty()) tracks = after_slash(track);
+    if (discs.empty()) discs = after_slash(disc);
+    const std::pair<const std::string*, std::string_view> kNumbers[] = {
+        {&track, "track"}, {&tracks, "tracks"}, {&disc, "disc"}, {&discs, "discs"}};
+    for (auto [s, token] : kNumbers)
+      if (auto n = leading_number(*s)) m.set(token, Val{*n});
+  }
+  if (tokens.any_of(token("bpm")))
+    if (auto n = leading_number(t.get({"BPM"}))) m.set("bpm", Val{std::round(*n)});
 
+  if (!tokens.any_of(token("year") | token("recorded"))) return;
   std::string date = t.get({"DATE"});
   std::string year = t.get({"YEAR"});
   if (year.empty()) year = date;

@@ -17,6 +17,7 @@ struct Entry {
   std::string key;  // the path's normal form; empty for a free slot
   std::optional<Instant> modified;
   Costly costly;  // the parts it was read with
+  Tokens tokens;  // and the tokens
   MapPtr map;
 };
 
@@ -30,7 +31,7 @@ thread_local size_t next_slot = 0;
 
 }  // namespace
 
-MapPtr load(const std::string& p, Costly costly, Listed listed) {
+MapPtr load(const std::string& p, Costly costly, Listed listed, Tokens tokens) {
   // A file listed as a regular one is opened at once, its path looked up once, and its status
   // asked of it only when a token needs it (the reader learns its size from reading it).
   // Anything else (a link, a name gone or changed since) has its status taken first, so that
@@ -53,13 +54,13 @@ MapPtr load(const std::string& p, Costly costly, Listed listed) {
   Entry* slot = nullptr;
   for (Entry& e : recent) {
     if (e.key != key || !e.map) continue;
-    if (e.modified == modified && has(e.costly, costly)) return e.map;
-    if (e.modified == modified) costly = costly | e.costly;  // read again for both
+    if (e.modified == modified && has(e.costly, costly) && e.tokens.covers(tokens)) return e.map;
+    if (e.modified == modified) costly = costly | e.costly, tokens = tokens | e.tokens;  // read again for both
     slot = &e;
   }
   if (!slot) slot = &recent[next_slot++ % kRecent];
-  auto map = std::make_shared<const Map>(read(p, st, costly, std::move(src)));
-  *slot = Entry{std::move(key), modified, costly, map};
+  auto map = std::make_shared<const Map>(read(p, st, costly, std::move(src), tokens));
+  *slot = Entry{std::move(key), modified, costly, tokens, map};
   return map;
 }
 

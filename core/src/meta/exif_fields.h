@@ -21,6 +21,7 @@
 #include "base/text.h"
 #include "base/time.h"
 #include "meta/format.h"
+#include "meta/tokens.h"
 #include "meta/value.h"
 
 namespace vorl::meta::exif_fields {
@@ -213,42 +214,54 @@ std::optional<Instant> taken(const Fields<F>& f) {
 }
 
 template <class F>
-void fill(const Fields<F>& f, Map& m) {
-  static constexpr std::pair<Field, std::string_view> kTexts[] = {
-      {Make, "make"}, {Model, "model"}, {Lens, "lens"}, {Owner, "owner"}};
+void fill(const Fields<F>& f, Map& m, Tokens tokens = kAllTokens) {
+  static constexpr std::pair<Field, Tokens> kTexts[] = {
+      {Make, token("make")}, {Model, token("model")}, {Lens, token("lens")}, {Owner, token("owner")}};
   for (auto [field, key] : kTexts)
-    if (auto s = text_of(f[field])) m.set(key, Val{*s});
-  static constexpr std::pair<Field, std::string_view> kNumbers[] = {
-      {Iso, "iso"}, {FNumber, "fnumber"}, {Focal, "focal"}, {Dpi, "dpi"}};
+    if (tokens.any_of(key))
+      if (auto s = text_of(f[field])) m.set(token_name(key), Val{*s});
+  static constexpr std::pair<Field, Tokens> kNumbers[] = {
+      {Iso, token("iso")}, {FNumber, token("fnumber")}, {Focal, token("focal")}, {Dpi, token("dpi")}};
   for (auto [field, key] : kNumbers)
-    if (auto n = number(f[field])) m.set(key, Val{*n});
+    if (tokens.any_of(key))
+      if (auto n = number(f[field])) m.set(token_name(key), Val{*n});
 
-  auto width = number(f[PixelX]);
-  if (!width) width = number(f[ImageWidth]);
-  auto height = number(f[PixelY]);
-  if (!height) height = number(f[ImageLength]);
-  if (width && height) {
-    m.set("width", Val{*width});
-    m.set("height", Val{*height});
+  if (tokens.any_of(token("width") | token("height"))) {
+    auto width = number(f[PixelX]);
+    if (!width) width = number(f[ImageWidth]);
+    auto height = number(f[PixelY]);
+    if (!height) height = number(f[ImageLength]);
+    if (width && height) {
+      m.set("width", Val{*width});
+      m.set("height", Val{*height});
+    }
   }
 
-  if (auto t = number(f[Exposure])) m.set("exposure", Val{exposure_text(*t)});
-  if (auto n = number(f[Flash])) {
-    double v = std::trunc(*n);
-    uint32_t bits = !(v > 0) ? 0 : v >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(v);
-    m.set("flash", Val{std::string(bits & 1 ? "flash" : "no flash")});
-  }
-  if (auto s = described(f[Orientation], "orientation", orientation_text)) m.set("orientation", Val{*s});
-  if (auto s = described(f[ColorSpace], "color space", color_space_text)) m.set("colorspace", Val{*s});
+  if (tokens.any_of(token("exposure")))
+    if (auto t = number(f[Exposure])) m.set("exposure", Val{exposure_text(*t)});
+  if (tokens.any_of(token("flash")))
+    if (auto n = number(f[Flash])) {
+      double v = std::trunc(*n);
+      uint32_t bits = !(v > 0) ? 0 : v >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(v);
+      m.set("flash", Val{std::string(bits & 1 ? "flash" : "no flash")});
+    }
+  if (tokens.any_of(token("orientation")))
+    if (auto s = described(f[Orientation], "orientation", orientation_text)) m.set("orientation", Val{*s});
+  if (tokens.any_of(token("colorspace")))
+    if (auto s = described(f[ColorSpace], "color space", color_space_text)) m.set("colorspace", Val{*s});
 
-  if (auto d = coordinate(f[Lat], f[LatRef], 'S')) m.set("lat", Val{*d});
-  if (auto d = coordinate(f[Lon], f[LonRef], 'W')) m.set("lon", Val{*d});
-  if (auto a = number(f[Alt])) {
-    const F* ref = f[AltRef];
-    bool below = ref && is_integer_type(ref) && ref->count() > 0 && ref->integer(0) == 1;
-    m.set("alt", Val{below ? -*a : *a});
-  }
-  if (auto t = taken(f)) m.set("taken", Val{*t});
+  if (tokens.any_of(token("lat")))
+    if (auto d = coordinate(f[Lat], f[LatRef], 'S')) m.set("lat", Val{*d});
+  if (tokens.any_of(token("lon")))
+    if (auto d = coordinate(f[Lon], f[LonRef], 'W')) m.set("lon", Val{*d});
+  if (tokens.any_of(token("alt")))
+    if (auto a = number(f[Alt])) {
+      const F* ref = f[AltRef];
+      bool below = ref && is_integer_type(ref) && ref->count() > 0 && ref->integer(0) == 1;
+      m.set("alt", Val{below ? -*a : *a});
+    }
+  if (tokens.any_of(token("taken")))
+    if (auto t = taken(f)) m.set("taken", Val{*t});
 }
 
 }  // namespace vorl::meta::exif_fields

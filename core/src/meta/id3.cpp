@@ -262,7 +262,7 @@ struct Tag {
 
 }  // namespace
 
-bool id3_tags(const Source& s, Map& m) {
+bool id3_tags(const Source& s, Map& m, Tokens tokens) {
   std::string_view h = s.head;
   if (h.size() < 10 || !h.starts_with("ID3") || (h[3] < 2 || h[3] > 4) || h[5] != 0) return false;
   auto size = synchsafe(h, 6);
@@ -279,7 +279,7 @@ bool id3_tags(const Source& s, Map& m) {
   if (h.substr(10 + *size, 4) == "fLaC") return false;
   Tag tag{h.substr(10, *size), h[3], {}};
   if (!tag.read()) return false;
-  audio_fields::fill(tag.items, m);
+  audio_fields::fill(tag.items, m, tokens);
   return true;
 }
 

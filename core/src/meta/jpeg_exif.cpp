@@ -184,7 +184,7 @@ std::optional<std::string_view> exif_segment(std::string_view h) {
 
 }  // namespace
 
-bool jpeg_exif(const Source& s, Map& m) {
+bool jpeg_exif(const Source& s, Map& m, Tokens tokens) {
   if (!is_jpeg(s.head)) return false;
   auto tiff = exif_segment(s.head);
   if (!tiff) return false;
@@ -194,7 +194,7 @@ bool jpeg_exif(const Source& s, Map& m) {
   if (!little && !big) return false;
   Reader r{Tiff{*tiff, little}};
   if (!r.read()) return false;
-  fill(r.fields, m);
+  fill(r.fields, m, tokens);
   return true;
 }
 

@@ -9,8 +9,8 @@
 
 namespace vorl::meta {
 
-void exif(const Source& s, Map& m) {
-  if (jpeg_exif(s, m)) return;  // most photos: Exiv2 is not even loaded
+void exif(const Source& s, Map& m, Tokens tokens) {
+  if (jpeg_exif(s, m, tokens)) return;  // most photos: Exiv2 is not even loaded
   static const auto* p = platform::plugin_table<ExifPlugin>("exif");
   if (p) p->exif(s, m);
 }
@@ -18,7 +18,7 @@ void exif(const Source& s, Map& m) {
 std::optional<Instant> date_taken(const fs::path& p) {
   if (auto s = open_source(p)) {
     Map m;
-    if (jpeg_exif(*s, m)) {
+    if (jpeg_exif(*s, m, token("taken"))) {
       const Val* v = m.find("taken");
       return v ? std::optional(std::get<Instant>(v->v)) : std::nullopt;
     }
@@ -27,9 +27,9 @@ std::optional<Instant> date_taken(const fs::path& p) {
   return t ? t->date_taken(p) : std::nullopt;
 }
 
-void audio(const Source& s, Map& m, AudioProperties properties) {
+void audio(const Source& s, Map& m, AudioProperties properties, Tokens tokens) {
   // Most MP3s: TagLib is not even loaded, unless the audio properties are wanted.
-  if (properties == AudioProperties::Skip && id3_tags(s, m)) return;
+  if (properties == AudioProperties::Skip && id3_tags(s, m, tokens)) return;
   static const auto* p = platform::plugin_table<AudioPlugin>("audio");
   if (p) p->audio(s, m, properties);
 }

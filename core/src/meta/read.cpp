@@ -39,7 +39,8 @@ Costly costly_part(std::string_view token) {
 
 Map read(const std::filesystem::path& p) { return read(p.native(), platform::status(p)); }
 
-Map read(const std::string& p, const Result<platform::Status>& st, Costly costly, std::optional<Source> opened) {
+Map read(const std::string& p, const Result<platform::Status>& st, Costly costly, std::optional<Source> opened,
+         Tokens tokens) {
   reads.fetch_add(1, std::memory_order_relaxed);
   Map m;
   m.items.reserve(16);  // room for the usual keys at once; the list would grow to as much anyway
@@ -47,16 +48,19 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
 
   auto raw = paths::last_name(p);
   std::optional<std::string> ext = !dir && raw ? paths::extension(*raw) : std::nullopt;
-  std::string name = raw ? std::string(*raw) : std::string();
-  if (ext) name.resize(name.size() - ext->size() - 1);
-  m.set("name", Val{text::lossy(name)});
+  if (tokens.any_of(token("name"))) {
+    std::string_view name = raw ? *raw : std::string_view();
+    if (ext) name.remove_suffix(ext->size() + 1);
+    m.set("name", Val{text::lossy(name)});
+  }
   std::string ext_text = ext ? text::lossy(*ext) : std::string();
-  if (!dir) m.set("ext", Val{ext_text});
-  if (auto parent = paths::parent_name_text(p)) m.set("parent", Val{std::move(*parent)});
+  if (!dir && tokens.any_of(token("ext"))) m.set("ext", Val{ext_text});
+  if (tokens.any_of(token("parent")))
+    if (auto parent = paths::parent_name_text(p)) m.set("parent", Val{std::move(*parent)});
   // The same answer as meta::kind, without a second status query.
   const char* kind = dir ? "folder" : kind_of_extension(text::lower(ext_text));
-  m.set("kind", Val{std::string(kind)});
-  m.set("today", Val{now()});
+  if (tokens.any_of(token("kind"))) m.set("kind", Val{std::string(kind)});
+  if (tokens.any_of(token("today"))) m.set("today", Val{now()});
 
   if (st) {
     if (!dir) m.set("size", Val{static_cast<double>(st->size)});
@@ -80,10 +84,10 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
     pdf_info(*src, m);
   } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
     mp4(*src, m);
-    audio(*src, m, has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip);
+    audio(*src, m, has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip, tokens);
   } else {
-    exif(*src, m);
-    if (!m.has("width")) png_size(*src, m);
+    exif(*src, m, tokens);
+    if (tokens.any_of(token("width") | token("height")) && !m.has("width")) png_size(*src, m);
   }
   return m;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "meta/readers.h"
+#include "meta/tokens.h"
 #include "meta/value.h"
 #include "platform/fs.h"
 
@@ -28,8 +29,9 @@ Costly costly_part(std::string_view token);
 // read without its status taken (`st` then holds an error) is a regular file: its size, dates and
 // the like are then absent.
 Map read(const std::filesystem::path& p);
+// Values are worked out for `tokens` only, where that saves work.
 Map read(const std::string& path, const Result<platform::Status>& st, Costly costly = Costly::All,
-         std::optional<Source> opened = std::nullopt);
+         std::optional<Source> opened = std::nullopt, Tokens tokens = kAllTokens);
 
 // How many times read has run in this process (lets tests see that files are read once).
 uint64_t read_count();

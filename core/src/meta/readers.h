@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/time.h"
+#include "meta/tokens.h"
 #include "meta/value.h"
 #include "platform/fs.h"
 
@@ -36,11 +37,12 @@ std::optional<Source> open_source(const fs::path& p, uint64_t size);
 std::optional<Source> open_source(const std::string& p, platform::InFile file, uint64_t size);
 std::optional<Source> open_source(const std::string& p, platform::InFile file);
 
-// Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken".
-void exif(const Source& s, Map& m);
+// Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken": at least those of
+// `tokens` (the readers below skip the work for the others where they can).
+void exif(const Source& s, Map& m, Tokens tokens = kAllTokens);
 // The same for a plain JPEG, without Exiv2; false, with `m` untouched, for a file whose metadata
 // Exiv2 must read.
-bool jpeg_exif(const Source& s, Map& m);
+bool jpeg_exif(const Source& s, Map& m, Tokens tokens = kAllTokens);
 // The EXIF capture time (DateTimeOriginal, else DateTimeDigitized) as local wall-clock time.
 std::optional<Instant> date_taken(const fs::path& p);
 // Width and height from a PNG, GIF or JPEG header.
@@ -51,10 +53,10 @@ void mp4(const Source& s, Map& m);
 // Audio properties and tags (artist, album, track, ...); the properties may be left out where
 // reading them costs more than the tags.
 enum class AudioProperties { Read, Skip };
-void audio(const Source& s, Map& m, AudioProperties properties = AudioProperties::Read);
+void audio(const Source& s, Map& m, AudioProperties properties = AudioProperties::Read, Tokens tokens = kAllTokens);
 // The tags of a plain MP3's ID3v2 tag, without TagLib; false, with `m` untouched, for a
 // file whose tags TagLib must read.
-bool id3_tags(const Source& s, Map& m);
+bool id3_tags(const Source& s, Map& m, Tokens tokens = kAllTokens);
 // Properties of a raw AAC (ADTS) stream, which the tag reader does not measure; false when the
 // file is no such stream.
 bool adts(const Source& s, Map& m);

@@ -1,27 +1,20 @@
 #include "meta/template.h"
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 
 #include "meta/cache.h"
 #include "meta/format.h"
+#include "meta/tokens.h"
 
 namespace vorl::meta {
 
 namespace {
 
-constexpr std::array<std::string_view, 48> kNames = {
-    "added",    "album",   "albumartist", "alt",       "artist",      "author",    "bitrate",
-    "bpm",      "channels", "colorspace", "composer",  "created",     "disc",      "discs",
-    "dpi",      "duration", "exposure",   "ext",       "flash",       "fnumber",   "focal",
-    "genre",    "height",  "iso",         "kind",      "lat",         "lens",      "lon",
-    "make",     "model",   "modified",    "name",      "opened",      "orientation", "owner",
-    "parent",   "publisher", "recorded",  "samplerate", "size",       "tags",      "taken",
-    "title",    "today",   "track",       "tracks",    "width",       "year"};
+static_assert(std::ranges::is_sorted(kTokenNames));
 
-static_assert(std::ranges::is_sorted(kNames));
-
-bool is_token(std::string_view name) { return std::binary_search(kNames.begin(), kNames.end(), name); }
+bool is_token(std::string_view name) { return std::binary_search(kTokenNames.begin(), kTokenNames.end(), name); }
 
 // A token's text, or nothing when the map has no value for it.
 std::optional<std::string> fill(const Map& m, const Part::Token& t) {
@@ -32,7 +25,7 @@ std::optional<std::string> fill(const Map& m, const Part::Token& t) {
 
 }  // namespace
 
-std::span<const std::string_view> token_names() { return kNames; }
+std::span<const std::string_view> token_names() { return kTokenNames; }
 
 std::vector<Part> tokens(std::string_view text) {
   std::vector<Part> out;
@@ -96,6 +89,7 @@ struct Parsed {
   std::vector<Part> parts;
   bool placeholders = false;
   Costly costly = Costly::None;
+  Tokens tokens;  // those it names
 };
 
 const Parsed& parsed(std::string_view tmpl) {
@@ -106,11 +100,16 @@ const Parsed& parsed(std::string_view tmpl) {
   last.placeholders =
       std::ranges::any_of(last.parts, [](const Part& p) { return !std::holds_alternative<Part::Literal>(p.v); });
   last.costly = Costly::None;
+  last.tokens = {};
+  auto named = [](const Part::Token& t) {
+    last.costly = last.costly | costly_part(t.name);
+    last.tokens = last.tokens | token_named(t.name);
+  };
   for (const Part& p : last.parts) {
-    if (auto* t = std::get_if<Part::Token>(&p.v)) last.costly = last.costly | costly_part(t->name);
+    if (auto* t = std::get_if<Part::Token>(&p.v)) named(*t);
     if (auto* o = std::get_if<Part::Optional>(&p.v))
       for (const auto& q : o->parts)
-        if (auto* t = std::get_if<Part::Token>(&q)) last.costly = last.costly | costly_part(t->name);
+        if (auto* t = std::get_if<Part::Token>(&q)) named(*t);
   }
   last.valid = true;
   return last;
@@ -121,7 +120,12 @@ const Parsed& parsed(std::string_view tmpl) {
 std::string expand(std::string_view tmpl, const std::string& path, Listed listed) {
   const Parsed& t = parsed(tmpl);
   if (!t.placeholders) return std::string(tmpl);
-  MapPtr map = load(path, t.costly, listed);
+  // The tokens of every template expanded so far: a batch whose steps name different tokens of a
+  // file would otherwise read the file again for each step after the first. Only the first file
+  // (or a few, on several threads) is read again.
+  static std::atomic<uint64_t> asked{0};
+  const Tokens tokens{asked.fetch_or(t.tokens.bits, std::memory_order_relaxed) | t.tokens.bits};
+  MapPtr map = load(path, t.costly, listed, tokens);
   const std::vector<Part>& parts = t.parts;
   std::string out;
   for (const Part& part : parts) {

@@ -190,6 +190,8 @@ TEST(Cache, ReadsOncePerModificationTime) {
   testing::TempDir dir;
   fs::path f = dir / "song.mp3";
   testing::write_file(f, testing::media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}}));
+  // Maps are worked out for the tokens that templates have named so far: these are all of them.
+  expand("{artist} {title} {ext} {name} {kind}", dir / "other.mp3");
   const uint64_t before = read_count();
   EXPECT_EQ(expand("[{artist} - ]{title}", f), "Nova Lane - Night Drive");
   EXPECT_EQ(expand("{title} {ext} {name}", f), "Night Drive mp3 song");
@@ -213,6 +215,23 @@ TEST(Cache, ReadsOncePerModificationTime) {
   EXPECT_EQ(read_count(), before + 3);
 }
 
+// A file's map holds the values of the tokens named so far, not of every token: a template that
+// names a new one may read the file again (not if an earlier test named it), and from then on
+// every file is read for it at once.
+TEST(Cache, ReadsAgainForATokenNamedForTheFirstTime) {
+  testing::TempDir dir;
+  for (const char* f : {"one.txt", "two.txt"}) testing::write_file(dir / f, "x");
+  const std::string folder = dir.path.filename().string();
+  const uint64_t before = read_count();
+  EXPECT_EQ(expand("{name}", dir / "one.txt"), "one");
+  EXPECT_EQ(expand("{parent} {name}", dir / "one.txt"), folder + " one");
+  EXPECT_LE(read_count(), before + 2);
+  const uint64_t after_one = read_count();
+  EXPECT_EQ(expand("{name}", dir / "two.txt"), "two");
+  EXPECT_EQ(expand("{parent} {name}", dir / "two.txt"), folder + " two");
+  EXPECT_EQ(read_count(), after_one + 1);
+}
+
 // Attributes and audio properties are asked for only by templates that use them; a map read
 // without them is read again for one that does, and then serves both.
 TEST(Cache, ReadsCostlyPartsWhenATemplateAsks) {
@@ -234,6 +253,7 @@ TEST(Cache, ReadsAttributesWhenATemplateAsks) {
   fs::path f = dir / "a.txt";
   testing::write_file(f, "x");
   if (!set_xattr(f, "user.xdg.tags", "Red, Work")) GTEST_SKIP() << "no user extended attributes here";
+  expand("{name} {kind} {tags} {opened}", dir / "other.txt");  // names the tokens below (see above)
   const uint64_t before = read_count();
   EXPECT_EQ(expand("{name}[ {kind}]", f), "a document");
   EXPECT_EQ(expand("{name}[ {tags}]", f), "a Red Work");
