@@ -80,8 +80,8 @@ void fill(const Items& t, Map& m, Tokens tokens = kAllTokens) {
     if (discs.empty()) discs = after_slash(disc);
     const std::pair<const std::string*, std::string_view> kNumbers[] = {
         {&track, "track"}, {&tracks, "tracks"}, {&disc, "disc"}, {&discs, "discs"}};
-    for (auto [s, token] : kNumbers)
-      if (auto n = leading_number(*s)) m.set(token, Val{*n});
+    for (auto [s, key] : kNumbers)
+      if (auto n = leading_number(*s)) m.set(key, Val{*n});
   }
   if (tokens.any_of(token("bpm")))
     if (auto n = leading_number(t.get({"BPM"}))) m.set("bpm", Val{std::round(*n)});

@@ -1,8 +1,8 @@
 #include "meta/template.h"
 
 #include <algorithm>
-#include <atomic>
 #include <array>
+#include <atomic>
 
 #include "meta/cache.h"
 #include "meta/format.h"
@@ -123,8 +123,10 @@ std::string expand(std::string_view tmpl, const std::string& path, Listed listed
   // The tokens of every template expanded so far: a batch whose steps name different tokens of a
   // file would otherwise read the file again for each step after the first. Only the first file
   // (or a few, on several threads) is read again.
+  // (Written only when it grows: the threads of a batch all read it.)
   static std::atomic<uint64_t> asked{0};
-  const Tokens tokens{asked.fetch_or(t.tokens.bits, std::memory_order_relaxed) | t.tokens.bits};
+  Tokens tokens{asked.load(std::memory_order_relaxed)};
+  if (!tokens.covers(t.tokens)) tokens = Tokens{asked.fetch_or(t.tokens.bits, std::memory_order_relaxed)} | t.tokens;
   MapPtr map = load(path, t.costly, listed, tokens);
   const std::vector<Part>& parts = t.parts;
   std::string out;
