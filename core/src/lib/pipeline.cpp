@@ -13,8 +13,8 @@ const fs::path& Ctx::path() {
 }
 
 const std::string& Ctx::path_text() {
-  if (!text) text = built ? built->native() : file->text();
-  return *text;
+  if (!built_text) built_text = built ? built->native() : file->text();
+  return *built_text;
 }
 
 std::string Ctx::name_text() {

@@ -45,7 +45,7 @@ struct Ctx {
  private:
   const SplitPath* file = nullptr;
   std::optional<fs::path> built;
-  std::optional<std::string> text;
+  std::optional<std::string> built_text;
 };
 
 // What a step needs that does not depend on the file: built once per run, shared by all threads.

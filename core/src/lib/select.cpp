@@ -157,6 +157,7 @@ void append_natural_key(std::string_view s, std::string& out) {
   const size_t start = out.size();
   out.resize(start + 6 * s.size());
   char* w = out.data() + start;
+  std::string buf;  // lowered's room for a multi-byte character
   for (size_t i = 0; i < s.size();) {
     if (is_digit(s[i])) {
       // Where natural_cmp meets a digit against anything else, '0' orders as any digit does, as no
@@ -175,7 +176,6 @@ void append_natural_key(std::string_view s, std::string& out) {
     if (c < 0x80) {
       *w++ = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c), ++i;
     } else {
-      std::string buf;
       const size_t from = i;
       std::string_view low = lowered(s, i, buf);
       if (low.size() > i - from) {  // a form longer than the character: make room for it
