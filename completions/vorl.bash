@@ -42,12 +42,18 @@ _vorl() {
     --out)
       COMPREPLY=($(compgen -d -- "$cur"))
       return ;;
+    --format)
+      COMPREPLY=($(IFS=$' \n' compgen -W 'text json' -- "$cur"))
+      return ;;
+    --undo)
+      COMPREPLY=($("${COMP_WORDS[0]}" --history 2>/dev/null | cut -d' ' -f1 | grep -F -- "$cur"))
+      return ;;
     --json|--filter|--regex)
       return ;;
   esac
   if [[ $cur == -* ]]; then
     local options='-r --recurse --hidden --filter --regex --out --copy --auto-fix --skip-errors --apply
-      --preset --recipe --steps --json --csv --help --version --'
+      --preset --recipe --steps --json --csv --help --version --folders --history --undo --format --'
     COMPREPLY=($(IFS=$' \n' compgen -W "$options" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(IFS=$' \n' compgen -W 'undo list' -- "$cur") $(compgen -f -- "$cur"))

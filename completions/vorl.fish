@@ -35,3 +35,7 @@ complete -c vorl -l recipe -x -a '(__vorl_recipes)' -d 'steps of a built-in reci
 complete -c vorl -l steps -r -F -d 'steps file (JSON)'
 complete -c vorl -l json -x -d 'steps as inline JSON'
 complete -c vorl -l csv -r -F -d 'old,new name list'
+complete -c vorl -l folders -d 'rename folders themselves'
+complete -c vorl -l history -d 'list the applied batches'
+complete -c vorl -l undo -x -a '(command vorl --history 2>/dev/null | string split -f1 " ")' -d 'undo the batch with this id'
+complete -c vorl -l format -x -a 'text json' -d 'output as text or JSON lines'

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include <fmt/format.h>
+
+#include "base/path.h"
 #include "base/text.h"
 #include "lib/folders.h"
 #include "lib/presets.h"
@@ -54,9 +57,14 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
     if (flag("--auto-fix")) { s.auto_fix = true; continue; }
     if (flag("--skip-errors")) { s.skip_errors = true; continue; }
     if (flag("--apply")) { s.apply = true; continue; }
+    if (flag("--folders")) { s.folders = true; continue; }
+    if (flag("--sidecars")) { s.sidecars = true; continue; }
+    if (flag("--edit")) { s.edit = true; continue; }
+    if (flag("--history")) { cmd.mode = Mode::History; continue; }
 
     static constexpr std::string_view valued[] = {"--out", "--csv", "--preset", "--recipe",
-                                                  "--steps", "--json", "--filter", "--regex"};
+                                                  "--steps", "--json", "--filter", "--regex",
+                                                  "--undo", "--format"};
     if (std::find(std::begin(valued), std::end(valued), a) == std::end(valued)) {
       s.files.emplace_back(argv[i]);
       continue;
@@ -94,6 +102,12 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       auto p = parse_preset(v);
       if (!p) return fail(display(p.error()));
       s.steps = std::move(p->steps);
+    } else if (a == "--undo") {
+      cmd.mode = Mode::UndoBatch;
+      s.undo_id = v;
+    } else if (a == "--format") {
+      if (v != "json" && v != "text") return fail(fmt::format("unknown format: {} (json or text)", paths::shown(v)));
+      s.format = v == "json" ? Format::Json : Format::Text;
     } else {  // --filter, --regex
       auto f = parse_filter(v, a == "--regex");
       if (!f) return fail(f.error());

@@ -12,6 +12,8 @@
 
 namespace vorl::cli {
 
+enum class Format { Text, Json };
+
 struct RunSettings {
   std::vector<std::filesystem::path> files;
   std::optional<std::vector<Step>> steps;
@@ -21,9 +23,15 @@ struct RunSettings {
   std::optional<std::string> csv;
   std::optional<std::filesystem::path> out;
   bool recursive = false, hidden = false, copy = false, auto_fix = false, skip_errors = false, apply = false;
+  // Beyond the batch: folders themselves as the files, companions along, the plan in an editor,
+  // and output for scripts.
+  bool folders = false, sidecars = false, edit = false;
+  Format format = Format::Text;
+  std::string undo_id;  // --undo ID
 };
 
-enum class Mode { Help, Version, Undo, List, Rename };
+// History: the applied batches listed; UndoBatch: --undo ID.
+enum class Mode { Help, Version, Undo, List, Rename, History, UndoBatch };
 
 struct Command {
   Mode mode = Mode::Rename;

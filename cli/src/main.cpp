@@ -11,11 +11,13 @@
 
 #include "args.h"
 #include "file_list.h"
+#include "json_lines.h"
 #include "progress.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "content/cache.h"
 #include "content/detector.h"
+#include "lib/batches.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
 #include "lib/fix.h"
@@ -80,17 +82,29 @@ std::string numbered_lines(const std::vector<Pair>& numbered) {
   return out;
 }
 
-int undo_mode() {
-  // A journal moves files and sets dates wherever it says: only one that nobody else could have
-  // written is carried out.
+// A journal moves files and sets dates wherever it says: only one that nobody else could have
+// written is carried out. Checks the history folder and the folders above it up to Library
+// (whoever can rename one of them can put another history in its place).
+Result<fs::path> private_history() {
   auto history = history_dir();
-  if (!history) return die(display(history.error()));
-  // The history folder and the folders above it up to Library (whoever can rename one of them can
-  // put another history in its place).
+  if (!history) return history;
   fs::path folder = *history;
   for (int up = 0; up < 4; ++up, folder = folder.parent_path())
     if (platform::exists_nofollow(folder))
-      if (auto r = platform::check_private(folder); !r) return die(display(r.error()));
+      if (auto r = platform::check_private(folder); !r) return std::unexpected(r.error());
+  return history;
+}
+
+// What undo could not put back under its old name, on standard error.
+void print_restored(const Restored& r) {
+  std::string err = numbered_lines(r.numbered);
+  for (const auto& p : r.missing) err += fmt::format("not found: {}\n", paths::show(p));
+  write(stderr, err);
+}
+
+int undo_mode() {
+  auto history = private_history();
+  if (!history) return die(display(history.error()));
   auto journal = next_to_undo(*history);
   if (!journal) return die("nothing to undo");
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
@@ -98,9 +112,7 @@ int undo_mode() {
   if (!r) return die(display(r.error()));
   write(stdout, "undone\n");
   std::fflush(stdout);
-  std::string err = numbered_lines(r->numbered);
-  for (const auto& p : r->missing) err += fmt::format("not found: {}\n", paths::show(p));
-  write(stderr, err);
+  print_restored(*r);
   return 0;
 }
 
@@ -140,7 +152,13 @@ void warn_if_unfinished() {
   }
 }
 
-void print_preview(const std::vector<Item>& items, bool with_out) {
+void print_preview(const std::vector<Item>& items, bool with_out, Format format) {
+  if (format == Format::Json) {
+    std::string out;
+    for (const auto& item : items) out += json_line(json_item(item));
+    write(stdout, out);
+    return;
+  }
   const bool c = colour();
   const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
   // Written out in pieces of 64 KiB from one buffer: each fresh page of memory costs a fault, and
@@ -171,8 +189,79 @@ void print_preview(const std::vector<Item>& items, bool with_out) {
   write(stdout, out);
 }
 
+nlohmann::ordered_json batch_id(const std::optional<fs::path>& journal) {
+  if (!journal) return nullptr;
+  return journal->stem().native();
+}
+
+// --history: the applied batches, newest first.
+int history_mode(Format format) {
+  auto history = history_dir();
+  if (!history) return die(display(history.error()));
+  const std::vector<Batch> all = batches(*history);
+  std::string out;
+  for (const auto& b : all) {
+    if (format == Format::Json) {
+      out += json_line(json_batch(b));
+      continue;
+    }
+    if (b.unreadable) {
+      out += fmt::format("{}  unreadable journal\n", paths::shown(b.id));
+      continue;
+    }
+    std::string did;
+    for (auto [on, word] : {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
+      if (on) did += (did.empty() ? "" : ", ") + std::string(word);
+    const std::string folder = !b.folder ? "-" : b.folder->empty() ? "." : paths::show(*b.folder);
+    out += fmt::format("{}  {}  {} file{}  {}  {}{}\n", paths::shown(b.id), b.when, b.files, b.files == 1 ? "" : "s",
+                       folder, did, b.cut_short ? "  cut short" : "");
+  }
+  if (format == Format::Json) out += json_line(json_report("history", {{"batches", all.size()}}));
+  write(stdout, out);
+  return 0;
+}
+
+// --undo ID: the preview of undoing that batch, and with --apply the undo itself.
+int undo_batch_mode(const RunSettings& s) {
+  auto history = private_history();
+  if (!history) return die(display(history.error()));
+  auto journal = find_batch(*history, s.undo_id);
+  if (!journal) return die(display(journal.error()));
+  if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
+  auto plan = plan_undo(*history, *journal);
+  if (!plan) return die(display(plan.error()));
+  if (!plan->later.empty()) {
+    std::string err = fmt::format("batch {} moved these files again since; undo it first:", paths::shown(plan->later));
+    for (const auto& p : plan->blocked) err += "\n  " + paths::show(p);
+    return die(err);
+  }
+  // Files that go back into another folder are shown by their whole path.
+  const bool whole = std::ranges::any_of(plan->items, [](const Item& i) { return i.from.dir != i.to.dir; });
+  print_preview(plan->items, whole, s.format);
+  const std::string id = journal->stem().native();
+  if (!s.apply) {
+    if (s.format == Format::Json) write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", false}})));
+    return 0;
+  }
+  std::fflush(stdout);
+  auto r = undo(*journal);
+  if (!r) return die(display(r.error()));
+  if (s.format == Format::Json) {
+    nlohmann::ordered_json numbered = nlohmann::ordered_json::array(), missing = nlohmann::ordered_json::array();
+    for (const auto& [old, at] : r->numbered) numbered.push_back({{"name", old.text()}, {"at", at.text()}});
+    for (const auto& p : r->missing) missing.push_back(p.native());
+    write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", true}, {"numbered", numbered},
+                                                 {"missing", missing}})));
+  } else {
+    write(stdout, "undone\n");
+  }
+  std::fflush(stdout);
+  print_restored(*r);
+  return 0;
+}
+
 int rename_run(RunSettings& s) {
-  if (!s.steps && s.csv) s.steps.emplace();
+  if (!s.steps && (s.csv || s.edit)) s.steps.emplace();
   if (s.files.empty() || !s.steps) return usage_error();
   if (s.copy && !s.out) return die("--copy needs --out DIR");
   if (s.out && !platform::is_dir(*s.out)) return die(fmt::format("{} isn't a folder", paths::show(*s.out)));
@@ -182,10 +271,13 @@ int rename_run(RunSettings& s) {
   const std::atomic<bool> cancel = false;
   ticker.phase("files listed", &listed, 0);
   Listings listings;
-  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden}, listed, cancel,
+  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden, .folders = s.folders}, listed, cancel,
                            &listings);
   if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p); });
   sort_files(files, s.sort, s.reverse);
+  // Folders with their subfolders: each one is renamed before the folder that holds it.
+  if (s.folders && s.recursive)
+    std::ranges::stable_sort(files, std::greater<>(), [](const SplitPath& p) { return paths::depth(p.path()); });
   NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
@@ -201,14 +293,20 @@ int rename_run(RunSettings& s) {
   if (auto why = text::unicode_failure()) failed += fmt::format("ICU not loaded: {}; text beyond ASCII was left as it was\n", *why);
   if (const char* why = meta::finder_tags_failure()) failed += fmt::format("libplist not loaded: {}; Finder tags were not read\n", why);
   write(stderr, failed);
-  print_preview(items, s.out.has_value());
+  print_preview(items, s.out.has_value(), s.format);
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.
   (void)content::save_cache();
   if (auto why = content::detector_refusal()) {
     std::fflush(stdout);
     write(stderr, *why + "\n");
   }
-  if (!s.apply) return 0;
+  if (!s.apply) {
+    if (s.format == Format::Json) {
+      const auto problems = std::ranges::count_if(items, [](const Item& i) { return i.problem.has_value(); });
+      write(stdout, json_line(json_report("preview", {{"files", items.size()}, {"problems", problems}})));
+    }
+    return 0;
+  }
 
   std::fflush(stdout);
   auto history = history_dir();
@@ -223,7 +321,15 @@ int rename_run(RunSettings& s) {
     while (err.ends_with('\n')) err.pop_back();
     return die(err);
   }
-  if (!report->journal && report->skipped.empty()) {
+  if (s.format == Format::Json) {
+    nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
+    for (const auto& [path, why] : report->skipped) skipped.push_back({{"path", path.native()}, {"reason", why}});
+    write(stdout, json_line(json_report("apply", {{"action", s.copy ? "copied" : "renamed"},
+                                                  {"files", report->renamed.size()},
+                                                  {"dated", report->dated},
+                                                  {"skipped", skipped},
+                                                  {"batch", batch_id(report->journal)}})));
+  } else if (!report->journal && report->skipped.empty()) {
     write(stdout, "nothing to rename\n");
   } else {
     std::string line = fmt::format("{} {}", s.copy ? "copied" : "renamed", report->renamed.size());
@@ -257,6 +363,8 @@ int main(int argc, char** argv) {
     case Mode::List: return list_mode();
     case Mode::Undo: return undo_mode();
     case Mode::Rename: return rename_run(cmd->settings);
+    case Mode::History: return history_mode(cmd->settings.format);
+    case Mode::UndoBatch: return undo_batch_mode(cmd->settings);
   }
   return 0;
 }
