@@ -171,11 +171,12 @@ TEST(Corpus, AgreesWithEstablishedTools) {
   struct Tally {
     int total = 0, agree = 0;
   };
-  std::map<std::string, Tally> tally;
+  std::map<std::string, Tally> tally, by_format;
   const bool verbose = std::getenv("VORL_CORPUS_VERBOSE") != nullptr;
   for (auto& [rel, entry] : oracle["files"].items()) {
     if (entry.value("hostile", false)) continue;
     Map m = read(root / rel);
+    Tally& format = by_format[entry["file_type"].is_string() ? entry["file_type"].get<std::string>() : "(unknown)"];
     for (auto& [token, t] : entry["tokens"].items()) {
       if (token == "page1_text") continue;
       auto want = expected(token, t);
@@ -186,6 +187,8 @@ TEST(Corpus, AgreesWithEstablishedTools) {
       Tally& k = tally[token];
       ++k.total;
       k.agree += ok;
+      ++format.total;
+      format.agree += ok;
       if (!ok && verbose)
         std::cout << rel << " " << token << ": ours " << (got.empty() ? "(absent)" : got) << ", oracle " << want.value_or("(absent)")
                   << " [" << t.value("value", json()).dump() << "]\n";
@@ -194,11 +197,14 @@ TEST(Corpus, AgreesWithEstablishedTools) {
   int total = 0, agree = 0;
   std::cout << "token        files  agree\n";
   for (auto& [token, k] : tally) {
-    std::printf("%-12s %5d  %5.1f%%\n", token.c_str(), k.total, 100.0 * k.agree / k.total);
+    std::printf("%-12s %5d  %5.2f%%\n", token.c_str(), k.total, 100.0 * k.agree / k.total);
     total += k.total;
     agree += k.agree;
   }
-  std::printf("all          %5d  %5.1f%%\n", total, 100.0 * agree / total);
+  std::printf("all          %5d  %5.2f%%  (%d differ)\n", total, 100.0 * agree / total, total - agree);
+  std::cout << "\nformat         values  agree\n";
+  for (auto& [format, k] : by_format)
+    if (k.total > 0) std::printf("%-14s %6d  %5.1f%%\n", format.c_str(), k.total, 100.0 * k.agree / k.total);
 }
 
 // Every token with every kind of format over every file, hostile ones included: nothing may crash
