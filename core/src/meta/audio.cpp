@@ -156,7 +156,9 @@ struct Items {
     for (const char* k : keys) {
       auto it = props.find(k);
       if (it == props.end() || it->second.isEmpty()) continue;
-      return std::string(text::trim(it->second.front().to8Bit(true)));
+      std::string s = it->second.front().to8Bit(true);
+      s.resize(std::min(s.size(), s.find('\0')));  // the padding of writers that store C strings
+      return std::string(text::trim(s));
     }
     return {};
   }

@@ -86,13 +86,14 @@ bool is_integer_type(const F* d) {
 }
 
 // The n-th component of a BYTE, SHORT, LONG, RATIONAL or SRATIONAL field; other types count as
-// absent. Rationals are divided as doubles, so a zero denominator gives an infinity or NaN.
+// absent, and so does a rational with a zero denominator (an infinity or NaN is no value).
 template <class F>
 std::optional<double> number(const F* d, long n = 0) {
   if (!d || d->count() <= n) return std::nullopt;
   if (is_integer_type(d)) return static_cast<double>(d->integer(n));
   if (d->type() == Rational || d->type() == SRational) {
     auto [num, den] = d->rational(n);
+    if (den == 0) return std::nullopt;
     return num / den;
   }
   return std::nullopt;
@@ -166,7 +167,11 @@ std::optional<double> coordinate(const F* value, const F* ref, char negative) {
   if (!value || value->type() != Rational) return std::nullopt;
   double deg = 0;
   const double scale[] = {1, 60, 3600};
-  for (long i = 0; i < std::min(value->count(), 3L); ++i) deg += *number(value, i) / scale[i];
+  for (long i = 0; i < std::min(value->count(), 3L); ++i) {
+    auto part = number(value, i);
+    if (!part) return std::nullopt;
+    deg += *part / scale[i];
+  }
   auto r = first_string(ref);
   if (r && !r->empty() && (*r)[0] == negative) deg = -deg;
   return deg;

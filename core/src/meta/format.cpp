@@ -20,7 +20,6 @@ std::string non_finite(double v) { return std::isnan(v) ? "NaN" : v < 0 ? "-inf"
 
 // Exactly `decimals` digits after the point, correctly rounded (ties to even on the exact value).
 std::string fixed(double v, size_t decimals) {
-  if (!std::isfinite(v)) return non_finite(v);
   std::string out(decimals + 330, '\0');  // 309 integer digits, sign, point
   auto r = std::to_chars(out.data(), out.data() + out.size(), v, std::chars_format::fixed,
                          static_cast<int>(decimals));
@@ -52,10 +51,8 @@ std::string generic(double v, std::string_view format) {
   if (!format.empty() && format[0] == '.') {
     if (auto decimals = parse_count(format.substr(1))) return fixed(v, *decimals);
   } else if (auto width = parse_count(format)) {
-    if (std::isnan(v)) return non_finite(v);
     return fmt::format("{:0{}}", clamp_i64(std::round(v)), *width);
   }
-  if (!std::isfinite(v)) return non_finite(v);
   if (v != std::trunc(v)) {
     std::string s = fixed(v, 5);
     while (s.back() == '0') s.pop_back();
@@ -123,6 +120,7 @@ std::optional<std::string> format_value(std::string_view token, std::string_view
   if (auto* s = std::get_if<Val::Text>(&v.v)) {
     out = *s;
   } else if (auto* n = std::get_if<Val::Num>(&v.v)) {
+    if (!std::isfinite(*n)) return std::nullopt;  // a zero denominator, a broken header: no number to name by
     out = number(token, format, *n);
   } else if (auto* t = std::get_if<Val::Time>(&v.v)) {
     out = format_time(*t, format.empty() ? "%Y-%m-%d" : format);

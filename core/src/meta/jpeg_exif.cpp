@@ -159,8 +159,11 @@ std::optional<std::string_view> exif_segment(std::string_view h) {
     const unsigned marker = static_cast<unsigned char>(h[p + 1]);
     // Exiv2 stops at the start of scan or the end of the image.
     if (marker == 0xDA || marker == 0xD9) return exif ? exif : std::string_view();
-    // Markers without a length, fill bytes.
-    if (marker == 0xFF || marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) return std::nullopt;
+    // Exiv2 takes a length only after these markers: after any other it looks for the next 0xFF,
+    // and a reader that took two bytes there as a length could skip a segment that Exiv2 reads.
+    const bool has_length = (marker >= 0xC0 && marker <= 0xCF) || (marker >= 0xE0 && marker <= 0xEF) ||
+                            marker == 0xDB || marker == 0xDD || marker == 0xFE;
+    if (!has_length) return std::nullopt;
     if (h.size() - p < 4) return std::nullopt;
     const size_t size = static_cast<unsigned char>(h[p + 2]) << 8 | static_cast<unsigned char>(h[p + 3]);
     if (size < 2 || h.size() - p - 2 < size) return std::nullopt;

@@ -89,7 +89,9 @@ TEST(Exif, FieldRules) {
       {{}, {s16(0x8827, 400)}, {}, "iso", nullptr},                    // numbers only from unsigned types
       {{}, {{0x8827, Short, 0, ""}}, {}, "iso", nullptr},
       {{}, {srational(0x920A, -3, 2)}, {}, "focal", "-1.5"},
-      {{}, {rational(0x829D, {{1, 0}})}, {}, "fnumber", "inf"},  // zero denominators divide as floats
+      {{}, {rational(0x829D, {{1, 0}})}, {}, "fnumber", nullptr},  // a zero denominator is no value
+      {{}, {}, {rational(0x0006, {{0, 0}})}, "alt", nullptr},
+      {{}, {}, {rational(0x0002, {{48, 1}, {51, 0}})}, "lat", nullptr},
       {{}, {{0x829D, Double, 1, std::string(8, '\0')}}, {}, "fnumber", nullptr},
       {{}, {}, {ascii(0x0001, "S"), rational(0x0002, {{33, 1}, {52, 1}, {768, 100}})}, "lat", "-33.8688"},
       {{}, {}, {rational(0x0002, {{10, 1}})}, "lat", "10"},  // no reference: positive

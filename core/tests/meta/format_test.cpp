@@ -46,8 +46,10 @@ TEST(Format, GenericNumbers) {
       {"fnumber", ".", 1.8, "1.8"},      {"fnumber", ".x", 1.8, "1.8"},       {"fnumber", "2.5", 1.8, "1.8"},
       // Widths and decimals past 65535 are not formats.
       {"track", "65536", 3, "3"},        {"fnumber", ".70000", 1.8, "1.8"},   {"track", "99999999999999999999999", 3, "3"},
-      {"fnumber", "", NAN, "NaN"},       {"fnumber", "", INFINITY, "inf"},    {"fnumber", ".2", -INFINITY, "-inf"},
   });
+  // Non-finite numbers (a zero denominator, a broken header) name nothing.
+  for (double v : {NAN, INFINITY, -INFINITY})
+    for (const char* f : {"", ".2", "02"}) EXPECT_FALSE(num("fnumber", f, v)) << v << " " << f;
   EXPECT_EQ(num("track", "65535", 3)->size(), 65535u);
   EXPECT_EQ(num("fnumber", ".65535", 1.5)->size(), 65537u);
 }

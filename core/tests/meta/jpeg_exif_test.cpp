@@ -89,6 +89,25 @@ TEST(JpegExif, DeclinesWhatExiv2ReadsItsOwnWay) {
   }
 }
 
+// After a marker that Exiv2 reads without a length (JPEG-LS, FFDC, FFDF, FFF0-FFFD, ...), the next
+// two bytes are no length: taking them as one would skip the first Exif segment and read the second.
+TEST(JpegExif, MarkersWithoutLengthAreReadAsExiv2ReadsThem) {
+  auto app1 = [](const std::string& make) {
+    std::string t = "Exif" + std::string(2, '\0') + tiff({ascii(0x010F, make)});
+    return "\xFF\xE1" + be16(uint16_t(t.size() + 2)) + t;
+  };
+  for (unsigned marker : {0xF7u, 0xF8u, 0xDCu, 0xDFu, 0xF0u, 0xFDu}) {
+    const std::string bytes = "\xFF\xD8\xFF" + std::string(1, char(marker)) + be16(uint16_t(app1("A").size() + 2)) +
+                              app1("A") + app1("B") + "\xFF\xD9";
+    EXPECT_TRUE(agrees(bytes)) << std::hex << marker;
+    Map m;
+    Source s = in_memory(bytes);
+    if (jpeg_exif(s, m)) {
+      EXPECT_EQ(std::get<std::string>(m.find("make")->v), "A") << std::hex << marker;
+    }
+  }
+}
+
 TEST(JpegExif, AgreesWithExiv2OnDamagedCopies) {
   // Most damage leaves a file the small reader still reads, so the comparison is not idle.
   EXPECT_GT(mutants(camera_photo(), 4096, 3000, 1, "camera photo"), 1000);
