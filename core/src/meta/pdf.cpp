@@ -1,4 +1,5 @@
-// Title and Author from a PDF's document information, through Poppler.
+// A PDF's document information (title, author, subject, keywords, creation date) and its page
+// count, through Poppler.
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 
@@ -55,7 +56,20 @@ std::string entry_text(const poppler::ustring& s) {
   else
     out = text::encode(decoded(s));
   while (!out.empty() && out.back() == '\0') out.pop_back();
-  return std::string(text::trim(out));
+  // A line break or tab in a title is no part of a name: each run of them, with the blanks around
+  // it, is one space.
+  auto is_break = [](char c) { return c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f'; };
+  std::string folded;
+  for (size_t i = 0; i < out.size();) {
+    if (!is_break(out[i])) {
+      folded += out[i++];
+      continue;
+    }
+    while (!folded.empty() && folded.back() == ' ') folded.pop_back();
+    while (i < out.size() && (is_break(out[i]) || out[i] == ' ')) ++i;
+    folded += ' ';
+  }
+  return std::string(text::trim(folded));
 }
 
 }  // namespace
@@ -70,11 +84,16 @@ void pdf_plugin::pdf_info(const Source& src, Map& m) {
         src.whole() ? poppler::document::load_from_raw_data(src.head.data(), static_cast<int>(src.head.size()))
                     : poppler::document::load_from_file(src.path));
     if (!doc) return;
-    static constexpr std::pair<const char*, std::string_view> kKeys[] = {{"Title", "title"}, {"Author", "author"}};
+    static constexpr std::pair<const char*, std::string_view> kKeys[] = {
+        {"Title", "title"}, {"Author", "author"}, {"Subject", "subject"}, {"Keywords", "keywords"}};
     for (auto [key, token] : kKeys) {
       std::string s = entry_text(doc->info_key(key));
       if (!s.empty()) m.set(token, Val{s});
     }
+    // Poppler gives -1 for a date it cannot read (and for the second before 1970).
+    if (time_t t = doc->info_date_t("CreationDate"); t != time_t(-1)) m.set("written", Val{Instant{t, 0}});
+    // A locked document has no catalog to count its pages in (Poppler would crash).
+    if (int n = doc->is_locked() ? 0 : doc->pages(); n > 0) m.set("pages", Val{static_cast<double>(n)});
   } catch (...) {
     // A broken file contributes nothing.
   }

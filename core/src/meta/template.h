@@ -34,7 +34,7 @@ std::vector<Part> tokens(std::string_view text);  // literals and tokens only
 // the file from its folder's listing.
 std::string expand(std::string_view tmpl, const std::string& path, Listed listed = Listed::Unknown);
 
-// The 48 token names, sorted.
+// The 52 token names, sorted.
 std::span<const std::string_view> token_names();
 
 }  // namespace vorl::meta

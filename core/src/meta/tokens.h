@@ -1,4 +1,4 @@
-// The names of the template tokens (48, sorted), and sets of them as bits: a template tells the
+// The names of the template tokens (52, sorted), and sets of them as bits: a template tells the
 // cache and the readers which tokens it will ask of a file's map, and they work out only those
 // (a map may hold more).
 #pragma once
@@ -9,14 +9,15 @@
 
 namespace vorl::meta {
 
-inline constexpr std::array<std::string_view, 48> kTokenNames = {
-    "added",    "album",   "albumartist", "alt",       "artist",      "author",    "bitrate",
-    "bpm",      "channels", "colorspace", "composer",  "created",     "disc",      "discs",
-    "dpi",      "duration", "exposure",   "ext",       "flash",       "fnumber",   "focal",
-    "genre",    "height",  "iso",         "kind",      "lat",         "lens",      "lon",
-    "make",     "model",   "modified",    "name",      "opened",      "orientation", "owner",
-    "parent",   "publisher", "recorded",  "samplerate", "size",       "tags",      "taken",
-    "title",    "today",   "track",       "tracks",    "width",       "year"};
+inline constexpr std::array<std::string_view, 52> kTokenNames = {
+    "added", "album", "albumartist", "alt", "artist", "author", "bitrate",
+    "bpm", "channels", "colorspace", "composer", "created", "disc", "discs",
+    "dpi", "duration", "exposure", "ext", "flash", "fnumber", "focal",
+    "genre", "height", "iso", "keywords", "kind", "lat", "lens",
+    "lon", "make", "model", "modified", "name", "opened", "orientation",
+    "owner", "pages", "parent", "publisher", "recorded", "samplerate", "size",
+    "subject", "tags", "taken", "title", "today", "track", "tracks",
+    "width", "written", "year"};
 
 struct Tokens {
   uint64_t bits = 0;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -99,6 +100,15 @@ std::optional<std::string> expected(const std::string& token, const json& t) {
       return s.substr(0, 19);
     }
     if (t.value("type", "string") != "string") return std::nullopt;
+    // Our rule: a line break or tab, with the blanks around it, is one space.
+    if (s.find_first_of("\r\n\t\v\f") != std::string::npos) {
+      std::string folded;
+      for (char c : s) {
+        const bool space = c == ' ' || std::strchr("\r\n\t\v\f", c);
+        if (!space || folded.empty() || folded.back() != ' ') folded += space ? ' ' : c;
+      }
+      s = folded;
+    }
     std::string trimmed(text::trim(text::lossy(s)));
     if (trimmed.empty()) return std::nullopt;
     return trimmed;

@@ -133,8 +133,26 @@ TEST(Read, PdfInformation) {
   EXPECT_EQ(info("/Title (Report\\000\\000)"), "Report|-");
   EXPECT_EQ(info("/Title <EFBBBF436166C3A9>"), "Caf\u00E9|-");
   EXPECT_EQ(info(""), "-|-");
+  // A line break in a title is a space in a name.
+  EXPECT_EQ(info("/Title (Draft \\r\\n  two\\tlines) /Author (A\\nB)"), "Draft two lines|A B");
   testing::write_file(dir / "doc.pdf", "%PDF-1.4 and then nothing");
   EXPECT_FALSE(read(dir / "doc.pdf").has("title"));
+}
+
+TEST(Read, PdfPagesSubjectKeywordsAndCreationDate) {
+  testing::TempDir dir;
+  testing::write_file(dir / "doc.pdf", testing::media::pdf("/Subject ( Taxes ) /Keywords (2024, receipts) "
+                                                          "/CreationDate (D:20240131235959+01'00')"));
+  Map m = read(dir / "doc.pdf");
+  EXPECT_EQ(text(m, "subject"), "Taxes");
+  EXPECT_EQ(text(m, "keywords"), "2024, receipts");
+  EXPECT_EQ(std::get<double>(m.find("pages")->v), 1);
+  EXPECT_EQ(std::get<Instant>(m.find("written")->v).secs, 1706741999);  // 22:59:59 UTC
+  // A date that is no date, and no information at all: the page count still.
+  testing::write_file(dir / "doc.pdf", testing::media::pdf("/CreationDate (yesterday)"));
+  m = read(dir / "doc.pdf");
+  EXPECT_FALSE(m.has("written"));
+  EXPECT_EQ(std::get<double>(m.find("pages")->v), 1);
 }
 
 TEST(Read, SpecialFilesAreNotOpened) {
