@@ -13,6 +13,7 @@
 #include "file_list.h"
 #include "json_lines.h"
 #include "progress.h"
+#include "base/library.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "content/cache.h"
@@ -28,9 +29,7 @@
 #include "lib/presets.h"
 #include "lib/select.h"
 #include "lib/undo.h"
-#include "meta/readers.h"
 #include "platform/fs.h"
-#include "platform/plugin.h"
 #include "platform/home.h"
 #include "platform/memory.h"
 
@@ -289,9 +288,7 @@ int rename_run(RunSettings& s) {
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   ticker.clear();
   std::string failed;
-  for (const auto& line : platform::plugin_failures()) failed += line + "\n";
-  if (auto why = text::unicode_failure()) failed += fmt::format("ICU not loaded: {}; text beyond ASCII was left as it was\n", *why);
-  if (const char* why = meta::finder_tags_failure()) failed += fmt::format("libplist not loaded: {}; Finder tags were not read\n", why);
+  for (const auto& line : library::failures()) failed += line + "\n";
   write(stderr, failed);
   print_preview(items, s.out.has_value(), s.format);
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.

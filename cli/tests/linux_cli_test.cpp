@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -220,6 +221,32 @@ TEST(Linux, PluginThatCannotBeLoadedIsReportedOnce) {
   r = e.run({"--json", R"([{"type": "set_name", "text": "{model}x"}])", "a.jpg"}, io);
   EXPECT_EQ(r.out, "a.jpg -> x.jpg\n");
   EXPECT_EQ(r.err, "plugin exif not loaded: " + (lib / "libvorl_exif.so").string() + " can be written by others\n");
+}
+
+// The libraries opened on first use are reported in one list, each once, with what the run did
+// without them; the run goes on.
+TEST(Linux, LibrariesThatCannotBeLoadedAreReportedOnce) {
+  Env e;
+  TempDir lib;
+  for (const char* f : {"libpcre2-8.so.0", "libplist-2.0.so.3"}) write_file(lib / f, "not a library");
+  write_file(e.work / "a.txt", "A");
+  write_file(e.work / "b.txt", "B");
+  for (const char* f : {"a.txt", "b.txt"})
+    ASSERT_EQ(::setxattr((e.work / f).c_str(), "user.com.apple.metadata:_kMDItemUserTags", "bplist00", 8, 0), 0);
+  const std::string steps = R"([{"type": "regex", "pattern": "a", "with": "c"}, {"type": "add", "text": "{tags}x", "pos": "Suffix"}])";
+
+  auto r = e.run({"--json", steps, "a.txt", "b.txt"}, {.env = {{"LD_LIBRARY_PATH", lib.path.string()}}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "a.txt -> ax.txt\nb.txt -> bx.txt\n");
+  // The loader's own words come between the file and what the run did without it.
+  const size_t end = r.err.find('\n');
+  ASSERT_NE(end, std::string::npos) << r.err;
+  const std::string first = r.err.substr(0, end + 1), second = r.err.substr(end + 1);
+  EXPECT_TRUE(first.starts_with("PCRE2 not loaded: " + (lib / "libpcre2-8.so.0").string() + ": ")) << r.err;
+  EXPECT_TRUE(first.ends_with("; patterns matched nothing\n")) << r.err;
+  EXPECT_TRUE(second.starts_with("libplist not loaded: " + (lib / "libplist-2.0.so.3").string() + ": ")) << r.err;
+  EXPECT_TRUE(second.ends_with("; Finder tags were not read\n")) << r.err;
+  EXPECT_EQ(std::count(second.begin(), second.end(), '\n'), 1) << r.err;
 }
 
 // A batch too large for one thread is spread over the cores by a plugin; without it the batch is

@@ -1,68 +1,36 @@
 #include "base/icu.h"
 
-#include <dlfcn.h>
-
-#include <atomic>
-#include <cstddef>
-#include <string>
+#include "base/library.h"
 
 namespace vorl::icu {
 
 namespace {
 
-// ICU's headers rename each function to carry the version (u_charType -> u_charType_72); spelling
-// the name through the macro gives the symbol the library exports.
-#define VORL_ICU_SYMBOL(f) VORL_ICU_QUOTE(f)
-#define VORL_ICU_QUOTE(f) #f
-#define VORL_ICU_LOAD(lib, member, f) (member = reinterpret_cast<decltype(member)>(::dlsym(lib, VORL_ICU_SYMBOL(f))))
-
-std::atomic<const char*> g_failure{nullptr};
-
-void* open(const char* stem) {
-  const std::string soname = std::string(stem) + ".so." U_ICU_VERSION_SHORT;
-  return ::dlopen(soname.c_str(), RTLD_NOW | RTLD_LOCAL);
-}
-
-// Keeps the loader's message, for failure(), when a library or one of its functions is missing.
-std::nullptr_t failed() {
-  static const std::string why = [] {
-    const char* e = ::dlerror();
-    return std::string(e ? e : "a function is missing");
-  }();
-  g_failure = why.c_str();
-  return nullptr;
+library::Wanted part(const char* stem) {
+  return {.name = "ICU", .file = std::string(stem) + ".so." U_ICU_VERSION_SHORT, .without = "text beyond ASCII was left as it was"};
 }
 
 }  // namespace
 
 const Common* common() {
-  static const Common* loaded = []() -> const Common* {
-    static Common c;
-    void* lib = open("libicuuc");
-    if (!lib) return failed();
-    const bool all = VORL_ICU_LOAD(lib, c.from_utf8, u_strFromUTF8WithSub) && VORL_ICU_LOAD(lib, c.to_utf8, u_strToUTF8WithSub) &&
-                     VORL_ICU_LOAD(lib, c.to_lower, u_strToLower) && VORL_ICU_LOAD(lib, c.to_upper, u_strToUpper) &&
-                     VORL_ICU_LOAD(lib, c.nfc, unorm2_getNFCInstance) && VORL_ICU_LOAD(lib, c.nfd, unorm2_getNFDInstance) &&
-                     VORL_ICU_LOAD(lib, c.normalize, unorm2_normalize) && VORL_ICU_LOAD(lib, c.char_type, u_charType) &&
-                     VORL_ICU_LOAD(lib, c.has_property, u_hasBinaryProperty);
-    return all ? &c : failed();
-  }();
-  return loaded;
+  static Common c;
+  static const bool loaded = library::load(part("libicuuc"), [](library::Symbols& s) {
+    return s.find(c.from_utf8, VORL_SYMBOL(u_strFromUTF8WithSub)) && s.find(c.to_utf8, VORL_SYMBOL(u_strToUTF8WithSub)) &&
+           s.find(c.to_lower, VORL_SYMBOL(u_strToLower)) && s.find(c.to_upper, VORL_SYMBOL(u_strToUpper)) &&
+           s.find(c.nfc, VORL_SYMBOL(unorm2_getNFCInstance)) && s.find(c.nfd, VORL_SYMBOL(unorm2_getNFDInstance)) &&
+           s.find(c.normalize, VORL_SYMBOL(unorm2_normalize)) && s.find(c.char_type, VORL_SYMBOL(u_charType)) &&
+           s.find(c.has_property, VORL_SYMBOL(u_hasBinaryProperty));
+  }).has_value();
+  return loaded ? &c : nullptr;
 }
 
 const Transforms* transforms() {
-  static const Transforms* loaded = []() -> const Transforms* {
-    static Transforms t;
-    if (!common()) return nullptr;
-    void* lib = open("libicui18n");
-    if (!lib) return failed();
-    const bool all = VORL_ICU_LOAD(lib, t.open, utrans_openU) && VORL_ICU_LOAD(lib, t.run, utrans_transUChars) &&
-                     VORL_ICU_LOAD(lib, t.close, utrans_close);
-    return all ? &t : failed();
-  }();
-  return loaded;
+  static Transforms t;
+  static const bool loaded = common() && library::load(part("libicui18n"), [](library::Symbols& s) {
+    return s.find(t.open, VORL_SYMBOL(utrans_openU)) && s.find(t.run, VORL_SYMBOL(utrans_transUChars)) &&
+           s.find(t.close, VORL_SYMBOL(utrans_close));
+  }).has_value();
+  return loaded ? &t : nullptr;
 }
-
-const char* failure() { return g_failure.load(); }
 
 }  // namespace vorl::icu

@@ -1,6 +1,5 @@
-// ICU, loaded the first time a text needs more than ASCII. Most runs never do, and loading ICU's
-// libraries costs more than everything else a small run does; so the core does not link them but
-// opens them by their sonames here, as the loader would have. Only base/text uses this.
+// ICU, loaded the first time a text needs more than ASCII (most runs never do), by base/library.
+// Only base/text uses this.
 #pragma once
 #define U_SHOW_CPLUSPLUS_API 0
 #include <unicode/uchar.h>
@@ -29,10 +28,9 @@ struct Transforms {
   decltype(&utrans_close) close;
 };
 
-// Nullptr when ICU cannot be loaded. Safe from many threads; each library is opened once.
+// Nullptr when ICU cannot be loaded (base/library reports why). Safe from many threads; each
+// library is opened once.
 const Common* common();
 const Transforms* transforms();  // also loads common()
-// Why ICU could not be loaded, once a text needed it and it could not; nullptr otherwise.
-const char* failure();
 
 }  // namespace vorl::icu

@@ -1,46 +1,38 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include "base/regex.h"
 
-#include <dlfcn.h>
 #include <pcre2.h>
 
 #include <cstdint>
+
+#include "base/library.h"
 
 namespace vorl {
 
 namespace {
 
-// PCRE2, opened by its soname the first time a pattern is compiled, as the loader would have
-// opened it: most runs compile none, and loading a library is a share of every run's start. Every
-// other use of it follows a compiled pattern. Each member is the pcre2_ function of its name, of
-// the type its header declares (the headers add the code unit width: pcre2_compile_8).
+// PCRE2, loaded by base/library the first time a pattern is compiled: most runs compile none.
+// Every other use of it follows a compiled pattern. Each member is the pcre2_ function of its
+// name, of the type its header declares.
 #define VORL_PCRE2_FUNCTIONS(X)                                                                             \
   X(compile) X(code_free) X(get_error_message) X(jit_compile) X(match_context_create) X(match_context_free) \
   X(jit_stack_create) X(jit_stack_free) X(jit_stack_assign) X(set_match_limit) X(set_depth_limit)         \
   X(match_data_create_from_pattern) X(match_data_free) X(get_ovector_count) X(get_ovector_pointer) X(match) \
   X(substring_number_from_name) X(pattern_info)
 #define VORL_PCRE2_MEMBER(f) decltype(&pcre2_##f) f;
-#define VORL_PCRE2_NAME(f) VORL_PCRE2_QUOTE(f)
-#define VORL_PCRE2_QUOTE(f) #f
-#define VORL_PCRE2_LOAD(f) && (p.f = reinterpret_cast<decltype(p.f)>(::dlsym(lib, VORL_PCRE2_NAME(pcre2_##f))))
+#define VORL_PCRE2_FIND(f) &&s.find(p.f, VORL_SYMBOL(pcre2_##f))
 
 struct Pcre2 {
   VORL_PCRE2_FUNCTIONS(VORL_PCRE2_MEMBER)
 };
 
-// Nullptr, with the loader's message in `why`, when the library or a function is missing.
+// Nullptr, with the line that says why in `why`, when the library or a function is missing.
 const Pcre2* pcre2(std::string* why = nullptr) {
-  static std::string failure;
-  static const Pcre2* loaded = []() -> const Pcre2* {
-    static Pcre2 p;
-    void* lib = ::dlopen("libpcre2-8.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (lib && (true VORL_PCRE2_FUNCTIONS(VORL_PCRE2_LOAD))) return &p;
-    const char* e = ::dlerror();
-    failure = e ? e : "a function is missing";
-    return nullptr;
-  }();
-  if (!loaded && why) *why = failure;
-  return loaded;
+  static Pcre2 p;
+  static const auto loaded = library::load({.name = "PCRE2", .file = "libpcre2-8.so.0", .without = "patterns matched nothing"},
+                                           [](library::Symbols& s) { return true VORL_PCRE2_FUNCTIONS(VORL_PCRE2_FIND); });
+  if (!loaded && why) *why = loaded.error();
+  return loaded ? &p : nullptr;
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ size_t next_char(std::string_view s, size_t i) {
 std::expected<Regex, std::string> Regex::compile(std::string_view pattern, MatchCase c) {
   std::string why;
   const Pcre2* api = pcre2(&why);
-  if (!api) return std::unexpected("PCRE2 not loaded: " + why);
+  if (!api) return std::unexpected(why);
   int err = 0;
   PCRE2_SIZE offset = 0;
   uint32_t opts = PCRE2_UTF | PCRE2_UCP | (c == MatchCase::Ignore ? PCRE2_CASELESS : 0);

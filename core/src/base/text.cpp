@@ -347,9 +347,4 @@ std::string to_ascii(std::string_view s) {
   return out;
 }
 
-std::optional<std::string> unicode_failure() {
-  if (const char* why = icu::failure()) return std::string(why);
-  return std::nullopt;
-}
-
 }  // namespace vorl::text

@@ -1,7 +1,6 @@
 // Unicode text on ICU. All text is UTF-8 in std::string; lengths and positions count Unicode
 // scalar values. Every other module reaches Unicode through here.
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,9 +40,5 @@ std::string_view trim_start(std::string_view s);
 
 // Every character in its usual Latin rendering, ASCII only; what has none becomes "[?]".
 std::string to_ascii(std::string_view s);
-
-// Why Unicode beyond ASCII could not be handled (ICU, loaded when a text first needs it, is
-// missing): the texts that needed it were left as they were. Nothing when all went well.
-std::optional<std::string> unicode_failure();
 
 }  // namespace vorl::text

@@ -1,10 +1,9 @@
 // What Finder records about a file in extended attributes: its tags and when it was last opened.
-#include <dlfcn.h>
 #include <plist/plist.h>
 
-#include <atomic>
 #include <cstring>
 
+#include "base/library.h"
 #include "base/text.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
@@ -13,33 +12,24 @@ namespace vorl::meta {
 
 namespace {
 
-// libplist, opened by its soname the first time a file has Finder's tags, as the loader would have
-// opened it: most files have none, and loading a library is a share of every run's start. Each
-// member is the plist_ function of its name, of the type its header declares.
+// libplist, loaded by base/library the first time a file has Finder's tags: most files have none.
+// Each member is the plist_ function of its name, of the type its header declares.
 #define VORL_PLIST_FUNCTIONS(X) \
   X(from_memory) X(get_node_type) X(array_get_size) X(array_get_item) X(get_string_ptr) X(free)
 #define VORL_PLIST_MEMBER(f) decltype(&plist_##f) f;
-#define VORL_PLIST_LOAD(f) && (p.f = reinterpret_cast<decltype(p.f)>(::dlsym(lib, "plist_" #f)))
+#define VORL_PLIST_FIND(f) &&s.find(p.f, "plist_" #f)
 
 struct Plist {
   VORL_PLIST_FUNCTIONS(VORL_PLIST_MEMBER)
 };
 
-std::atomic<const char*> g_failure{nullptr};
-
 const Plist* plist() {
-  static const Plist* loaded = []() -> const Plist* {
-    static Plist p;
-    void* lib = ::dlopen("libplist-2.0.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (lib && (true VORL_PLIST_FUNCTIONS(VORL_PLIST_LOAD))) return &p;
-    static const std::string why = [] {
-      const char* e = ::dlerror();
-      return std::string(e ? e : "a function is missing");
-    }();
-    g_failure = why.c_str();
-    return nullptr;
-  }();
-  return loaded;
+  static Plist p;
+  static const bool loaded =
+      library::load({.name = "libplist", .file = "libplist-2.0.so.3", .without = "Finder tags were not read"},
+                    [](library::Symbols& s) { return true VORL_PLIST_FUNCTIONS(VORL_PLIST_FIND); })
+          .has_value();
+  return loaded ? &p : nullptr;
 }
 
 // Finder's own form: a property list holding an array of strings, each a tag name optionally
@@ -95,8 +85,6 @@ uint64_t le64(const char* b) {
 }
 
 }  // namespace
-
-const char* finder_tags_failure() { return g_failure.load(); }
 
 std::optional<std::vector<std::string>> finder_tags(const fs::path& p) {
   if (auto tags = apple_tags(p)) return tags;

@@ -64,11 +64,9 @@ bool adts(const Source& s, Map& m);
 // Title and author from a PDF's document information.
 void pdf_info(const Source& s, Map& m);
 
-// Finder tags, in stored order; nothing when the file has none.
+// Finder tags, in stored order; nothing when the file has none. Finder's own form needs libplist:
+// without it only the freedesktop form is read.
 std::optional<std::vector<std::string>> finder_tags(const fs::path& p);
-// Why libplist (opened the first time a file has Finder's own tags) could not be loaded; nullptr
-// when it could, or was never needed. Those files' tags are then read as if they had none.
-const char* finder_tags_failure();
 // When the file was last opened: the date Finder keeps in an xattr, else `accessed` (the access
 // time, when the caller has it).
 std::optional<Instant> last_opened(const fs::path& p, std::optional<Instant> accessed);

@@ -8,22 +8,19 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <utility>
 
 #include <fmt/format.h>
+
+#include "base/library.h"
 
 namespace vorl::platform {
 
 namespace {
 
-std::mutex mu;
-std::map<std::string, void*> handles;  // plugins stay loaded for the life of the process
-std::vector<std::string> failures;     // not yet reported
-
 // The folder of the library this code is in: plugins are installed beside it.
 std::filesystem::path core_dir() {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<void*>(&plugin_symbol), &info) == 0 || !info.dli_fname) return {};
+  if (::dladdr(reinterpret_cast<void*>(&core_dir), &info) == 0 || !info.dli_fname) return {};
   std::error_code ec;
   auto lib = std::filesystem::canonical(info.dli_fname, ec);
   return ec ? std::filesystem::path() : lib.parent_path();
@@ -39,18 +36,17 @@ std::string unsafe(const std::filesystem::path& p) {
   return "";
 }
 
-void* open_plugin(const std::string& name, std::string& why) {
+// The plugin's table; nullptr when it cannot be loaded.
+const uint32_t* open_plugin(const library::Wanted& lib, std::string_view name) {
   const auto dir = core_dir();
-  if (dir.empty()) {
-    why = "the folder of libvorl_core.so is unknown";
-    return nullptr;
-  }
-  const auto file = dir / ("libvorl_" + name + ".so");
+  if (dir.empty()) return library::refuse(lib, "the folder of libvorl_core.so is unknown"), nullptr;
+  const auto file = dir / fmt::format("libvorl_{}.so", name);
   for (const auto& p : {dir, file})
-    if (why = unsafe(p); !why.empty()) return nullptr;
-  void* h = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!h) why = ::dlerror();
-  return h;
+    if (auto why = unsafe(p); !why.empty()) return library::refuse(lib, why), nullptr;
+  const uint32_t* table = nullptr;
+  auto found = library::load({.name = lib.name, .file = file.string()},
+                             [&](library::Symbols& s) { return s.find(table, "vorl_plugin_table"); });
+  return found ? table : nullptr;
 }
 
 }  // namespace
@@ -74,24 +70,18 @@ std::vector<std::filesystem::path> data_dirs() {
   return dirs;
 }
 
-void* plugin_symbol(const char* plugin, const char* symbol) {
-  void* handle;
-  {
-    std::lock_guard lock(mu);
-    auto [it, fresh] = handles.try_emplace(plugin, nullptr);
-    if (fresh) {
-      std::string why;
-      it->second = open_plugin(plugin, why);
-      if (!it->second) failures.push_back(fmt::format("plugin {} not loaded: {}", plugin, why));
-    }
-    handle = it->second;
-  }
-  return handle ? ::dlsym(handle, symbol) : nullptr;
-}
-
-std::vector<std::string> plugin_failures() {
+const void* plugin_table(const char* plugin, uint32_t version) {
+  static std::mutex mu;
+  static std::map<std::string, const uint32_t*> tables;  // plugins stay loaded for the life of the process
   std::lock_guard lock(mu);
-  return std::exchange(failures, {});
+  auto [it, fresh] = tables.try_emplace(plugin, nullptr);
+  if (fresh) {
+    const library::Wanted lib{.name = fmt::format("plugin {}", plugin)};
+    it->second = open_plugin(lib, plugin);
+    if (it->second && *it->second != version)
+      library::refuse(lib, fmt::format("it is of version {} where this vorl needs {}", *it->second, version));
+  }
+  return it->second && *it->second == version ? it->second : nullptr;
 }
 
 }  // namespace vorl::platform

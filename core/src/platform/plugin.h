@@ -3,8 +3,8 @@
 // library libvorl_NAME.so in the folder of the core library (the build's cli/ folder, or
 // lib/<multiarch>/vorl/ when installed). A folder or file that others can write to is refused.
 #pragma once
+#include <cstdint>
 #include <filesystem>
-#include <string>
 #include <vector>
 
 namespace vorl::platform {
@@ -13,10 +13,6 @@ namespace vorl::platform {
 // the installed tree, then of the build tree; both found from the core library's folder.
 std::vector<std::filesystem::path> data_dirs();
 
-// The address of an exported symbol of a plugin; nullptr when the plugin or symbol is missing.
-// Safe to call from many threads; each plugin is opened at most once.
-void* plugin_symbol(const char* plugin, const char* symbol);
-
 // The file a plugin is (or would be) loaded from, without loading it; empty when there is none.
 // Caches of what a plugin produced use it to notice a new build.
 std::filesystem::path plugin_file(const char* plugin);
@@ -24,16 +20,13 @@ std::filesystem::path plugin_file(const char* plugin);
 // A plugin exports one thing: `vorl_plugin_table`, a struct of function pointers declared in a
 // header that the plugin and the core both include. Every table starts with `uint32_t version`
 // and says its current one in `Table::kVersion`. Nullptr when the plugin is missing or its table
-// is of another version (a plugin left from an older build).
+// is of another version (a plugin left from an older build); base/library reports why. Safe to
+// call from many threads; each plugin is opened at most once.
+const void* plugin_table(const char* plugin, uint32_t version);
 template <class Table>
 const Table* plugin_table(const char* plugin) {
-  auto* t = static_cast<const Table*>(plugin_symbol(plugin, "vorl_plugin_table"));
-  return t && t->version == Table::kVersion ? t : nullptr;
+  return static_cast<const Table*>(plugin_table(plugin, Table::kVersion));
 }
-
-// Why plugins that were needed could not be loaded, one line per plugin, each reported only once:
-// a later call returns only what failed since.
-std::vector<std::string> plugin_failures();
 
 // Marks what a plugin offers; everything else in a plugin stays private to it.
 #define VORL_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
