@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "lib/pipeline.h"
 #include "lib/presets.h"
 #include "testing.h"
 
@@ -7,18 +10,42 @@ using namespace vorl;
 using vorl::testing::TempDir;
 using vorl::testing::write_file;
 
-TEST(Recipes, TableReadsCompletely) {
-  auto all = recipes();
-  ASSERT_EQ(all.size(), 35u);
-  for (const auto& r : all) EXPECT_FALSE(r.steps.empty()) << r.name;
-  EXPECT_EQ(all[0].name, "Fix .JPG to .jpg");
-  EXPECT_EQ(all[34].name, "Name photos by what's in them");
-  EXPECT_EQ(all[7].steps.size(), 1u);
-  EXPECT_EQ(std::get<step::Regex>(all[7].steps[0]).pattern, "^(DSCN|DSCF|DSC|IMG|PXL|VID|MVI)_?");
-  EXPECT_EQ(std::get<step::Regex>(all[19].steps[0]).with, "$2 $1");
-  const auto& remove = std::get<step::Remove>(all[10].steps[0]);
-  EXPECT_TRUE(remove.accents && remove.symbols && remove.trim && remove.double_spaces);
-  EXPECT_FALSE(remove.windows_safe || remove.digits);
+namespace {
+
+// Whether a step's result depends on the name alone (and the path, for the parent folder's name):
+// not on the file's dates, metadata or content, nor on today's date.
+bool name_only(const Step& step) {
+  return std::visit(
+      [](const auto& s) {
+        using S = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<S, step::Date> || std::is_same_v<S, step::Times> || std::is_same_v<S, step::Content>)
+          return false;
+        else if constexpr (std::is_same_v<S, step::Extension>) return s.mode.kind != Ext::FromContent;
+        else if constexpr (requires { s.text; }) return s.text.find('{') == std::string::npos;  // a template reads the file
+        else return true;
+      },
+      step);
+}
+
+}  // namespace
+
+// Every recipe reads, and each that works from the name alone turns the example it is listed with
+// into the name it shows.
+TEST(Recipes, TurnTheirExamplesIntoWhatTheyShow) {
+  ASSERT_EQ(recipes().size(), recipe_count());
+  const std::string arrow = " \u2192 ";
+  for (size_t i = 0; i < recipe_count(); ++i) {
+    const Recipe r = recipe(i);
+    SCOPED_TRACE(r.name);
+    ASSERT_FALSE(r.steps.empty());
+    const size_t at = r.example.find(arrow);
+    if (at == std::string::npos || !std::all_of(r.steps.begin(), r.steps.end(), name_only)) continue;
+    const std::string before = r.example.substr(0, at), after = r.example.substr(at + arrow.size());
+    const Pipeline pipeline = prepare(r.steps);
+    Ctx ctx{fs::path(before)};
+    ctx.folder = IsFolder::No;
+    EXPECT_EQ(new_name(pipeline, ctx), after) << "from " << before;
+  }
 }
 
 TEST(Presets, LoadAndList) {
