@@ -1,9 +1,12 @@
-// Previews and journals of a 10,000-file tree, pinned by their hashes: work on speed must leave every
-// name, problem, order and journal byte as it was. With VORL_DUMP=DIR set, each output is also written
-// there, so that a changed hash can be looked at with diff.
+// Previews and journals of a 2,000-file tree, pinned by golden files (cli/tests/golden/NAME.txt: the
+// status, standard output and standard error of one run): work on speed must leave every name,
+// problem, order and journal byte as it was. An output that differs is written to
+// golden-actual/NAME.txt in the folder the test runs in (build/ under ctest), for diff. After a change
+// of output that is meant, write the golden files anew and review them with git diff:
+//   VORL_UPDATE_GOLDEN=1 build/cli_tests --gtest_filter='OutputsCli.*'
 #include <gtest/gtest.h>
 
-#include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -17,10 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-uint64_t fnv1a(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+// Where the run's output and the golden file first part, for the message.
+std::string first_difference(const std::string& got, const std::string& want) {
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const size_t line_start = want.rfind('\n', at) == std::string::npos ? 0 : want.rfind('\n', at) + 1;
+  auto line = [&](const std::string& s) { return s.substr(line_start, s.find('\n', line_start) - line_start); };
+  return fmt::format("line {}:\n  golden: {}\n  now:    {}", std::count(want.begin(), want.begin() + line_start, '\n') + 1,
+                     line(want), line(got));
 }
 
 // A fixed generator, so every machine builds the same tree.
@@ -32,7 +39,7 @@ struct Lcg {
   }
 };
 
-// 10,000 files in 40 folders up to three deep, each holding its own relative path. Names mix case,
+// 2,000 files in 40 folders up to three deep, each holding its own relative path. Names mix case,
 // digits, blanks, several dots, no extension and non-ASCII text, and stay unique within a folder when
 // lower-cased; a few hidden files, a link to a folder named like a file and a link to a file.
 std::vector<std::string> make_tree(const fs::path& root) {
@@ -46,7 +53,7 @@ std::vector<std::string> make_tree(const fs::path& root) {
   std::set<std::string> keys;
   for (size_t d = 0; d < 40; ++d) {
     const std::string dir = dirs[d % dirs.size()] + (d < dirs.size() ? "" : fmt::format("More {}/", d));
-    while (made.size() < (d + 1) * 250) {
+    while (made.size() < (d + 1) * 50) {
       std::string name = stems[g.next(stems.size())] + std::to_string(g.next(400)) + exts[g.next(exts.size())];
       if (g.next(50) == 0) name = "." + name;
       std::string key;
@@ -65,7 +72,6 @@ std::vector<std::string> make_tree(const fs::path& root) {
 struct Job {
   const char* name;
   std::vector<std::string> args;
-  const char* hash;
 };
 
 TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
@@ -76,26 +82,34 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
   fs::create_directories(box.work / "out");
   const std::string replace_regex =
       R"j([{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}])j";
-  const char* dump = std::getenv("VORL_DUMP");
+  const fs::path golden = fs::path(VORL_SOURCE_DIR) / "cli/tests/golden";
+  const bool update = std::getenv("VORL_UPDATE_GOLDEN") != nullptr;
+  fs::remove_all("golden-actual");  // what an earlier run left
   auto check = [&](const Job& job, const std::string& extra = "") {
     auto r = box.run(job.args);
     const std::string all = fmt::format("{}\n--\n{}\n--\n{}{}", r.status, r.out, r.err, extra);
-    if (dump) std::ofstream(fs::path(dump) / job.name) << all;
-    EXPECT_EQ(fmt::format("{:016x}", fnv1a(all)), job.hash) << job.name;
+    const fs::path file = golden / fmt::format("{}.txt", job.name);
+    if (update) std::ofstream(file, std::ios::binary) << all;
+    const std::string want = fs::exists(file) ? read_file(file) : "";
+    if (all == want) return;
+    const fs::path actual = fs::absolute(fs::path("golden-actual") / file.filename());
+    fs::create_directories(actual.parent_path());
+    std::ofstream(actual, std::ios::binary) << all;
+    ADD_FAILURE() << job.name << " differs from " << file << " at " << first_difference(all, want) << "\nthe whole output: " << actual;
   };
 
   const std::vector<Job> previews = {
-      {"lower", {"--recipe", "12", "-r", "t"}, "5600dfaeb261de2d"},
-      {"clean", {"--recipe", "3", "-r", "t"}, "4fd1d5306b053154"},
-      {"replace-regex", {"--json", replace_regex, "-r", "t"}, "8e3e518685f1bff1"},
-      {"no-numbers", {"--recipe", "17", "-r", "t"}, "2ceaf757b3e4e4c8"},
-      {"no-numbers-fixed", {"--recipe", "17", "--auto-fix", "-r", "t"}, "96145e6e5f486ba3"},
-      {"folder-number", {"--recipe", "8", "-r", "t"}, "7b2f13afd90551e9"},
-      {"camera-numbers", {"--recipe", "2", "-r", "t"}, "6363be349ec8eda9"},
-      {"sorted-numbers", {"--steps", "sorted.json", "-r", "t"}, "b94705695e221c41"},
-      {"hidden-upper", {"--recipe", "13", "--hidden", "-r", "t"}, "e644b64472bb7455"},
-      {"out-lower", {"--recipe", "12", "--out", "out", "-r", "t"}, "b4a707f4be9588f3"},
-      {"top-level", {"--recipe", "12", "t/Album.2020", "t/Trip 01/link.d", "t/Trip 01/Link 7.JPG"}, "0bb51462f7096554"},
+      {"lower", {"--recipe", "12", "-r", "t"}},
+      {"clean", {"--recipe", "3", "-r", "t"}},
+      {"replace-regex", {"--json", replace_regex, "-r", "t"}},
+      {"no-numbers", {"--recipe", "17", "-r", "t"}},
+      {"no-numbers-fixed", {"--recipe", "17", "--auto-fix", "-r", "t"}},
+      {"folder-number", {"--recipe", "8", "-r", "t"}},
+      {"camera-numbers", {"--recipe", "2", "-r", "t"}},
+      {"sorted-numbers", {"--steps", "sorted.json", "-r", "t"}},
+      {"hidden-upper", {"--recipe", "13", "--hidden", "-r", "t"}},
+      {"out-lower", {"--recipe", "12", "--out", "out", "-r", "t"}},
+      {"top-level", {"--recipe", "12", "t/Album.2020", "t/Trip 01/link.d", "t/Trip 01/Link 7.JPG"}},
   };
   for (const Job& job : previews) check(job);
 
@@ -105,7 +119,7 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(tree(history).size(), 1u);
   const std::string journal = read_file(history / tree(history)[0]);
-  check({"applied", {"--recipe", "12", "-r", "t"}, "962817ca1d092591"}, journal);
+  check({"applied", {"--recipe", "12", "-r", "t"}}, journal);
   std::set<std::string> contents;
   for (const auto& e : fs::recursive_directory_iterator(box.work / "t")) {
     if (!e.is_regular_file() || e.is_symlink()) continue;

@@ -49,7 +49,9 @@ TEST(Audio, Id3v2TagsAndMpegProperties) {
   EXPECT_EQ(t["bitrate"], "128");
   EXPECT_EQ(t["samplerate"], "44100");
   EXPECT_EQ(t["channels"], "1");
-  EXPECT_TRUE(t["duration"]);
+  // 20 frames of 417 bytes at 128 kbit/s last 0.521 s (to the millisecond), shown rounded.
+  EXPECT_DOUBLE_EQ(std::get<double>(t.m.find("duration")->v), 0.521);
+  EXPECT_EQ(t["duration"], "0m01s");
 
   // A file larger than what is read ahead is read from disk.
   Tagged large(mp3({{"TPE1", "Nova Lane"}}, 400), "large.mp3");
