@@ -74,13 +74,7 @@ void movie(std::string_view moov, Map& m) {
 }  // namespace
 
 void mp4(const Source& src, Map& m) {
-  // Bytes at an offset: from the head already read where it holds them.
-  auto bytes = [&src](uint64_t at, uint64_t n) -> std::optional<std::string> {
-    if (at + n <= src.head.size()) return src.head.substr(at, n);
-    auto r = platform::read_at(src.file, at, n);
-    if (!r || r->size() < n) return std::nullopt;
-    return std::move(*r);
-  };
+  auto bytes = [&src](uint64_t at, uint64_t n) { return src.bytes(at, n); };
   const uint64_t end = src.file.size;
   if (end < 8) return;
   uint64_t s = 0;

@@ -83,8 +83,10 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
   if (std::strcmp(kind, "pdf") == 0) {
     pdf_info(*src, m);
   } else if (std::strcmp(kind, "audio") == 0 || std::strcmp(kind, "video") == 0) {
+    const auto properties = has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip;
     mp4(*src, m);
-    audio(*src, m, has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip, tokens);
+    audio(*src, m, properties, tokens);
+    (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, properties));
   } else {
     exif(*src, m, tokens);
     if (tokens.any_of(token("width") | token("height")) && !m.has("width")) png_size(*src, m);

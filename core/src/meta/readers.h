@@ -23,6 +23,8 @@ struct Source {
   std::string head;  // the first kHead bytes, or the whole file
   static constexpr size_t kHead = 64 << 10;
   bool whole() const { return head.size() == file.size; }
+  // Exactly n bytes at an offset, from the head where it holds them; nothing past the end.
+  std::optional<std::string> bytes(uint64_t at, uint64_t n) const;
 
   Source(const std::string& p, platform::InFile f, std::string h) : path(p), file(std::move(f)), head(std::move(h)) {}
   Source(Source&&) = default;
@@ -61,7 +63,14 @@ bool id3_tags(const Source& s, Map& m, Tokens tokens = kAllTokens);
 // file is no such stream.
 bool adts(const Source& s, Map& m);
 
-// Title and author from a PDF's document information.
+// Duration, picture size and audio properties from the headers of RIFF (WAV, RF64, AVI) and AIFF,
+// Matroska/WebM and Ogg files: what the tag reader cannot read there, or only estimates where the
+// header says exactly, so they replace what it found. Each is false for a file of another format.
+bool riff(const Source& s, Map& m);
+bool matroska(const Source& s, Map& m);
+bool ogg(const Source& s, Map& m, AudioProperties properties);
+
+// Title, author, subject, keywords, creation date and page count of a PDF.
 void pdf_info(const Source& s, Map& m);
 
 // Finder tags, in stored order; nothing when the file has none. Finder's own form needs libplist:

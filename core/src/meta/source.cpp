@@ -31,6 +31,14 @@ Source::~Source() {
   if (head.capacity() > spare.capacity()) spare = std::move(head);
 }
 
+std::optional<std::string> Source::bytes(uint64_t at, uint64_t n) const {
+  if (at <= head.size() && n <= head.size() - at) return head.substr(at, n);
+  if (at > file.size || n > file.size - at) return std::nullopt;
+  auto r = platform::read_at(file, at, n);
+  if (!r || r->size() < n) return std::nullopt;
+  return std::move(*r);
+}
+
 std::optional<Source> open_source(const fs::path& p) { return with_head(p.native(), platform::open_in(p)); }
 
 std::optional<Source> open_source(const std::string& p, platform::InFile file, uint64_t size) {

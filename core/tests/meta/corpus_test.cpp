@@ -248,6 +248,8 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
     std::string ext = text::lower(e.path().extension().string());
     bool boxes = ext == ".mp4" || ext == ".mov" || ext == ".m4a" || ext == ".m4v" || ext == ".3gp" || ext == ".heic";
     bool header = ext == ".jpg" || ext == ".png" || ext == ".gif";
+    bool streams = ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".avi" || ext == ".mkv" ||
+                   ext == ".webm" || ext == ".ogg" || ext == ".opus" || ext == ".ogv";
     std::string bytes = testing::read_file(e.path());
     // In memory where possible: ext4 flushes a file truncated on every cut.
     fs::path cut = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir.path) /
@@ -256,7 +258,7 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
     // Every length for small files; for larger ones the first and last KiB and 256 lengths between.
     const size_t n = bytes.size(), edge = 1024, stride = std::max<size_t>(1, n / 256);
     for (size_t len = n; len-- > 0;) {
-      const bool ours = boxes || header;
+      const bool ours = boxes || header || streams;
       const bool sampled = len % std::max<size_t>(1, n / 16) == 0;
       if (!sampled && (!ours || (n > 8 * edge && len > edge && len < n - edge && len % stride != 0))) continue;
       ASSERT_EQ(truncate(cut.c_str(), static_cast<off_t>(len)), 0);
@@ -265,6 +267,7 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
       ASSERT_TRUE(src);
       if (boxes) mp4(*src, m);
       if (header) png_size(*src, m);
+      if (streams) (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, AudioProperties::Read));
       // The libraries' readers too, on a few cuts of every file.
       if (sampled) (void)read(cut);
     }

@@ -1,0 +1,126 @@
+// The pages of an Ogg file: each stream's first packet (Vorbis, Opus, FLAC, Speex or Theora
+// identification header) names its rate, channels, nominal bit rate or picture size, and the last
+// page of the first audio stream its length. Streams may be interleaved (a Theora video with its
+// Vorbis sound); only the pages at the start and the end of the file are read.
+#include <cmath>
+#include <string_view>
+
+#include "meta/readers.h"
+
+namespace vorl::meta {
+
+namespace {
+
+constexpr size_t kTail = 64 << 10;  // where the last page is looked for
+
+uint64_t le(std::string_view b, size_t at, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
+  return v;
+}
+uint64_t be(std::string_view b, size_t at, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+void put(Map& m, std::string_view key, double v) {
+  if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
+}
+
+struct Page {
+  bool first;  // of its stream
+  uint64_t granule;
+  uint32_t serial;
+  std::string_view body;
+  size_t length;  // header and body
+};
+
+std::optional<Page> page_at(std::string_view b, size_t at) {
+  if (b.size() < at + 27 || b.substr(at, 4) != "OggS" || b[at + 4] != 0) return std::nullopt;
+  const size_t segments = static_cast<unsigned char>(b[at + 26]);
+  if (b.size() < at + 27 + segments) return std::nullopt;
+  size_t body = 0;
+  for (size_t i = 0; i < segments; ++i) body += static_cast<unsigned char>(b[at + 27 + i]);
+  const size_t start = at + 27 + segments;
+  if (b.size() < start + body) return std::nullopt;
+  return Page{(b[at + 5] & 2) != 0, le(b, at + 6, 8), static_cast<uint32_t>(le(b, at + 14, 4)),
+              b.substr(start, body), 27 + segments + body};
+}
+
+// The audio stream chosen: its serial, its rate, what its granule positions count from.
+struct Audio {
+  uint32_t serial = 0;
+  double rate = 0;
+  uint64_t skip = 0;  // Opus: samples to drop at the start
+};
+
+// The identification header of a stream; true for an audio stream, whose details fill `a`.
+bool identify(std::string_view p, Map& m, Audio& a, bool properties) {
+  if (p.starts_with("\x80theora") && p.size() >= 20) {
+    put(m, "width", static_cast<double>(be(p, 14, 3)));
+    put(m, "height", static_cast<double>(be(p, 17, 3)));
+    return false;
+  }
+  double rate = 0, channels = 0, bitrate = 0;
+  if (p.starts_with("\x01vorbis") && p.size() >= 28) {
+    channels = static_cast<double>(p[11] & 0xFF);
+    rate = static_cast<double>(le(p, 12, 4));
+    bitrate = static_cast<int32_t>(le(p, 20, 4)) / 1000.0;  // the nominal rate; 0 or less when unset
+  } else if (p.starts_with("OpusHead") && p.size() >= 19) {
+    channels = static_cast<double>(p[9] & 0xFF);
+    rate = 48000;  // Opus always decodes at 48 kHz
+    a.skip = le(p, 10, 2);
+  } else if (p.starts_with("\x7F" "FLAC") && p.size() >= 35 && p.substr(9, 4) == "fLaC") {
+    const uint64_t bits = be(p, 27, 8);
+    rate = static_cast<double>(bits >> 44);
+    channels = static_cast<double>(((bits >> 41) & 7) + 1);
+  } else if (p.starts_with("Speex   ") && p.size() >= 56) {
+    rate = static_cast<double>(le(p, 36, 4));
+    channels = static_cast<double>(le(p, 48, 4));
+    bitrate = static_cast<int32_t>(le(p, 52, 4)) / 1000.0;
+  } else {
+    return false;
+  }
+  a.rate = rate;
+  if (properties) {
+    put(m, "samplerate", rate);
+    put(m, "channels", channels);
+    put(m, "bitrate", bitrate);
+  }
+  return true;
+}
+
+// The granule position of the stream's last page in the tail of the file.
+std::optional<uint64_t> last_granule(std::string_view tail, uint32_t serial) {
+  std::optional<uint64_t> last;
+  for (size_t at = tail.find("OggS"); at != std::string_view::npos; at = tail.find("OggS", at + 1))
+    if (auto p = page_at(tail, at); p && p->serial == serial && p->granule != ~uint64_t{0}) last = p->granule;
+  return last;
+}
+
+}  // namespace
+
+bool ogg(const Source& s, Map& m, AudioProperties properties) {
+  std::string_view h = s.head;
+  if (!h.starts_with("OggS")) return false;
+  const bool wanted = properties == AudioProperties::Read;
+  // The first pages of each stream come before any other of its pages.
+  std::optional<Audio> audio;
+  for (size_t at = 0;;) {
+    auto p = page_at(h, at);
+    if (!p || !p->first) break;
+    Audio a{p->serial};
+    if (identify(p->body, m, a, wanted && !audio) && !audio) audio = a;
+    at += p->length;
+  }
+  if (!wanted || !audio || !(audio->rate > 0)) return true;
+  const uint64_t from = s.file.size - std::min<uint64_t>(s.file.size, kTail);
+  auto tail = s.bytes(from, s.file.size - from);
+  if (!tail) return true;
+  if (auto g = last_granule(*tail, audio->serial); g && *g > audio->skip)
+    put(m, "duration", static_cast<double>(*g - audio->skip) / audio->rate);
+  return true;
+}
+
+}  // namespace vorl::meta

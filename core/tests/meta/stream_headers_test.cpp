@@ -1,0 +1,136 @@
+// The header readers of RIFF (WAV, RF64, AVI), AIFF, Matroska and Ogg files, on files built
+// chunk by chunk, whole and cut short.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "differential.h"
+#include "media.h"
+#include "meta/format.h"
+#include "meta/readers.h"
+#include "testing.h"
+
+namespace vorl::meta {
+namespace {
+
+using namespace testing::media;
+
+std::string chunk(const std::string& id, const std::string& body) {
+  return id + le32(uint32_t(body.size())) + body + (body.size() % 2 ? std::string(1, '\0') : "");
+}
+std::string be_chunk(const std::string& id, const std::string& body) { return id + be32(uint32_t(body.size())) + body; }
+std::string le64(uint64_t v) { return le32(uint32_t(v)) + le32(uint32_t(v >> 32)); }
+std::string wave_format(uint16_t channels, uint32_t rate, uint16_t bits) {
+  return le16(1) + le16(channels) + le32(rate) + le32(rate * channels * bits / 8) + le16(channels * bits / 8) + le16(bits);
+}
+
+// What the readers found, as "duration bitrate samplerate channels width height recorded".
+std::string shown(const std::string& bytes) {
+  Source s = testing::in_memory(bytes, "clip");
+  Map m;
+  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read));
+  std::string out;
+  for (const char* token : {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}) {
+    const Val* v = m.find(token);
+    if (!out.empty()) out += ' ';
+    if (!v) out += '-';
+    else if (auto* n = std::get_if<double>(&v->v)) out += shortest(*n);
+    else out += format_value(token, "%FT%T", *v).value_or("?");
+  }
+  return out;
+}
+
+std::string wav(const std::string& chunks) { return "RIFF" + le32(uint32_t(chunks.size() + 4)) + "WAVE" + chunks; }
+
+TEST(StreamHeaders, Wave) {
+  const std::string fmt = chunk("fmt ", wave_format(2, 44100, 16));
+  EXPECT_EQ(shown(wav(fmt + chunk("data", std::string(17640, '\0')))), "0.1 1411.2 44100 2 - - -");
+  // A chunk of size 0 before the format, and a data size of 0 (written as a stream): the rest of the file.
+  EXPECT_EQ(shown(wav(chunk("junk", "") + fmt + "data" + le32(0) + std::string(1764, '\0'))), "0.01 1411.2 44100 2 - - -");
+  // RF64: the sizes in the ds64 chunk.
+  std::string ds64 = chunk("ds64", le64(0) + le64(9600) + le64(2400) + le32(0));
+  std::string rf64 = "RF64" + le32(0xFFFFFFFF) + "WAVE" + ds64 + chunk("fmt ", wave_format(2, 48000, 16)) + "data" +
+                     le32(0xFFFFFFFF) + std::string(9600, '\0');
+  EXPECT_EQ(shown(rf64), "0.05 1536 48000 2 - - -");
+}
+
+TEST(StreamHeaders, Aiff) {
+  // 44100 Hz as an 80-bit extended number.
+  const std::string rate = std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0');
+  const std::string comm = be16(1) + be32(22050) + be16(24) + rate;
+  EXPECT_EQ(shown("FORM" + be32(0) + "AIFF" + be_chunk("COMM", comm) + be_chunk("SSND", std::string(16, '\0'))),
+            "0.5 1058.4 44100 1 - - -");
+  // AIFF-C compressed: the bit rate from the size of the sound.
+  EXPECT_EQ(shown("FORM" + be32(0) + "AIFC" + be_chunk("COMM", comm + "ima4") + be_chunk("SSND", std::string(8000, '\0'))),
+            "0.5 128 44100 1 - - -");
+}
+
+TEST(StreamHeaders, Avi) {
+  std::string avih = le32(40000) + std::string(12, '\0') + le32(50) + std::string(12, '\0') + le32(320) + le32(240);
+  auto strh = [](const std::string& type, uint32_t scale, uint32_t rate, uint32_t length) {
+    return chunk("strh", type + std::string(16, '\0') + le32(scale) + le32(rate) + le32(0) + le32(length));
+  };
+  std::string audio = chunk("strf", le16(1) + le16(1) + le32(32000) + le32(64000));
+  std::string hdrl = "hdrl" + chunk("avih", avih) + chunk("LIST", "strl" + strh("vids", 1, 25, 75)) +
+                     chunk("LIST", "strl" + strh("auds", 1, 32000, 0) + audio);
+  std::string body = "AVI " + chunk("LIST", hdrl) + chunk("LIST", "movi" + std::string(64, '\0'));
+  // The video stream's length (75 frames at 25 a second) before the main header's 50 frames of 40 ms.
+  EXPECT_EQ(shown("RIFF" + le32(uint32_t(body.size())) + body), "3 512 32000 1 320 240 -");
+}
+
+// An EBML element with a one-byte ID or a longer one, and a size in eight bytes.
+std::string ebml(uint32_t id, const std::string& body) {
+  std::string out;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    if ((id >> shift) != 0) out += char((id >> shift) & 0xFF);
+  return out + "\x01" + std::string(7, '\0').substr(0, 3) + be32(uint32_t(body.size())) + body;
+}
+std::string ebml_uint(uint32_t id, uint64_t v) { return ebml(id, be32(uint32_t(v >> 32)) + be32(uint32_t(v))); }
+std::string ebml_double(uint32_t id, double v) { return ebml_uint(id, std::bit_cast<uint64_t>(v)); }
+
+TEST(StreamHeaders, Matroska) {
+  testing::ScopedTz utc("UTC");
+  std::string header = ebml(0x1A45DFA3, ebml(0x4282, "webm"));
+  std::string info = ebml(0x1549A966, ebml_uint(0x2AD7B1, 1000000) + ebml(0x4489, be32(std::bit_cast<uint32_t>(1500.0f))) +
+                                          ebml_uint(0x4461, 1'000'000'000ull * 86400));
+  std::string video = ebml(0xAE, ebml_uint(0x83, 1) + ebml(0xE0, ebml_uint(0xB0, 64) + ebml_uint(0xBA, 48)));
+  std::string audio = ebml(0xAE, ebml_uint(0x83, 2) + ebml(0xE1, ebml_double(0xB5, 48000) + ebml_uint(0x9F, 2)));
+  std::string cluster = ebml(0x1F43B675, std::string(100, '\0'));
+  std::string file = header + ebml(0x18538067, ebml(0x114D9B74, "") + info + ebml(0x1654AE6B, video + audio) + cluster);
+  EXPECT_EQ(shown(file), "1.5 - 48000 2 64 48 2001-01-02T00\uA78900\uA78900");
+  // A segment of unknown size (a live stream).
+  std::string live = header + "\x18\x53\x80\x67\x01\xFF\xFF\xFF\xFF\xFF\xFF\xFF" + info + ebml(0x1654AE6B, video);
+  EXPECT_EQ(shown(live), "1.5 - - - 64 48 2001-01-02T00\uA78900\uA78900");
+}
+
+// An Ogg page of one packet (shorter than 255 bytes).
+std::string page(uint8_t type, uint64_t granule, uint32_t serial, const std::string& packet) {
+  return "OggS" + std::string(1, '\0') + char(type) + le64(granule) + le32(serial) + le32(0) + le32(0) + "\x01" +
+         char(packet.size()) + packet;
+}
+
+TEST(StreamHeaders, Ogg) {
+  const std::string vorbis = "\x01vorbis" + le32(0) + "\x02" + le32(44100) + le32(0) + le32(128000) + le32(0) + "\xB8\x01";
+  const std::string theora = "\x80theora\x03\x02\x01" + be16(4) + be16(3) + std::string("\0\0\x40\0\0\x30", 6) + std::string(8, '\0');
+  // Theora first, then its Vorbis sound; the length from the sound's last page.
+  std::string file = page(2, 0, 7, theora) + page(2, 0, 9, vorbis) + page(0, 0, 9, "\x03vorbis") +
+                     page(0, 88200, 9, "x") + page(4, 999999, 7, "y");
+  EXPECT_EQ(shown(file), "2 128 44100 2 64 48 -");
+  const std::string opus = "OpusHead\x01\x02" + le16(312) + le32(44100) + le16(0) + std::string(1, '\0');
+  EXPECT_EQ(shown(page(2, 0, 1, opus) + page(4, 48312, 1, "z")), "1 - 48000 2 - - -");
+}
+
+// Cut anywhere, each reader finds less or nothing, and never reads past the end.
+TEST(StreamHeaders, CutFiles) {
+  const std::string files[] = {
+      wav(chunk("fmt ", wave_format(2, 44100, 16)) + chunk("data", std::string(64, '\0'))),
+      "FORM" + be32(0) + "AIFF" + be_chunk("COMM", be16(1) + be32(10) + be16(8) + std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0')),
+      ebml(0x1A45DFA3, "") + ebml(0x18538067, ebml(0x1549A966, ebml_uint(0x2AD7B1, 1000))),
+      page(2, 0, 1, "OpusHead\x01\x02" + le16(0) + le32(0) + le16(0) + std::string(1, '\0')) + page(4, 480, 1, "z"),
+  };
+  for (const auto& f : files)
+    for (size_t n = 0; n < f.size(); ++n) (void)shown(f.substr(0, n));
+}
+
+}  // namespace
+}  // namespace vorl::meta
