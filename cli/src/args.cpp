@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "base/nearest.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "lib/folders.h"
@@ -30,12 +31,34 @@ std::optional<uint64_t> recipe_number(std::string_view s) {
 
 std::unexpected<Failure> fail(std::string message) { return std::unexpected(Failure{std::move(message)}); }
 
+const OptionWord* option(std::string_view word) {
+  for (const auto& o : kOptions)
+    if (o.name == word) return &o;
+  return nullptr;
+}
+
+// A file named on the command line that could not be read: the error, then which file and role.
+std::unexpected<Failure> unreadable(const Error& e, std::string_view role, const char* path) {
+  return fail(fmt::format("{}\nvorl: cannot read the {} {}", display(e), role, paths::shown(path)));
+}
+
+std::string unknown_option(std::string_view word) {
+  std::vector<std::string_view> names;
+  for (const auto& o : kOptions)
+    if (o.name.starts_with('-')) names.push_back(o.name);
+  if (word == "-n" || word == "--dry-run" || word == "--preview")
+    return fmt::format("unknown option {} (without --apply vorl only shows the preview)", word);
+  if (auto guess = nearest(word, names)) return fmt::format("unknown option {} (did you mean {}?)", paths::shown(word), *guess);
+  return fmt::format("unknown option {} (vorl --help lists the options; a file of that name goes after --)", paths::shown(word));
+}
+
 }  // namespace
 
 std::expected<Command, Failure> read_args(int argc, char** argv) {
   Command cmd;
   RunSettings& s = cmd.settings;
   bool only_paths = false;  // after "--": a file called --apply or undo is just a file
+  std::optional<std::string_view> unknown;
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (only_paths) {
@@ -62,10 +85,9 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
     if (flag("--edit")) { s.edit = true; continue; }
     if (flag("--history")) { cmd.mode = Mode::History; continue; }
 
-    static constexpr std::string_view valued[] = {"--out", "--csv", "--preset", "--recipe",
-                                                  "--steps", "--json", "--filter", "--regex",
-                                                  "--undo", "--format"};
-    if (std::find(std::begin(valued), std::end(valued), a) == std::end(valued)) {
+    const OptionWord* o = option(a);
+    if (!o || !o->takes_value) {
+      if (!o && a.size() > 1 && a[0] == '-' && !unknown && !platform::exists_nofollow(argv[i])) unknown = a;
       s.files.emplace_back(argv[i]);
       continue;
     }
@@ -76,13 +98,17 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       s.out = std::filesystem::path(argv[i]);
     } else if (a == "--csv") {
       auto bytes = platform::read_file(argv[i]);
-      if (!bytes) return fail(display(bytes.error()));
+      if (!bytes) return unreadable(bytes.error(), "CSV file", argv[i]);
       if (!text::is_utf8(*bytes)) return fail("stream did not contain valid UTF-8");
       s.csv = std::move(*bytes);
     } else if (a == "--preset") {
       auto dir = presets_dir();
       if (!dir) return fail(display(dir.error()));
       auto p = load_preset(*dir, std::string(v));
+      if (!p && p.error().kind == ErrKind::NotFound)
+        return fail(fmt::format("{}\nvorl: no preset {} in {} (vorl list shows the saved ones)", display(p.error()),
+                                paths::shown(v), paths::show(*dir)));
+      if (!p && p.error().code != 0) return unreadable(p.error(), "preset", (*dir / (std::string(v) + ".json")).c_str());
       if (!p) return fail(display(p.error()));
       s.steps = std::move(p->steps);
       if (p->sort) std::tie(s.sort, s.reverse) = *p->sort;
@@ -93,7 +119,7 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       s.steps = recipe(*n).steps;
     } else if (a == "--steps") {
       auto bytes = platform::read_file(argv[i]);
-      if (!bytes) return fail(display(bytes.error()));
+      if (!bytes) return unreadable(bytes.error(), "steps file", argv[i]);
       auto p = parse_preset(*bytes);
       if (!p) return fail(display(p.error()));
       s.steps = std::move(p->steps);
@@ -114,6 +140,7 @@ std::expected<Command, Failure> read_args(int argc, char** argv) {
       s.filter = std::move(*f);
     }
   }
+  if (unknown) return fail(unknown_option(*unknown));
   return cmd;
 }
 

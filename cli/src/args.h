@@ -3,6 +3,8 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <expected>
+#include <string_view>
 #include <string>
 #include <variant>
 #include <vector>
@@ -42,6 +44,23 @@ struct Failure {
   std::string message;  // empty: print the usage text
 };
 
+// Every word the reader knows, and whether it takes the next argument as its value. The reader and
+// the hint for a mistyped option both go by this one list.
+struct OptionWord {
+  std::string_view name;
+  bool takes_value = false;
+};
+inline constexpr OptionWord kOptions[] = {
+    {"-h"},           {"--help"},      {"--version"},     {"undo"},        {"list"},
+    {"-r"},           {"--recurse"},   {"--hidden"},      {"--copy"},      {"--auto-fix"},
+    {"--skip-errors"}, {"--apply"},    {"--out", true},   {"--csv", true}, {"--preset", true},
+    {"--recipe", true}, {"--steps", true}, {"--json", true}, {"--filter", true}, {"--regex", true},
+    {"--folders"},    {"--sidecars"},  {"--edit"},        {"--history"},   {"--undo", true},
+    {"--format", true},
+};
+
+// A word that begins with "-", is no option and names no existing path ends the run: it is far
+// more often a mistyped option than a file. Reading stops at "-h" before this is checked.
 std::expected<Command, Failure> read_args(int argc, char** argv);
 
 extern const char* const kUsage;

@@ -14,6 +14,7 @@
 #include "json_lines.h"
 #include "progress.h"
 #include "base/library.h"
+#include "base/nearest.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "content/cache.h"
@@ -29,6 +30,7 @@
 #include "lib/presets.h"
 #include "lib/select.h"
 #include "lib/undo.h"
+#include "meta/template.h"
 #include "platform/fs.h"
 #include "platform/home.h"
 #include "platform/memory.h"
@@ -115,9 +117,14 @@ int undo_mode() {
   return 0;
 }
 
-// Colour only for a person at a terminal who has not asked for none (NO_COLOR).
+// Colour only for a person at a terminal that shows it, who has not asked for none (NO_COLOR set
+// and not empty).
 bool colour() {
-  static const bool on = ::isatty(STDOUT_FILENO) == 1 && !std::getenv("NO_COLOR");
+  static const bool on = [] {
+    const char* no = std::getenv("NO_COLOR");
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDOUT_FILENO) == 1 && !(no && *no) && !(term && std::string_view(term) == "dumb");
+  }();
   return on;
 }
 
@@ -126,6 +133,7 @@ bool colour() {
 // its last component alone would hide why it is illegal.
 std::string shown_target(const Item& item, bool with_out) {
   if (with_out) return paths::show(item.to);
+  if (item.problem == Problem::Empty && !item.to.named()) return "";  // not the folder's name
   if (item.problem != Problem::Illegal)
     return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to).value_or(""));
   const std::string whole = item.to.text();
@@ -259,11 +267,55 @@ int undo_batch_mode(const RunSettings& s) {
   return 0;
 }
 
+// Why a file with a problem is left as it is under --skip-errors.
+const char* problem_text(Problem p) {
+  switch (p) {
+    case Problem::Empty: return "the new name is empty";
+    case Problem::Illegal: return "the new name holds a character a name cannot have";
+    case Problem::TooLong: return "the new name is longer than 255 bytes";
+    case Problem::Duplicate: return "another file is to get the same name";
+    case Problem::Exists: return "a file of the new name is already there";
+  }
+  return "";
+}
+
+// The way forward from a plan with problems, or nothing when it has none.
+std::string problems_hint(const std::vector<Item>& items, const RunSettings& s) {
+  size_t n = 0;
+  bool taken = false;
+  for (const auto& item : items)
+    if (item.problem) ++n, taken = taken || *item.problem == Problem::Duplicate || *item.problem == Problem::Exists;
+  if (n == 0) return "";
+  if (s.skip_errors) return fmt::format("vorl: {} file(s) with problems are left as they are (--skip-errors)", n);
+  return fmt::format("vorl: {} file(s) have problems: {}--skip-errors leaves them as they are and renames the rest", n,
+                     taken && !s.auto_fix ? "--auto-fix numbers duplicate names; " : "");
+}
+
+// Paths named on the command line that name nothing (a glob that matched nothing stays as typed) or
+// are folders that cannot be read: each is said on standard error and taken out of the list.
+std::vector<std::pair<fs::path, std::string>> take_out_unusable(std::vector<fs::path>& files) {
+  std::vector<std::pair<fs::path, std::string>> out;
+  std::erase_if(files, [&](const fs::path& p) {
+    if (p == "-") return false;
+    const char* why = !platform::exists_nofollow(p) ? "no such file or folder"
+                      : platform::is_dir(p) && ::access(p.c_str(), R_OK | X_OK) != 0 ? "cannot read the folder"
+                                                                                       : nullptr;
+    if (why) out.emplace_back(p, why);
+    return why != nullptr;
+  });
+  std::string err;
+  for (const auto& [p, why] : out) err += fmt::format("vorl: {}: {}\n", paths::show(p), why);
+  write(stderr, err);
+  return out;
+}
+
 int rename_run(RunSettings& s) {
   if (!s.steps && (s.csv || s.edit)) s.steps.emplace();
   if (s.files.empty() || !s.steps) return usage_error();
   if (s.copy && !s.out) return die("--copy needs --out DIR");
   if (s.out && !platform::is_dir(*s.out)) return die(fmt::format("{} isn't a folder", paths::show(*s.out)));
+
+  auto left = take_out_unusable(s.files);
 
   Ticker ticker;
   std::atomic<size_t> listed = 0, made = 0, done = 0;
@@ -272,7 +324,15 @@ int rename_run(RunSettings& s) {
   Listings listings;
   auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden, .folders = s.folders}, listed, cancel,
                            &listings);
+  const size_t collected = files.size();
   if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p); });
+  std::string warnings;
+  if (s.filter && files.empty() && collected > 0)
+    warnings += fmt::format("vorl: the filter keeps none of the {} file(s)\n", collected);
+  if (s.csv)
+    for (auto [line, n] : odd_rows(*s.csv))
+      warnings += n == 1 ? fmt::format("vorl: CSV line {} has one field, not old,new: it is not used\n", line)
+                         : fmt::format("vorl: CSV line {} has {} fields: only old,new (the first two) are used\n", line, n);
   sort_files(files, s.sort, s.reverse);
   // Folders with their subfolders: each one is renamed before the folder that holds it.
   if (s.folders && s.recursive)
@@ -287,8 +347,16 @@ int rename_run(RunSettings& s) {
   Listings().swap(listings);
   if (s.auto_fix) resolve_conflicts_for(items, s.copy);
   ticker.clear();
-  std::string failed;
-  for (const auto& line : library::failures()) failed += line + "\n";
+  std::string failed = std::move(warnings);
+  for (const auto& name : meta::unknown_tokens()) {
+    auto guess = nearest(name, meta::token_names());
+    failed += fmt::format("vorl: {{{}}} is no token and stays in the names as written{}\n", name,
+                          guess ? fmt::format(" (did you mean {{{}}}?)", *guess) : " (man vorl lists the tokens)");
+  }
+  for (const auto& line : library::failures()) {
+    failed += line + "\n";
+    if (line.starts_with("plugin vision ")) failed += "vorl: install the vorl-content package to name images by what they show\n";
+  }
   write(stderr, failed);
   print_preview(items, s.out.has_value(), s.format);
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.
@@ -297,13 +365,25 @@ int rename_run(RunSettings& s) {
     std::fflush(stdout);
     write(stderr, *why + "\n");
   }
+  const std::string hint = problems_hint(items, s);
   if (!s.apply) {
     if (s.format == Format::Json) {
       const auto problems = std::ranges::count_if(items, [](const Item& i) { return i.problem.has_value(); });
       write(stdout, json_line(json_report("preview", {{"files", items.size()}, {"problems", problems}})));
     }
+    std::fflush(stdout);
+    write(stderr, hint.empty() ? hint : hint + "\n");
     return 0;
   }
+  if (!left.empty() && !s.skip_errors)
+    return die(fmt::format("{} path(s) not found or not readable; nothing renamed\nvorl: correct them, or add "
+                           "--skip-errors to rename the rest",
+                           left.size()));
+  if (s.skip_errors)
+    std::erase_if(items, [&](const Item& item) {
+      if (item.problem) left.emplace_back(item.from.path(), problem_text(*item.problem));
+      return item.problem.has_value();
+    });
 
   std::fflush(stdout);
   auto history = history_dir();
@@ -315,9 +395,12 @@ int rename_run(RunSettings& s) {
     std::string err = display(report.error());
     if (!report.error().numbered.empty()) err += "\n" + numbered_lines(report.error().numbered);
     if (report.error().needs_undo) err += "\nsome files are not back under their names: run `vorl undo`";
+    if (report.error().kind == RenameError::Conflicts) err += "\n" + hint;
     while (err.ends_with('\n')) err.pop_back();
     return die(err);
   }
+  // What was left out before the batch comes first, in the order it was found.
+  report->skipped.insert(report->skipped.begin(), left.begin(), left.end());
   if (s.format == Format::Json) {
     nlohmann::ordered_json skipped = nlohmann::ordered_json::array();
     for (const auto& [path, why] : report->skipped) skipped.push_back({{"path", path.native()}, {"reason", why}});

@@ -64,7 +64,8 @@ TEST(ApplyCli, ConflictsStopAndAutoFixNumbers) {
   const std::string same = R"([{"type": "set_name", "text": "same"}])";
   auto r = e.run({"--json", same, "--apply", "."});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "3 file(s) have conflicts; nothing renamed\n");
+  EXPECT_TRUE(r.err.starts_with("3 file(s) have conflicts; nothing renamed\nvorl: 3 file(s) have problems: --auto-fix"))
+      << r.err;
   EXPECT_EQ(e.journals(), 0u);
 
   r = e.run({"--json", same, "--auto-fix", "--apply", "."});

@@ -60,10 +60,14 @@ TEST(Cli, FatalMessages) {
       {{"--json", "[]", "--copy", "a.txt"}, "--copy needs --out DIR\n"},
       {{"--json", "[]", "--out", "a.txt", "a.txt"}, "a.txt isn't a folder\n"},
       {{"--json", "[]", "--out", "nowhere", "a.txt"}, "nowhere isn't a folder\n"},
-      {{"--steps", "missing.json", "a.txt"}, "No such file or directory (os error 2)\n"},
-      {{"--steps", "bad.json", "a.txt"}, "data did not match any variant of untagged enum Any\n"},
-      {{"--preset", "nope", "a.txt"}, "No such file or directory (os error 2)\n"},
-      {{"--csv", "missing.csv", "a.txt"}, "No such file or directory (os error 2)\n"},
+      {{"--steps", "missing.json", "a.txt"}, "No such file or directory (os error 2)\nvorl: cannot read the steps file missing.json\n"},
+      {{"--steps", "bad.json", "a.txt"},
+       "data did not match any variant of untagged enum Any\nstep 1 (nope): unknown type (the types: set_name, replace, "
+       "add, remove, case, extension, number, date, parent, move, translate, regex, times, content)\n"},
+      {{"--preset", "nope", "a.txt"},
+       "No such file or directory (os error 2)\nvorl: no preset nope in " + (e.home / "Library/Application Support/Quorvane/presets").string() +
+           " (vorl list shows the saved ones)\n"},
+      {{"--csv", "missing.csv", "a.txt"}, "No such file or directory (os error 2)\nvorl: cannot read the CSV file missing.csv\n"},
       {{"--csv", "latin1.csv", "a.txt"}, "stream did not contain valid UTF-8\n"},
       {{"--json", "--help", "a.txt"}, ""},  // the word is the JSON text: a syntax error
   };
@@ -107,7 +111,7 @@ TEST(Cli, PreviewLines) {
   r = e.run({"--recipe", "+2", "--json", R"([{"type": "set_name", "text": "same"}])", "dir/b.txt", "dir/c.txt", "--apply"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "dir/b.txt -> same.txt  [Duplicate]\ndir/c.txt -> same.txt  [Duplicate]\n");
-  EXPECT_EQ(r.err, "2 file(s) have conflicts; nothing renamed\n");
+  EXPECT_TRUE(r.err.starts_with("2 file(s) have conflicts; nothing renamed\n")) << r.err;
   EXPECT_TRUE(fs::exists(e.work / "dir/b.txt"));
 
   // With --out the right-hand side is the full destination.
@@ -115,7 +119,9 @@ TEST(Cli, PreviewLines) {
   r = e.run({"--recipe", "13", "--out", "out", "dir/b.txt"});
   EXPECT_EQ(r.out, "dir/b.txt -> out/B.txt\n");
 
-  // An argument that joins an option and a value is a file; unknown words are files too.
+  // An argument that joins an option and a value is a file; so is an unknown word that names one.
+  write_file(e.work / "--out=out", "");
+  write_file(e.work / "-x", "");
   r = e.run({"--json", "[]", "--out=out", "-x"});
   EXPECT_EQ(r.out, "--out=out -> --out=out\n-x -> -x\n");
 }

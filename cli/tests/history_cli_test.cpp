@@ -109,7 +109,7 @@ TEST(HistoryCli, JsonLinesOfPreviewApplyAndHistory) {
   // Messages stay on standard error as they are.
   r = box.run({"--json", kPrefix, "--format", "json", "--apply", "a.txt", "b.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "1 file(s) have conflicts; nothing renamed\n");
+  EXPECT_TRUE(r.err.starts_with("1 file(s) have conflicts; nothing renamed\nvorl: ")) << r.err;
   EXPECT_EQ(json_lines(r.out).size(), 2u);
 
   r = box.run({"--json", kPrefix, "--format", "json", "--apply", "a.txt"});

@@ -109,8 +109,11 @@ TEST(HostileCli, NamesAndTagsThatHoldControlCharacters) {
   } rows[] = {
       {{"--json", R"([{"type": "set_name", "text": "{title}"}])", "--apply", "song.mp3"},
        "song.mp3 -> \\x1b[2K\\x1b[1Aok.mp3 -> fine.mp3\\n\\x1b]0;owned\\x07.mp3  [Illegal]\n"},
-      // A line feed kept in a name is illegal too: shown on one line, and never carried to a new name.
-      {{"--json", "[]", "two\nlines.txt"}, "two\\nlines.txt -> two\\nlines.txt  [Illegal]\n"},
+      // A line feed kept in a new name is illegal too: shown on one line, and never carried to a new
+      // name; a name left as it is stays the file's own and blocks nothing.
+      {{"--json", R"([{"type": "add", "text": "+", "pos": "Prefix"}])", "--apply", "two\nlines.txt"},
+       "two\\nlines.txt -> +two\\nlines.txt  [Illegal]\n"},
+      {{"--json", "[]", "two\nlines.txt"}, "two\\nlines.txt -> two\\nlines.txt\n"},
       {{"--json", R"([{"type": "set_name", "text": "."}, {"type": "extension", "mode": "Remove"}])", "--apply",
         "x.txt"},
        "x.txt -> .  [Illegal]\n"},
@@ -124,7 +127,7 @@ TEST(HostileCli, NamesAndTagsThatHoldControlCharacters) {
     EXPECT_EQ(r.out, row.out) << row.args[1];
     const bool applied = row.args[2] == "--apply";
     EXPECT_EQ(r.status, applied ? 1 : 0) << row.args[1];
-    if (applied) EXPECT_EQ(r.err, "1 file(s) have conflicts; nothing renamed\n");
+    if (applied) EXPECT_TRUE(r.err.starts_with("1 file(s) have conflicts; nothing renamed\n")) << r.err;
   }
   EXPECT_EQ(tree(box.work), (std::vector<std::string>{"song.mp3", "two\nlines.txt", "x.txt"}));
   EXPECT_EQ(read_file(box.work / "x.txt"), "x");

@@ -213,7 +213,8 @@ TEST(Linux, PluginThatCannotBeLoadedIsReportedOnce) {
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2) << r.out;
   EXPECT_TRUE(r.err.starts_with("plugin vision not loaded: ")) << r.err;
   EXPECT_NE(r.err.find("libvorl_vision.so"), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_NE(r.err.find("\nvorl: install the vorl-content package"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3) << r.err;  // and the two Empty names
 
   // Code that others could have replaced is not run.
   fs::permissions(lib / "libvorl_exif.so", fs::perms::group_write, fs::perm_options::add);
@@ -268,7 +269,7 @@ TEST(Linux, BatchWithoutTheParallelPluginRunsOnOneThread) {
       "."};
 
   const auto all_cores = e.run(args);
-  ASSERT_EQ(all_cores.err, "");
+  ASSERT_TRUE(all_cores.err.starts_with("vorl: 50000 file(s) have problems")) << all_cores.err;
   EXPECT_EQ(std::count(all_cores.out.begin(), all_cores.out.end(), '\n'), n);
   EXPECT_NE(all_cores.out.find("./f42.TXT -> f42.txt  [Duplicate]\n"), std::string::npos);
   const auto one = e.run(args, {.env = {{"LD_LIBRARY_PATH", lib.path.string()}}, .program = (lib / "vorl").string()});

@@ -34,21 +34,36 @@ std::vector<std::string> fields(std::string_view line) {
   return out;
 }
 
-}  // namespace
-
-NameMap csv_names(std::string_view text, const std::vector<SplitPath>& files) {
-  std::unordered_map<std::string, std::string> table;  // old text -> new name
-  while (!text.empty()) {
+// Each line without its line end, split into fields, with its number (from 1).
+template <class F>
+void for_each_row(std::string_view text, F&& row) {
+  for (size_t number = 1; !text.empty(); ++number) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     while (line.ends_with('\r')) line.remove_suffix(1);
-    auto f = fields(line);
-    if (f.size() < 2) continue;
-    auto name = paths::file_name(std::filesystem::path(std::string(text::trim(f[1]))));
-    if (!name) continue;
-    table.insert_or_assign(std::string(text::trim(f[0])), std::move(*name));
+    row(number, line, fields(line));
   }
+}
+
+}  // namespace
+
+std::vector<std::pair<size_t, size_t>> odd_rows(std::string_view text) {
+  std::vector<std::pair<size_t, size_t>> out;
+  for_each_row(text, [&](size_t number, std::string_view line, const std::vector<std::string>& f) {
+    if (f.size() != 2 && !text::trim(line).empty()) out.emplace_back(number, f.size());
+  });
+  return out;
+}
+
+NameMap csv_names(std::string_view text, const std::vector<SplitPath>& files) {
+  std::unordered_map<std::string, std::string> table;  // old text -> new name
+  for_each_row(text, [&](size_t, std::string_view, const std::vector<std::string>& f) {
+    if (f.size() < 2) return;
+    auto name = paths::file_name(std::filesystem::path(std::string(text::trim(f[1]))));
+    if (!name) return;
+    table.insert_or_assign(std::string(text::trim(f[0])), std::move(*name));
+  });
 
   NameMap out;
   if (table.empty()) return out;

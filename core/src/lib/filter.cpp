@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
+#include "base/nearest.h"
 #include "base/path.h"
 #include "base/text.h"
 #include "meta/kind.h"
@@ -112,7 +115,18 @@ std::expected<Term, std::string> parse_term(Term::Field field, std::string_view 
       t.date = *d;
       break;
     }
-    case Term::Kind: t.kinds = parse_kinds(value); break;
+    case Term::Kind: {
+      t.kinds = parse_kinds(value);
+      // Any extension may be asked for, but a word a letter or two from a kind is a slip.
+      static constexpr std::string_view kinds[] = {"folder", "image", "video", "audio", "pdf", "document", "archive", "file"};
+      for (const auto& k : t.kinds) {
+        if (std::ranges::find(kinds, k) != std::end(kinds) || std::string_view(meta::kind_of_extension(k)) != "file") continue;
+        if (auto guess = nearest(k, kinds))
+          return std::unexpected(fmt::format("kind:{}: no such kind (did you mean {}?); the kinds: {}, or an extension",
+                                             k, *guess, listed(kinds)));
+      }
+      break;
+    }
   }
   return t;
 }

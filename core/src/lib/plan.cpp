@@ -285,7 +285,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       else
         name = new_name(pipeline, ctx);
       item.times = new_times(ctx, pipeline);
-      item.problem = name_problem(name);
+      // A name the file already has is one its file system took: keeping it never blocks a batch.
+      item.problem = item.from.named() && name == item.from.name ? std::nullopt : name_problem(name);
       if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(ctx.path()).value_or(""), name))
         item.problem = Problem::Empty;
       item.to = target_of(item.from, name, out, out_dir);

@@ -1,9 +1,13 @@
 // Reading steps files. Every failure inside a well-formed document collapses into one message, so
-// the readers below only say whether they succeeded.
+// the readers below only say whether they succeeded; a second line then says which step failed and
+// why (the step's reader run again, noting the first field it could not take).
 #include <array>
 #include <cstring>
 #include <limits>
 
+#include <fmt/format.h>
+
+#include "base/nearest.h"
 #include "lib/json_tree.h"
 #include "lib/step.h"
 
@@ -23,7 +27,12 @@ struct Fields {
   size_t next = 1;
   bool ok = true;
   std::vector<std::string>* keys = nullptr;  // set: only list the keys asked for
+  std::string* why = nullptr;                // set: the first reason for failing is written here
 
+  void fail(std::string reason) {
+    if (ok && why) *why = std::move(reason);
+    ok = false;
+  }
 
   // The field's value, or nullptr when absent; a missing required field or a duplicate key fails.
   const JNode* get(const char* key, Need need) {
@@ -37,11 +46,11 @@ struct Fields {
     } else {
       for (const auto& [k, v] : object->members) {
         if (k != key) continue;
-        if (found) ok = false;  // duplicate field
+        if (found) fail(fmt::format("field \"{}\" is given twice", key));
         found = &v;
       }
     }
-    if (!found && need == Need::Required) ok = false;
+    if (!found && need == Need::Required) fail(fmt::format("missing field \"{}\"", key));
     return ok ? found : nullptr;
   }
   bool done() const { return ok && (!seq || next == seq->size()); }
@@ -129,31 +138,52 @@ bool read(const JNode& v, Ext& out) {
   return false;
 }
 
-bool read(const JNode& v, NumFormat& out) {
-  return read_enum(v, out, std::array<const char*, 4>{"Decimal", "Letters", "Roman", "Hex"});
+// The names of each unit-only enumeration, in declaration order.
+template <class E>
+constexpr auto kNames = nullptr;
+template <>
+constexpr std::array<const char*, 4> kNames<NumFormat>{"Decimal", "Letters", "Roman", "Hex"};
+template <>
+constexpr std::array<const char*, 5> kNames<Case>{"Lower", "Upper", "Title", "Sentence", "Ap"};
+template <>
+constexpr std::array<const char*, 6> kNames<DateSource>{"Created", "Modified", "Today", "Added", "Opened", "Taken"};
+template <>
+constexpr std::array<const char*, 6> kNames<TimeSet>{"Keep", "Created", "Modified", "Added", "Taken", "Now"};
+template <>
+constexpr std::array<const char*, 2> kNames<ContentMode>{"Text", "Labels"};
+template <>
+constexpr std::array<const char*, 9> kNames<SortBy>{"Name",     "Path",  "Kind",    "Size",  "Created",
+                                                    "Modified", "Added", "NewName", "Manual"};
+
+template <class E>
+  requires std::is_enum_v<E>
+bool read(const JNode& v, E& out) {
+  return read_enum(v, out, kNames<E>);
 }
-bool read(const JNode& v, Case& out) {
-  return read_enum(v, out, std::array<const char*, 5>{"Lower", "Upper", "Title", "Sentence", "Ap"});
-}
-bool read(const JNode& v, DateSource& out) {
-  return read_enum(v, out, std::array<const char*, 6>{"Created", "Modified", "Today", "Added", "Opened", "Taken"});
-}
-bool read(const JNode& v, TimeSet& out) {
-  return read_enum(v, out, std::array<const char*, 6>{"Keep", "Created", "Modified", "Added", "Taken", "Now"});
-}
-bool read(const JNode& v, ContentMode& out) {
-  return read_enum(v, out, std::array<const char*, 2>{"Text", "Labels"});
-}
-bool read(const JNode& v, SortBy& out) {
-  return read_enum(v, out, std::array<const char*, 9>{"Name", "Path", "Kind", "Size", "Created", "Modified",
-                                                      "Added", "NewName", "Manual"});
+
+// What a field of each type takes, for the message about a value it could not take.
+template <class T>
+std::string wanted() {
+  if constexpr (std::is_same_v<T, std::string>) return "a string";
+  else if constexpr (std::is_same_v<T, bool>) return "true or false";
+  else if constexpr (std::is_same_v<T, uint64_t>) return "a whole number, 0 or more";
+  else if constexpr (std::is_same_v<T, int64_t>) return "a whole number";
+  else if constexpr (std::is_same_v<T, Pos>) return "one of Prefix, Suffix, {\"At\": N}, {\"FromEnd\": N}";
+  else if constexpr (std::is_same_v<T, Ext>) return "one of Lower, Upper, Remove, {\"Set\": \"TEXT\"}, FromContent";
+  else {
+    std::string out = "one of ";
+    for (const char* n : kNames<T>) out.append(out.size() > 7 ? ", " : "").append(n);
+    return out;
+  }
 }
 
 template <class T>
 bool field(Fields& f, const char* key, Need need, T& out) {
   const JNode* v = f.get(key, need);
   if (!f.ok) return false;
-  return !v || read(*v, out);
+  if (!v || read(*v, out)) return true;
+  f.fail(fmt::format("\"{}\" takes {}", key, wanted<T>()));
+  return false;
 }
 #define REQ(key, member) field(f, key, Need::Required, s.member)
 #define OPT(key, member) field(f, key, Need::Optional, s.member)
@@ -204,16 +234,24 @@ bool fill_tagged(Fields& f, std::string_view tag, Step& out) {
   if constexpr (I < std::variant_size_v<Step>) {
     if (tag != kTags[I]) return fill_tagged<I + 1>(f, tag, out);
     std::variant_alternative_t<I, Step> s{};
-    if (!fill(f, s) || !f.done()) return false;
+    if (!fill(f, s)) return false;
+    if (!f.done()) {
+      f.fail("more values than the step has fields");
+      return false;
+    }
     out = std::move(s);
     return true;
   } else {
+    std::vector<std::string_view> tags(kTags.begin(), kTags.end());
+    auto guess = nearest(tag, tags);
+    f.fail(guess ? fmt::format("unknown type (did you mean {}?)", *guess)
+                 : fmt::format("unknown type (the types: {})", listed(tags)));
     return false;
   }
 }
 
-bool read(const JNode& v, Step& out) {
-  Fields f;
+bool read(const JNode& v, Step& out, std::string* why = nullptr) {
+  Fields f{.why = why};
   const JNode* tag = nullptr;
   if (v.type == JNode::Object) {
     f.object = &v;
@@ -222,8 +260,9 @@ bool read(const JNode& v, Step& out) {
     f.seq = &v.items;
     tag = &v.items[0];
   }
-  if (!tag || tag->type != JNode::String) return false;
-  return fill_tagged(f, tag->s, out);
+  if (tag && tag->type == JNode::String) return fill_tagged(f, tag->s, out);
+  if (why && why->empty()) *why = "a step is an object with a \"type\", or a list that starts with the type";
+  return false;
 }
 
 bool read(const JNode& v, std::vector<Step>& out) {
@@ -283,6 +322,34 @@ Step replace_step(std::string find, std::string with) {
   return step::Replace{.find = std::move(find), .with = std::move(with), .case_sensitive = true};
 }
 
+namespace {
+
+// The line that says which step of a document that could not be read is wrong, and how.
+std::string explain(const JNode& doc) {
+  const JNode* steps = &doc;
+  if (doc.type == JNode::Object) {
+    steps = nullptr;
+    for (const auto& [k, v] : doc.members)
+      if (k == "steps") steps = &v;
+    if (!steps) return "a steps file is a list of steps, or an object with a \"steps\" list";
+  }
+  if (steps->type != JNode::Array) return "the steps are a list: [{\"type\": ...}, ...]";
+  for (size_t i = 0; i < steps->items.size(); ++i) {
+    const JNode& item = steps->items[i];
+    std::string why;
+    Step s;
+    if (read(item, s, &why)) continue;
+    const JNode* tag = item.type == JNode::Array && !item.items.empty() ? &item.items[0] : nullptr;
+    for (const auto& [k, v] : item.members)
+      if (k == "type") tag = &v;
+    if (tag && tag->type == JNode::String) return fmt::format("step {} ({}): {}", i + 1, tag->s, why);
+    return fmt::format("step {}: {}", i + 1, why);
+  }
+  return "the file order (\"sort\") is [ORDER, true or false], ORDER " + wanted<SortBy>();
+}
+
+}  // namespace
+
 Result<Preset> parse_preset(std::string_view bytes) {
   auto doc = parse_json(bytes);
   if (!doc) return std::unexpected(doc.error());
@@ -290,7 +357,7 @@ Result<Preset> parse_preset(std::string_view bytes) {
   if (read_preset(*doc, p)) return p;
   p = {};
   if (read(*doc, p.steps)) return p;
-  return std::unexpected(make_error(kNoVariant));
+  return std::unexpected(make_error(std::string(kNoVariant) + "\n" + explain(*doc)));
 }
 
 }  // namespace vorl

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <set>
 
 #include "meta/cache.h"
 #include "meta/format.h"
@@ -16,6 +18,18 @@ static_assert(std::ranges::is_sorted(kTokenNames));
 
 bool is_token(std::string_view name) { return std::binary_search(kTokenNames.begin(), kTokenNames.end(), name); }
 
+// Words in braces that look like a token but are none: each template is parsed once per thread, so
+// this is met a few times per run, never per file.
+std::mutex unknown_mu;
+std::set<std::string> unknown;
+
+void note_unknown(std::string_view name) {
+  if (name.empty() || name[0] < 'a' || name[0] > 'z' || !std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }))
+    return;
+  std::lock_guard lock(unknown_mu);
+  unknown.emplace(name);
+}
+
 // A token's text, or nothing when the map has no value for it.
 std::optional<std::string> fill(const Map& m, const Part::Token& t) {
   const Val* v = m.find(t.name);
@@ -26,6 +40,13 @@ std::optional<std::string> fill(const Map& m, const Part::Token& t) {
 }  // namespace
 
 std::span<const std::string_view> token_names() { return kTokenNames; }
+
+std::vector<std::string> unknown_tokens() {
+  std::lock_guard lock(unknown_mu);
+  std::vector<std::string> out(unknown.begin(), unknown.end());
+  unknown.clear();
+  return out;
+}
 
 std::vector<Part> tokens(std::string_view text) {
   std::vector<Part> out;
@@ -41,6 +62,7 @@ std::vector<Part> tokens(std::string_view text) {
     std::string_view format = colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
     // "${name}" belongs to a regular-expression replacement, not to us.
     if (!is_token(name) || (open > 0 && text[open - 1] == '$')) {
+      if (open == 0 || text[open - 1] != '$') note_unknown(name);
       search = open + 1;
       continue;
     }

@@ -34,6 +34,10 @@ std::vector<Part> tokens(std::string_view text);  // literals and tokens only
 // the file from its folder's listing.
 std::string expand(std::string_view tmpl, const std::string& path, Listed listed = Listed::Unknown);
 
+// Words in braces that look like tokens but are none ("{artsit}"), met since the last call, sorted:
+// they stay in names as written.
+std::vector<std::string> unknown_tokens();
+
 // The 52 token names, sorted.
 std::span<const std::string_view> token_names();
 

@@ -8,6 +8,9 @@ namespace {
 
 constexpr const char* kNoVariant = "data did not match any variant of untagged enum Any";
 
+// A wrong shape is told in one fixed line, then a line that says where.
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
 Preset ok(std::string_view json) {
   auto p = parse_preset(json);
   EXPECT_TRUE(p.has_value()) << json << ": " << (p ? "" : p.error().message);
@@ -81,7 +84,33 @@ TEST(ParsePreset, MalformedDocumentsFailWithOneMessage) {
   for (const char* json : bad) {
     auto p = parse_preset(json);
     ASSERT_FALSE(p.has_value()) << json;
-    EXPECT_EQ(p.error().message, kNoVariant) << json;
+    EXPECT_EQ(first_line(p.error().message), kNoVariant) << json;
+    EXPECT_NE(p.error().message.find('\n'), std::string::npos) << json;
+  }
+}
+
+TEST(ParsePreset, SecondLineSaysWhichStepAndWhatIsWrong) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"([{"type": "set_name", "text": "a"}, {"type": "replace", "find": "a"}])", "step 2 (replace): missing field \"with\""},
+      {R"([{"type": "set_nme", "text": "a"}])", "step 1 (set_nme): unknown type (did you mean set_name?)"},
+      {R"([{"type": "zap"}])", "step 1 (zap): unknown type (the types: set_name, replace, add, remove, case, "
+                               "extension, number, date, parent, move, translate, regex, times, content)"},
+      {R"([{"type": "case", "mode": "Loud"}])", "step 1 (case): \"mode\" takes one of Lower, Upper, Title, Sentence, Ap"},
+      {R"([{"type": "add", "text": "a", "pos": {"At": -1}}])",
+       "step 1 (add): \"pos\" takes one of Prefix, Suffix, {\"At\": N}, {\"FromEnd\": N}"},
+      {R"([{"type": "set_name", "text": "a", "text": "b"}])", "step 1 (set_name): field \"text\" is given twice"},
+      {R"([["set_name", "a", "extra"]])", "step 1 (set_name): more values than the step has fields"},
+      {R"([{"text": "a"}])", "step 1: missing field \"type\""},
+      {R"([3])", "step 1: a step is an object with a \"type\", or a list that starts with the type"},
+      {R"({"steps": [], "sort": ["Name"]})",
+       "the file order (\"sort\") is [ORDER, true or false], ORDER one of Name, Path, Kind, Size, Created, Modified, "
+       "Added, NewName, Manual"},
+      {R"({"step": []})", "a steps file is a list of steps, or an object with a \"steps\" list"},
+  };
+  for (const auto& [json, why] : cases) {
+    auto p = parse_preset(json);
+    ASSERT_FALSE(p.has_value()) << json;
+    EXPECT_EQ(p.error().message, std::string(kNoVariant) + "\n" + why) << json;
   }
 }
 
@@ -115,6 +144,6 @@ TEST(ParsePreset, DeepNestingIsASyntaxError) {
   for (const auto& c : cases) {
     auto p = parse_preset(c.json);
     ASSERT_FALSE(p.has_value()) << c.json.substr(0, 80);
-    EXPECT_EQ(p.error().message, c.message.empty() ? kNoVariant : c.message) << c.json.substr(0, 80);
+    EXPECT_EQ(first_line(p.error().message), c.message.empty() ? kNoVariant : c.message) << c.json.substr(0, 80);
   }
 }
