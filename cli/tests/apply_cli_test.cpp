@@ -184,7 +184,7 @@ TEST(ApplyCli, NameThatIsOnlyAnExtensionIsRefused) {
     auto r = e.run({"--recipe", recipe, "--auto-fix", "--apply", "holiday.png", "beach.png"});
     EXPECT_EQ(r.status, 1) << recipe;
     EXPECT_EQ(r.out, "beach.png -> .png  [Empty]\nholiday.png -> .png  [Empty]\n") << recipe;
-    EXPECT_EQ(r.err, "2 file(s) have conflicts; nothing renamed\n");
+    EXPECT_TRUE(r.err.starts_with("2 file(s) have conflicts; nothing renamed\nvorl: ")) << r.err;
   }
   EXPECT_EQ(tree(e.work), (std::vector<std::string>{"beach.png", "holiday.png"}));
   EXPECT_EQ(read_file(e.work / "beach.png"), read_file(blank));

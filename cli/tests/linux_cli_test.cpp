@@ -309,6 +309,8 @@ TEST(Linux, ProgressAndColourOnATerminal) {
   const std::string plain = "a.txt -> same.txt  [Duplicate]\nb.txt -> same.txt  [Duplicate]\n";
   const std::string coloured = "a.txt \x1b[36m->\x1b[0m same.txt  \x1b[1;31m[Duplicate]\x1b[0m\n"
                                "b.txt \x1b[36m->\x1b[0m same.txt  \x1b[1;31m[Duplicate]\x1b[0m\n";
+  const std::string hint = "vorl: 2 file(s) have problems: --auto-fix numbers duplicate names; --skip-errors leaves "
+                           "them as they are and renames the rest\n";
   // The list arrives after 1.5 s, so the run lasts long enough to show its progress.
   const Io slow{.in = "a.txt\nb.txt\n", .in_delay_ms = 1500};
 
@@ -317,12 +319,12 @@ TEST(Linux, ProgressAndColourOnATerminal) {
   auto r = e.run({"--json", kSame, "-"}, both);
   EXPECT_EQ(r.status, 0);
   ASSERT_TRUE(r.out.starts_with("\rfiles listed 0\x1b[K")) << r.out;
-  ASSERT_TRUE(r.out.ends_with("\r\x1b[K" + coloured)) << r.out;  // the line is gone before the preview
+  ASSERT_TRUE(r.out.ends_with("\r\x1b[K" + coloured + hint)) << r.out;  // the line is gone before the preview
 
   Io no_colour = both;
   no_colour.env = {{"NO_COLOR", "1"}};
   r = e.run({"--json", kSame, "-"}, no_colour);
-  EXPECT_TRUE(r.out.ends_with("\r\x1b[K" + plain)) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\r\x1b[K" + plain + hint)) << r.out;
 
   // Not a terminal: exactly the bytes of today, whatever the other stream is.
   Io err_tty = slow;
@@ -332,10 +334,16 @@ TEST(Linux, ProgressAndColourOnATerminal) {
   EXPECT_NE(r.err.find("files listed 0"), std::string::npos);
   r = e.run({"--json", kSame, "-"}, slow);
   EXPECT_EQ(r.out, plain);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, hint);
   Io out_tty{.in = "a.txt\nb.txt\n", .out = To::Terminal};
   r = e.run({"--json", kSame, "-"}, out_tty);
   EXPECT_EQ(r.out, coloured);
+  // NO_COLOR asks for none only when it is not empty; a dumb terminal shows none.
+  for (auto [var, value, out] : {std::tuple{"NO_COLOR", "", coloured}, {"TERM", "dumb", plain}}) {
+    Io io = out_tty;
+    io.env = {{var, value}};
+    EXPECT_EQ(e.run({"--json", kSame, "-"}, io).out, out) << var;
+  }
 }
 
 TEST(Linux, Completions) {
