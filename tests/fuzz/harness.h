@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,23 @@ inline vorl::meta::Source source(const MemFile& file) {
   auto src = vorl::meta::open_source(file.path);
   if (!src) fail("a regular file that cannot be opened");
   return std::move(*src);
+}
+
+// Whether two readers found exactly the same: the same keys in the same order, numbers to the bit.
+inline bool same(const vorl::meta::Map& a, const vorl::meta::Map& b) {
+  if (a.items.size() != b.items.size()) return false;
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    const auto& [ka, va] = a.items[i];
+    const auto& [kb, vb] = b.items[i];
+    if (ka != kb || va.v.index() != vb.v.index()) return false;
+    if (auto* x = std::get_if<double>(&va.v)) {
+      const double y = std::get<double>(vb.v);
+      if (std::memcmp(x, &y, sizeof y) != 0) return false;
+    } else if (va.v != vb.v) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The largest allocation made while a Watch is alive (libFuzzer runs one input at a time).

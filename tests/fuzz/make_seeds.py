@@ -52,6 +52,33 @@ def id3(version, frames, flags=0):
     return b"ID3" + bytes([version, 0, flags]) + size(len(body), True) + body + b"\xFF\xFB\x90\xC0" + bytes(413)
 
 
+def exif_jpeg(ifd0, exif=(), marker=None):
+    """A JPEG whose APP1 holds a little-endian TIFF: IFD0 entries, then an Exif IFD. Entries are
+    (tag, type, count, value bytes); values longer than 4 bytes go after the IFDs."""
+    def ifd(entries, start):
+        out, data = struct.pack("<H", len(entries)), b""
+        data_at = start + 2 + 12 * len(entries) + 4
+        for tag, typ, count, value in entries:
+            if len(value) <= 4:
+                out += struct.pack("<HHI", tag, typ, count) + value.ljust(4, b"\0")
+            else:
+                out += struct.pack("<HHII", tag, typ, count, data_at + len(data))
+                data += value + b"\0" * (len(value) % 2)
+        return out + bytes(4) + data
+    first = ifd(list(ifd0) + ([(0x8769, 4, 1, b"")] if exif else []), 8)
+    if exif:  # the Exif IFD follows IFD0 and its data
+        first = ifd(list(ifd0) + [(0x8769, 4, 1, struct.pack("<I", 8 + len(first)))], 8)
+        first += ifd(list(exif), 8 + len(first))
+    tiff = b"II*\0" + struct.pack("<I", 8) + first
+    app1 = b"\xFF\xE1" + struct.pack(">H", len(tiff) + 8) + b"Exif\0\0" + tiff
+    lead = b"" if marker is None else b"\xFF" + bytes([marker]) + struct.pack(">H", len(app1) + 2)
+    return b"\xFF\xD8" + lead + app1 + jpeg(64, 48)[2:]
+
+
+def ascii(tag, text):
+    return (tag, 2, len(text) + 1, text + b"\0")
+
+
 def t(secs):
     return struct.pack("<q", secs)
 
@@ -87,6 +114,26 @@ seeds = {
         "tiff_le": tiff(True, 300, 200),
         "tiff_be": tiff(False, 300, 200),
         "bigtiff": b"II" + struct.pack("<HHHQ", 43, 8, 0, 16) + struct.pack("<Q", 1) + struct.pack("<HHQQ", 256, 16, 1, 77) + bytes(8),
+    },
+    "jpeg_exif": {
+        "camera": exif_jpeg([ascii(0x010F, b"Canon"), ascii(0x0110, b"EOS R6"), (0x0112, 3, 1, struct.pack("<H", 6))],
+                            [(0x829A, 5, 1, struct.pack("<II", 1, 125)), ascii(0x9003, b"2023:07:14 18:30:05"),
+                             ascii(0x9291, b"25"), (0x9209, 3, 1, struct.pack("<H", 0x19)), ascii(0xA434, b"RF24-105mm")]),
+        "make_only": exif_jpeg([ascii(0x010F, b"Nikon")]),
+        "no_exif": jpeg(64, 48),
+        # A marker Exiv2 reads no length after, with two bytes that would skip the first Exif segment.
+        "lengthless_marker": exif_jpeg([ascii(0x010F, b"A")], marker=0xF0) + exif_jpeg([ascii(0x010F, b"B")])[2:],
+    },
+    "pending": {
+        "batch": b"vorl unfinished batch 1\nbegin 2\n6:/a/one10:/a/.vorl-1 2049 77\n4:/a/b4:/a/c 1 2\nend\n",
+        "undo_torn": b"vorl unfinished undo 1\nbegin 1\n2:/x2:/y 3 4\nend\nbegin 1\n2:/p",
+        "torn_begin": b"vorl unfinished batch 1\nbeg",
+        "odd_names": b"vorl unfinished batch 1\nbegin 1\n3:a\nb5: end\n 0 18446744073709551615\nend\n",
+    },
+    "file_list": {
+        "lines": b"a.txt\nfolder/b c.jpg\n\n/abs/d\r\n",
+        "nul": b"one\0two\nlines\0\0three",
+        "empty": b"\n\n",
     },
     "csv": {
         "plain": b"a.txt,renamed.txt\ndir/b.jpg,\"with, comma.jpg\"\r\n",
