@@ -98,45 +98,68 @@ std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
 struct Found {
   std::array<Datum, FieldCount> data{};
   Fields<Datum> fields{};
-  explicit Found(const Exiv2::ExifData& data);
+  Found() = default;
+  explicit Found(const Exiv2::ExifData& data) { add(data); }
   Found(const Found&) = delete;
+  // The fields of `data`; with `as`, those of a block whose IFD0 holds that IFD's fields.
+  void add(const Exiv2::ExifData& data, std::optional<Ifd> as = std::nullopt);
 };
 
-Found::Found(const Exiv2::ExifData& data) {
-  Found& f = *this;
+void Found::add(const Exiv2::ExifData& data, std::optional<Ifd> as) {
   for (const auto& d : data) {
     const uint16_t tag = d.tag();
+    const std::string group = d.groupName();
     for (size_t i = 0; i < FieldCount; ++i) {
-      if (f.fields[i] || kWanted[i].tag != tag || d.groupName() != group_name(kWanted[i].ifd)) continue;
-      f.data[i] = Datum{&d};
-      f.fields[i] = &f.data[i];
+      if (fields[i] || kWanted[i].tag != tag) continue;
+      if (as ? kWanted[i].ifd != *as || group != "Image" : group != group_name(kWanted[i].ifd)) continue;
+      this->data[i] = Datum{&d};
+      fields[i] = &this->data[i];
       break;
     }
   }
 }
+
+// A Canon CR3 that Exiv2 cannot read as a whole: its metadata blocks, each a TIFF of its own.
+struct CanonRaw {
+  std::array<Exiv2::ExifData, 3> data;
+  Found found;
+  explicit CanonRaw(const Source& s) {
+    auto tiffs = canon_raw_tiffs(s);
+    static constexpr std::pair<size_t, Ifd> kBlocks[] = {{0, Ifd::Image}, {1, Ifd::Photo}, {3, Ifd::Gps}};
+    for (size_t k = 0; k < std::size(kBlocks); ++k) {
+      const std::string& t = tiffs[kBlocks[k].first];
+      if (t.empty()) continue;
+      try {
+        Exiv2::ExifParser::decode(data[k], reinterpret_cast<const Exiv2::byte*>(t.data()), static_cast<uint32_t>(t.size()));
+      } catch (...) {
+        continue;  // a broken block costs only itself
+      }
+      found.add(data[k], kBlocks[k].second);
+    }
+  }
+};
 
 }  // namespace
 
 void exif_plugin::exif(const Source& s, Map& m) {
   try {
     auto img = open_image(s);
-    if (!img) return;
-    fill(Found(img->exifData()).fields, m);
+    if (img) return fill(Found(img->exifData()).fields, m);
   } catch (...) {
     // A broken file contributes nothing; Exiv2 reports that by throwing.
   }
+  fill(CanonRaw(s).found.fields, m);
 }
 
 std::optional<Instant> exif_plugin::date_taken(const fs::path& p) {
+  auto s = open_source(p);
+  if (!s) return std::nullopt;
   try {
-    auto s = open_source(p);
-    if (!s) return std::nullopt;
     auto img = open_image(*s);
-    if (!img) return std::nullopt;
-    return taken(Found(img->exifData()).fields);
+    if (img) return taken(Found(img->exifData()).fields);
   } catch (...) {
-    return std::nullopt;
   }
+  return taken(CanonRaw(*s).found.fields);
 }
 
 }  // namespace vorl::meta

@@ -1,6 +1,7 @@
 // The boxes of an ISO base media file (MP4, MOV, M4A, 3GP): duration and creation time from the
 // movie header, picture size from the first visual track. Only box headers and the movie box are
 // read, never the media data.
+#include <array>
 #include <optional>
 #include <string_view>
 
@@ -71,34 +72,49 @@ void movie(std::string_view moov, Map& m) {
   }
 }
 
-}  // namespace
-
-void mp4(const Source& src, Map& m) {
-  auto bytes = [&src](uint64_t at, uint64_t n) { return src.bytes(at, n); };
+// The payload of the first top-level box of a type: nothing when there is none, or when it is
+// larger than a movie box may be.
+std::optional<std::string> top_level(const Source& src, std::string_view type) {
   const uint64_t end = src.file.size;
-  if (end < 8) return;
-  uint64_t s = 0;
-  while (s <= end - 8) {
-    auto head = bytes(s, 8);
-    if (!head) return;
+  for (uint64_t s = 0; end >= 8 && s <= end - 8;) {
+    auto head = src.bytes(s, 8);
+    if (!head) return std::nullopt;
     uint64_t size = be(*head, 0, 4), header = 8;
     if (size == 1) {
-      auto large = bytes(s + 8, 8);
-      if (!large) return;
+      auto large = src.bytes(s + 8, 8);
+      if (!large) return std::nullopt;
       size = be(*large, 0, 8);
       header = 16;
     } else if (size == 0) {
       size = end - s;
     }
-    if (size < header) return;
-    if (size > end - s) return;  // runs past the end: nothing can follow, and nothing is read
-    if (std::string_view(*head).substr(4, 4) == "moov") {
-      if (size > kMaxMovieBox) return;
-      if (auto payload = bytes(s + header, size - header)) movie(*payload, m);
-      return;
-    }
+    if (size < header || size > end - s) return std::nullopt;
+    if (std::string_view(*head).substr(4, 4) == type)
+      return size > kMaxMovieBox ? std::nullopt : src.bytes(s + header, size - header);
     s += size;
   }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::array<std::string, 4> canon_raw_tiffs(const Source& src) {
+  static constexpr std::string_view kCanon("\x85\xC0\xB6\x87\x82\x0F\x11\xE0\x81\x11\xF4\xCE\x46\x2B\x6A\x48", 16);
+  std::array<std::string, 4> out;
+  if (src.head.size() < 12 || src.head.substr(4, 8) != "ftypcrx ") return out;
+  auto moov = top_level(src, "moov");
+  if (!moov) return out;
+  for (const Box& b : children(*moov)) {
+    if (b.type != "uuid" || !b.payload.starts_with(kCanon)) continue;
+    for (const Box& c : children(b.payload.substr(16)))
+      if (c.type.starts_with("CMT") && c.type[3] >= '1' && c.type[3] <= '4') out[c.type[3] - '1'] = c.payload;
+    break;
+  }
+  return out;
+}
+
+void mp4(const Source& src, Map& m) {
+  if (auto moov = top_level(src, "moov")) movie(*moov, m);  // only the first movie box
 }
 
 }  // namespace vorl::meta

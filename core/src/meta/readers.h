@@ -1,6 +1,7 @@
 // The readers that meta::read combines into a map. Each adds the keys it can find and reports
 // nothing: a file it cannot read, or does not understand, simply contributes no keys.
 #pragma once
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ void png_size(const Source& s, Map& m);
 
 // Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
 void mp4(const Source& s, Map& m);
+// The TIFF blocks of a Canon CR3 file's metadata box (CMT1 IFD0, CMT2 the Exif IFD, CMT3 the maker
+// notes, CMT4 the GPS IFD), each empty where the file has none: for what Exiv2 cannot read of it.
+std::array<std::string, 4> canon_raw_tiffs(const Source& s);
 // Audio properties and tags (artist, album, track, ...); the properties may be left out where
 // reading them costs more than the tags.
 enum class AudioProperties { Read, Skip };

@@ -186,5 +186,27 @@ TEST(Exif, NeverFailsOnBrokenFiles) {
   EXPECT_EQ(date_taken("/no/such/file.jpg"), std::nullopt);
 }
 
+// A Canon CR3 keeps its metadata in TIFF blocks of its own, the Exif IFD's fields in the IFD0 of
+// the second; read even where Exiv2 gives up on the file (a cut or odd movie box).
+TEST(Exif, CanonRawMetadataBlocks) {
+  testing::ScopedTz utc("UTC");
+  const std::string canon("\x85\xC0\xB6\x87\x82\x0F\x11\xE0\x81\x11\xF4\xCE\x46\x2B\x6A\x48", 16);
+  const std::string blocks = box("CMT1", tiff({ascii(0x010F, "Canon"), ascii(0x0110, "Canon EOS M50")})) +
+                             box("CMT2", tiff({u16(0x8827, 12800), ascii(0x9003, "2018:02:21 12:08:56"),
+                                               u16(0xA002, 6000), u16(0xA003, 4000), ascii(0xA434, "EF-M15-45mm")}));
+  const std::string ftyp = box("ftyp", "crx " + std::string(4, '\0') + "crx isom");
+  for (const std::string& rest : {std::string(), box("mdat", std::string(5, 'x')).substr(0, 10)}) {
+    Photo p(ftyp + box("moov", box("uuid", canon + blocks)) + rest, "IMG_0001.CR3");
+    Map m = p.map();
+    EXPECT_EQ(shown(m, "make"), "Canon");
+    EXPECT_EQ(shown(m, "model"), "Canon EOS M50");
+    EXPECT_EQ(shown(m, "lens"), "EF-M15-45mm");
+    EXPECT_EQ(shown(m, "iso"), "12800");
+    EXPECT_EQ(shown(m, "width"), "6000");
+    EXPECT_EQ(shown(m, "taken", "%F %T"), "2018-02-21 12꞉08꞉56");
+    EXPECT_EQ(date_taken(p.path), std::get<Instant>(m.find("taken")->v));
+  }
+}
+
 }  // namespace
 }  // namespace vorl::meta
