@@ -4,11 +4,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "base/path.h"
-#include "lib/beside.h"
 #include "lib/dates.h"
 #include "meta/readers.h"
 #include "lib/entry_key.h"
@@ -97,6 +100,23 @@ constexpr auto kFirstItems = std::chrono::milliseconds(1);
 // the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
 
+// oneTBB loaded and started on a thread of its own, once a run: by the first batch that outlasts
+// its first items, or sooner by start_spreading.
+struct Spreading {
+  std::once_flag once;
+  std::optional<std::thread> loader;
+  std::atomic<const ParallelPlugin*> plugin{nullptr};
+  std::atomic<bool> ready{false};
+  ~Spreading() {
+    if (loader) loader->join();
+  }
+};
+
+Spreading& spreading() {
+  static Spreading s;
+  return s;
+}
+
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -108,19 +128,11 @@ void for_items(size_t n, const Body& body) {
   if ((i > 0 && (std::chrono::steady_clock::now() - start) / i * (n - i) < kWorthSpreading) ||
       platform::usable_cores() < 2)
     return body(i, n);
-  std::atomic<const ParallelPlugin*> plugin{nullptr};
-  std::atomic<bool> started{false};
-  run_beside(
-      [&] {
-        if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), plugin = p;
-        started = true;
-      },
-      [&] {
-        while (i < n && !started) body(i, i + 1), ++i;
-      },
-      Beside::Thread);
+  start_spreading();
+  const Spreading& s = spreading();
+  while (i < n && !s.ready.load()) body(i, i + 1), ++i;
   if (i == n) return;
-  if (auto* p = plugin.load()) for_range(*p, i, n, body);
+  if (auto* p = s.plugin.load()) for_range(*p, i, n, body);
   else body(i, n);
 }
 
@@ -219,11 +231,28 @@ void look_ahead(const SplitPath& p, const Folder& folder) {
   if (auto leaf = leaf_in(p, folder.path)) prefetch(*folder.listing, *leaf);
 }
 
-// Marks Duplicate every item whose target's key is another item's target's key too.
+// Sorts hashes made in item order into (hash, index) order: a stable radix sort on the hash, three
+// passes of 11 bits, which takes a tenth of a comparison sort's time for a million of them.
+void sort_hashes(std::vector<Hashed>& v) {
+  if (v.size() < 2048) return std::sort(v.begin(), v.end());
+  constexpr int kBits = 11;
+  constexpr uint32_t kMask = (1u << kBits) - 1;
+  std::vector<Hashed> other(v.size());
+  for (int shift = 0; shift < 32; shift += kBits) {
+    std::vector<uint32_t> at(kMask + 2, 0);
+    for (const Hashed& h : v) ++at[((h.hash >> shift) & kMask) + 1];
+    for (size_t b = 1; b < at.size(); ++b) at[b] += at[b - 1];
+    for (const Hashed& h : v) other[at[(h.hash >> shift) & kMask]++] = h;
+    v.swap(other);
+  }
+}
+
+// Marks Duplicate every item whose target's key is another item's target's key too. Leaves targets
+// sorted.
 void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
                      const std::function<CaseRule(size_t)>& rule_of) {
   const size_t n = targets.size();
-  std::sort(targets.begin(), targets.end());
+  sort_hashes(targets);
   std::vector<uint8_t> shared(n, 0);
   for (size_t a = 0; a < n;) {
     size_t b = a + 1;
@@ -247,6 +276,21 @@ void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
 
 }  // namespace
 
+void start_spreading() {
+  if (platform::usable_cores() < 2) return;
+  Spreading& s = spreading();
+  std::call_once(s.once, [&s] {
+    try {
+      s.loader.emplace([&s] {
+        if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), s.plugin = p;
+        s.ready = true;
+      });
+    } catch (const std::system_error&) {
+      s.ready = true;  // no thread to be had: the items run here
+    }
+  });
+}
+
 std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
                              const std::optional<OutDir>& out, std::atomic<size_t>* progress, Listings* listed) {
   const size_t n = files.size();
@@ -266,7 +310,6 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
   std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
-  std::vector<uint32_t> target_hash(n);
   auto hash_key = [](const SplitPath& p, CaseRule rule) {
     return static_cast<uint32_t>(std::hash<std::string>{}(entry_key(p, rule)));
   };
@@ -290,8 +333,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(ctx.path()).value_or(""), name))
         item.problem = Problem::Empty;
       item.to = target_of(item.from, name, out, out_dir);
-      target_hash[i] = hash_key(item.to, target_rule(i));
-      targets[i] = {target_hash[i], static_cast<uint32_t>(i)};
+      targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
     }
     if (progress) progress->fetch_add(end - begin, std::memory_order_relaxed);
@@ -299,22 +341,33 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   mark_duplicates(items, targets, target_rule);
+  // Which targets are a source of the batch too: both lists in hash order, walked side by side.
+  sort_hashes(sources);
+  std::vector<uint8_t> is_source(n, 0);
+  for (size_t t = 0, s = 0; t < targets.size() && s < sources.size();) {
+    const uint32_t h = targets[t].hash;
+    if (sources[s].hash < h) { ++s; continue; }
+    size_t t_end = t;
+    while (t_end < targets.size() && targets[t_end].hash == h) ++t_end;
+    size_t s_end = s;
+    while (s_end < sources.size() && sources[s_end].hash == h) ++s_end;
+    for (; t < t_end && s < s_end; ++t) {
+      const uint32_t i = targets[t].index;
+      if (items[i].problem) continue;
+      const std::string key = entry_key(items[i].to, target_rule(i));
+      for (size_t k = s; k < s_end && !is_source[i]; ++k)
+        is_source[i] = entry_key(items[sources[k].index].from, source_rule(sources[k].index)) == key;
+    }
+    t = t_end;
+  }
   std::vector<Hashed>().swap(targets);
-  std::sort(sources.begin(), sources.end());
-  auto is_source = [&](size_t i) {
-    auto it = std::lower_bound(sources.begin(), sources.end(), Hashed{target_hash[i], 0});
-    if (it == sources.end() || it->hash != target_hash[i]) return false;
-    const std::string key = entry_key(items[i].to, target_rule(i));
-    for (; it != sources.end() && it->hash == target_hash[i]; ++it)
-      if (entry_key(items[it->index].from, source_rule(it->index)) == key) return true;
-    return false;
-  };
+  std::vector<Hashed>().swap(sources);
   std::vector<uint8_t> ask(n, 0);
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
       Item& item = items[i];
       if (item.problem) continue;
-      if (is_source(i)) {
+      if (is_source[i]) {
         // A source is renamed away before its target is needed only when it is no shallower: groups
         // run deepest first, so a target that a shallower item is leaving is still occupied.
         if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;

@@ -37,6 +37,11 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
                              const NameMap& names, const std::optional<OutDir>& out,
                              std::atomic<size_t>* progress = nullptr, Listings* listed = nullptr);
 
+// Starts loading oneTBB on a thread of its own, for a batch known early to be long (a folder of tens
+// of thousands of files, while it is still being read), so that it runs once the batch needs it.
+// A batch that turns out short leaves it unused. Nothing on one core.
+void start_spreading();
+
 // Dates planned by the last Times step, or nothing when they would not change.
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);
 

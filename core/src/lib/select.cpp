@@ -9,6 +9,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "lib/beside.h"
+#include "lib/plan.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -46,6 +47,11 @@ void stable_sort_spread(std::vector<size_t>& v, const Less& less) {
              Beside::Thread);
   std::inplace_merge(v.begin(), middle, v.end(), less);
 }
+
+// A batch of this many files is long enough to be spread over the cores, whatever its steps; so is
+// a folder this large (about 40 bytes an entry on ext4), told before it is read.
+constexpr size_t kLongBatch = 25'000;
+constexpr uint64_t kLongBatchFolder = uint64_t{1} << 20;
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
           const std::atomic<bool>& cancel, std::vector<SplitPath>& out, Listings* listed) {
@@ -108,6 +114,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
     }
   }
   if (listed) listed->try_emplace(dir, listing_of(std::move(in_order), CaseRule::Exact));
+  if (out.size() >= kLongBatch) start_spreading();
 }
 
 }  // namespace
@@ -200,7 +207,8 @@ std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const Exp
     bool inside = false;
     for (auto up = paths::parent(p); up && !inside; up = paths::parent(*up)) inside = set.count(paths::normal(*up)) > 0;
     if (inside) continue;
-    if (platform::is_dir(p)) {
+    if (auto st = platform::status(p); st && st->is_dir) {
+      if (st->size >= kLongBatchFolder) start_spreading();
       if (opts.folders) {
         out.push_back(p);
         if (!opts.recursive) continue;
