@@ -6,15 +6,20 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
 
 namespace vorl::platform {
 
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+// Blocks below this come from the heap, and freed ones stay in it (prefer_huge_pages).
+constexpr size_t kMmapThreshold = size_t{32} << 20;
+bool heap_kept = false;
 
 // The start of a small file of the system's, or "" when it cannot be read. (read_file would
 // zero 64 KiB for a file that tells no size, as these do: a dozen page faults at every start.)
@@ -55,7 +60,7 @@ bool may_reserve() {
 void prefer_huge_pages() {
   if (!huge_pages_on_request() || !may_reserve()) return;
   constexpr size_t kReserve = size_t{256} << 20, kBlock = size_t{16} << 20;
-  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
   ::mallopt(M_TRIM_THRESHOLD, 1 << 30);
   ::mallopt(M_TOP_PAD, static_cast<int>(kReserve - kBlock));
   const auto start = reinterpret_cast<uintptr_t>(::sbrk(0));
@@ -65,6 +70,34 @@ void prefer_huge_pages() {
   const auto top = reinterpret_cast<uintptr_t>(::sbrk(0));
   const uintptr_t from = (start + 2 * kHugePage - 1) & ~(kHugePage - 1), to = top & ~(kHugePage - 1);
   if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  heap_kept = true;
+}
+
+HeapWarming::HeapWarming(size_t bytes) {
+  bytes = std::min(bytes, kMmapThreshold - kHugePage);
+  if (!heap_kept || bytes < kHugePage) return;
+  block_ = std::malloc(bytes);  // taken here, so that it is this thread's heap that is warmed
+  if (!block_) return;
+  try {
+    thread_.emplace([this, bytes] {
+      // Whole huge pages of the block, one at a time (the rest is left to the first touch).
+      const auto start = reinterpret_cast<uintptr_t>(block_);
+      for (uintptr_t at = (start + kHugePage - 1) & ~(kHugePage - 1); at + kHugePage <= start + bytes; at += kHugePage) {
+        if (stop_.load(std::memory_order_relaxed)) break;
+        ::madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE);
+      }
+    });
+  } catch (const std::system_error&) {
+    std::free(block_);
+    block_ = nullptr;
+  }
+}
+
+HeapWarming::~HeapWarming() {
+  if (!block_) return;
+  stop_ = true;
+  thread_->join();
+  std::free(block_);
 }
 
 }  // namespace vorl::platform

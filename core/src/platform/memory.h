@@ -1,5 +1,9 @@
 // How the process takes its memory from the system.
 #pragma once
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <thread>
 
 namespace vorl::platform {
 
@@ -8,5 +12,23 @@ namespace vorl::platform {
 // page costs a fault of its own. Nothing changes where address space is limited or strictly
 // accounted. Call once, first thing, before any thread starts.
 void prefer_huge_pages();
+
+// Faults in up to `bytes` of fresh heap on a thread of its own while the caller waits on something
+// else (a large folder being read, all of it in the kernel), until this ends; then gives the room
+// back to the heap, where the allocations that follow find their pages ready. The system zeroes
+// each fresh page at its first touch, about a millisecond for 2 MiB on a virtual machine. Only
+// where prefer_huge_pages keeps freed memory; nothing without a thread.
+class HeapWarming {
+ public:
+  explicit HeapWarming(size_t bytes);
+  HeapWarming(const HeapWarming&) = delete;
+  HeapWarming& operator=(const HeapWarming&) = delete;
+  ~HeapWarming();
+
+ private:
+  void* block_ = nullptr;
+  std::atomic<bool> stop_{false};
+  std::optional<std::thread> thread_;
+};
 
 }  // namespace vorl::platform

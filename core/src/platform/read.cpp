@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/fs.h"
+#include "platform/memory.h"
 #include "platform/sys.h"
 
 namespace vorl::platform {
@@ -73,13 +74,18 @@ Result<Entries> list_dir(const fs::path& p) {
   // most of that), so that a folder of a hundred thousand names is not copied over as the lists
   // grow. A folder that once held far more keeps its size: the guess is capped, and untouched room
   // costs no memory anyway.
-  struct stat self;
+  struct stat self {};
   if (::fstat(fd, &self) == 0 && self.st_size > 0) {
     const size_t size = std::min<size_t>(static_cast<size_t>(self.st_size), size_t{32} << 20);
     out.names.reserve(size);
     out.starts.reserve(size / 24 + 1);
     out.types.reserve(size / 24);
   }
+  // The listing's users fill some five times the folder's size (the names, their paths, the
+  // preview's items) in a run that reads a large folder.
+  constexpr size_t kWarmAbove = size_t{1} << 20;
+  std::optional<HeapWarming> warming;
+  if (self.st_size >= static_cast<off_t>(kWarmAbove)) warming.emplace(5 * static_cast<size_t>(self.st_size));
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
