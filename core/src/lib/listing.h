@@ -19,18 +19,26 @@ using platform::EntryType;
 
 struct Listing {
   CaseRule rule = CaseRule::Exact;
-  std::string names;             // the entries' keys, one after the other
-  std::vector<uint32_t> starts;  // where each key begins in names; one more at the end
+  std::string owned;             // the entries' keys, one after the other, when the listing holds them;
+  std::string_view kept;         // else the names a walk kept for the process (keep_room)
+  std::vector<uint32_t> starts;  // where each key begins in keys(); one more at the end
   std::vector<EntryType> types;
-  // Open addressing: the key's hash's high half above entry index + 1; 0 when free. A name that
-  // is not there rarely gets past the hash, so its lookup seldom reads a key.
-  std::vector<uint64_t> slots;
+  // Open addressing: the entry's index + 1 in the low `index_bits`, the key's hash's high bits above
+  // it; 0 when free. A name that is not there rarely gets past the hash, so its lookup seldom reads
+  // a key.
+  std::vector<uint32_t> slots;
+  int index_bits = 0;
+
+  std::string_view keys() const { return kept.data() ? kept : std::string_view(owned); }
 };
 
 // Nothing when the folder cannot be listed.
 std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule rule);
 // Takes the entries over: names compared as they are keep their buffer.
 Listing listing_of(platform::Entries entries, CaseRule rule);
+// A walked folder's listing (compared as they are), whose names a walk kept for the process: its
+// files' paths point into them too.
+Listing kept_listing(std::string_view names, std::vector<uint32_t> starts, std::vector<EntryType> types);
 
 // The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
 // preview asks these instead of reading the folders again.

@@ -1,6 +1,7 @@
 #include "lib/select.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <numeric>
 #include <optional>
@@ -81,39 +82,43 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
     if (a.next != b.next) return a.next < b.next;
     return entries->name(a.entry) < entries->name(b.entry);
   });
-  // The entries in that order, taken apart from the listing before the files are: the folder's
-  // listing keeps them so, since the preview looks files up in about the order they come here, and
+  // The names in that order, kept for the process: the files' paths point into them, and so does
+  // the folder's listing, since the preview looks files up in about the order they come here, and
   // the entries it reads one after the other then lie side by side.
-  platform::Entries in_order;
-  in_order.names.reserve(entries->names.size());
-  in_order.starts.reserve(sorted.size() + 1);
-  in_order.types.reserve(sorted.size());
+  char* names = keep_room(entries->names.size());
+  std::vector<uint32_t> starts;
+  std::vector<platform::EntryType> types;
+  starts.reserve(sorted.size() + 1);
+  types.reserve(sorted.size());
+  size_t size = 0;
   for (const Keyed& k : sorted) {
-    in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
-    in_order.names += entries->name(k.entry);
-    in_order.types.push_back(entries->types[k.entry]);
+    const std::string_view name = entries->name(k.entry);
+    starts.push_back(static_cast<uint32_t>(size));
+    std::memcpy(names + size, name.data(), name.size());
+    size += name.size();
+    types.push_back(entries->types[k.entry]);
   }
-  in_order.starts.push_back(static_cast<uint32_t>(in_order.names.size()));
+  starts.push_back(static_cast<uint32_t>(size));
   *entries = {};  // their memory is free again before the files take theirs
   std::vector<Keyed>().swap(sorted);
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
   const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
-  if (out.capacity() < out.size() + in_order.size()) out.reserve(std::max(out.size() + in_order.size(), 2 * out.capacity()));
-  for (size_t k = 0; k < in_order.size(); ++k) {
-    const std::string_view name = in_order.name(k);
+  if (out.capacity() < out.size() + types.size()) out.reserve(std::max(out.size() + types.size(), 2 * out.capacity()));
+  for (size_t k = 0; k < types.size(); ++k) {
+    const std::string_view name(names + starts[k], starts[k + 1] - starts[k]);
     if (!opts.hidden && name[0] == '.') continue;
     // Not following links: a link to a folder is a file here, as the listing says.
-    if (in_order.types[k] == platform::EntryType::Folder) {
+    if (types[k] == platform::EntryType::Folder) {
       if (!opts.recursive) continue;
       fs::path p(*dir + std::string(name));
-      if (opts.folders) out.emplace_back(dir, name);
+      if (opts.folders) out.push_back(SplitPath::of_kept(dir, name));
       walk(p, opts, progress, cancel, out, listed);
     } else if (!opts.folders) {
-      out.emplace_back(dir, name);
+      out.push_back(SplitPath::of_kept(dir, name));
     }
   }
-  if (listed) listed->try_emplace(dir, listing_of(std::move(in_order), CaseRule::Exact));
+  if (listed) listed->try_emplace(dir, kept_listing({names, size}, std::move(starts), std::move(types)));
   if (out.size() >= kLongBatch) start_spreading();
 }
 

@@ -22,27 +22,33 @@ const std::string* intern_folder(std::string_view text) {
   return last;
 }
 
-std::string_view keep_name(std::string_view name) {
-  if (name.empty()) return {};
+char* keep_room(size_t size) {
   // Each thread fills chunks of its own; the chunks are listed so that they stay reachable.
   constexpr size_t kChunk = size_t{1} << 20;
   thread_local char* at = nullptr;
   thread_local size_t left = 0;
-  if (name.size() > left) {
-    const size_t size = std::max(kChunk, name.size());
-    auto chunk = std::make_unique_for_overwrite<char[]>(size);
-    at = chunk.get();
-    left = size;
+  if (size > left) {
+    auto chunk = std::make_unique_for_overwrite<char[]>(std::max(kChunk, size));
+    // Room larger than a chunk has a chunk of its own; the thread's chunk goes on being filled.
+    if (size < kChunk) at = chunk.get(), left = kChunk;
+    char* room = size < kChunk ? nullptr : chunk.get();
     static std::mutex lock;
     static auto* chunks = new std::vector<std::unique_ptr<char[]>>();
     std::lock_guard hold(lock);
     chunks->push_back(std::move(chunk));
+    if (room) return room;
   }
-  std::memcpy(at, name.data(), name.size());
-  const std::string_view kept(at, name.size());
-  at += name.size();
-  left -= name.size();
-  return kept;
+  char* room = at;
+  at += size;
+  left -= size;
+  return room;
+}
+
+std::string_view keep_name(std::string_view name) {
+  if (name.empty()) return {};
+  char* room = keep_room(name.size());
+  std::memcpy(room, name.data(), name.size());
+  return {room, name.size()};
 }
 
 SplitPath::SplitPath(const std::filesystem::path& p) {

@@ -13,6 +13,8 @@ namespace vorl {
 const std::string* intern_folder(std::string_view text);
 // A copy of a name that lives as long as the process, from chunks of the calling thread.
 std::string_view keep_name(std::string_view name);
+// Room for `size` bytes that lives as long as the process, for many names written at once.
+char* keep_room(size_t size);
 
 struct SplitPath {
   const std::string* dir = intern_folder("");  // "" when the path has no "/"
@@ -22,6 +24,13 @@ struct SplitPath {
   SplitPath(const std::filesystem::path& p);  // NOLINT: a whole path splits without loss
   SplitPath(const char* p) : SplitPath(std::filesystem::path(p)) {}  // NOLINT
   SplitPath(const std::string* folder, std::string_view leaf) : dir(folder), name(keep_name(leaf)) {}
+  // With a name already kept (keep_name, keep_room): not copied again.
+  static SplitPath of_kept(const std::string* folder, std::string_view kept) {
+    SplitPath p;
+    p.dir = folder;
+    p.name = kept;
+    return p;
+  }
 
   std::string text() const {
     std::string s;
