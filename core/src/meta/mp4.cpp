@@ -65,10 +65,55 @@ void track(std::string_view p, Map& m) {
   }
 }
 
+const Box* child(std::string_view p, std::string_view type, std::vector<Box>& room) {
+  room = children(p);
+  for (const Box& b : room)
+    if (b.type == type) return &b;
+  return nullptr;
+}
+
+// A sound track's rate and channels from its first sample entry, and its bit rate from the sizes
+// of its samples over its length: for codecs the tag reader does not know (AC-3, Opus in MP4, the
+// sound of a QuickTime movie). The tag reader replaces them where it knows better.
+void sound(std::string_view trak, Map& m) {
+  std::vector<Box> a, b, c, d, e;
+  const Box* mdia = child(trak, "mdia", a);
+  const Box* hdlr = mdia ? child(mdia->payload, "hdlr", b) : nullptr;
+  if (!hdlr || hdlr->payload.size() < 12 || hdlr->payload.substr(8, 4) != "soun") return;
+  const Box* mdhd = child(mdia->payload, "mdhd", b);
+  const Box* minf = child(mdia->payload, "minf", c);
+  const Box* stbl = minf ? child(minf->payload, "stbl", d) : nullptr;
+  if (!mdhd || !stbl || mdhd->payload.empty()) return;
+  const Box* stsd = child(stbl->payload, "stsd", e);
+  if (!stsd || stsd->payload.size() < 8 + 8 + 28) return;
+  std::string_view entry = stsd->payload.substr(16);  // after the count and the entry's own header
+  const uint64_t channels = be(entry, 16, 2), rate = be(entry, 24, 4) >> 16;
+  if (channels == 0 || rate == 0) return;
+  m.set("channels", Val{static_cast<double>(channels)});
+  m.set("samplerate", Val{static_cast<double>(rate)});
+  const std::string_view h = mdhd->payload;
+  const bool v1 = h[0] == 1;
+  if (h.size() < (v1 ? 32u : 20u)) return;
+  const double scale = static_cast<double>(be(h, v1 ? 20 : 12, 4)), length = static_cast<double>(be(h, v1 ? 24 : 16, v1 ? 8 : 4));
+  const Box* stsz = child(stbl->payload, "stsz", e);
+  if (!stsz || stsz->payload.size() < 12 || scale == 0 || length == 0) return;
+  const std::string_view z = stsz->payload;
+  const uint64_t fixed = be(z, 4, 4), count = be(z, 8, 4);
+  double bytes = static_cast<double>(fixed) * static_cast<double>(count);
+  if (fixed == 0) {
+    if ((z.size() - 12) / 4 < count) return;
+    for (uint64_t i = 0; i < count; ++i) bytes += static_cast<double>(be(z, 12 + 4 * i, 4));
+  }
+  if (bytes > 0) m.set("bitrate", Val{bytes * 8 / (length / scale) / 1000});
+}
+
 void movie(std::string_view moov, Map& m) {
   for (const Box& b : children(moov)) {
     if (b.type == "mvhd" && !b.payload.empty()) movie_header(b.payload, m);
-    else if (b.type == "trak" && !m.has("width")) track(b.payload, m);
+    else if (b.type == "trak") {
+      if (!m.has("width")) track(b.payload, m);
+      if (!m.has("samplerate")) sound(b.payload, m);
+    }
   }
 }
 
