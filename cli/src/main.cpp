@@ -432,7 +432,9 @@ int main(int argc, char** argv) {
   vorl::platform::prefer_huge_pages();
   auto cmd = read_args(argc, argv);
   if (!cmd) return cmd.error().message.empty() ? usage_error() : die(cmd.error().message);
-  if (cmd->mode != Mode::Undo) warn_if_unfinished();
+  // The fixed texts print without looking for a cut-short batch: finding the support folder and
+  // listing the history touch a dozen pages of the core, a tenth of what --version costs.
+  if (cmd->mode != Mode::Undo && cmd->mode != Mode::Help && cmd->mode != Mode::Version) warn_if_unfinished();
   switch (cmd->mode) {
     case Mode::Help:
       write(stdout, std::string(kUsage) + "\n");
