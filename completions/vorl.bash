@@ -53,7 +53,7 @@ _vorl() {
   esac
   if [[ $cur == -* ]]; then
     local options='-r --recurse --hidden --filter --regex --out --copy --auto-fix --skip-errors --apply
-      --preset --recipe --steps --json --csv --help --version --folders --history --undo --format --'
+      --preset --recipe --steps --json --csv --help --version --folders --sidecars --edit --history --undo --format --'
     COMPREPLY=($(IFS=$' \n' compgen -W "$options" -- "$cur"))
   elif [ "$COMP_CWORD" -eq 1 ]; then
     COMPREPLY=($(IFS=$' \n' compgen -W 'undo list' -- "$cur") $(compgen -f -- "$cur"))

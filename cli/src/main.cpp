@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "args.h"
+#include "editor.h"
 #include "file_list.h"
 #include "json_lines.h"
 #include "progress.h"
@@ -28,6 +29,7 @@
 #include "lib/pending.h"
 #include "lib/plan.h"
 #include "lib/presets.h"
+#include "lib/replan.h"
 #include "lib/select.h"
 #include "lib/undo.h"
 #include "meta/template.h"
@@ -159,10 +161,15 @@ void warn_if_unfinished() {
   }
 }
 
-void print_preview(const std::vector<Item>& items, bool with_out, Format format) {
+// lead, when given: the position of the file that each item goes with (a companion's file).
+void print_preview(const std::vector<Item>& items, bool with_out, Format format,
+                   const std::vector<uint32_t>* lead = nullptr) {
   if (format == Format::Json) {
     std::string out;
-    for (const auto& item : items) out += json_line(json_item(item));
+    for (size_t i = 0; i < items.size(); ++i) {
+      const bool companion = lead && (*lead)[i] != i;
+      out += json_line(json_item(items[i], companion ? &items[(*lead)[i]].from : nullptr));
+    }
     write(stdout, out);
     return;
   }
@@ -337,16 +344,31 @@ int rename_run(RunSettings& s) {
   // Folders with their subfolders: each one is renamed before the folder that holds it.
   if (s.folders && s.recursive)
     std::ranges::stable_sort(files, std::greater<>(), [](const SplitPath& p) { return paths::depth(p.path()); });
+  std::vector<std::vector<SplitPath>> companions;
+  if (s.sidecars) companions = take_companions(files);
   NameMap names = s.csv ? csv_names(*s.csv, files) : NameMap{};
   std::optional<OutDir> out;
   if (s.out) out = OutDir{*s.out, s.copy};
   Pipeline pipeline = prepare(std::move(*s.steps));
   if (auto support = platform::support_dir()) content::use_support_dir(*support);
   ticker.phase("files read", &made, files.size());
-  auto items = preview_to(std::move(files), pipeline, names, out, &made, &listings);
+  auto planned = preview_to(std::move(files), pipeline, names, out, &made, &listings);
   Listings().swap(listings);
-  if (s.auto_fix) resolve_conflicts_for(items, s.copy);
+  if (s.auto_fix) resolve_conflicts_for(planned, s.copy);
+  auto group = [&](std::vector<Item> selected) {
+    return s.sidecars ? with_companions(std::move(selected), companions, out) : ungrouped(std::move(selected));
+  };
+  GroupedPlan plan = group(std::move(planned));
   ticker.clear();
+  if (s.edit) {
+    const bool stdin_taken = std::ranges::find(s.files, "-") != s.files.end();
+    auto edited = edit_plan(plan, [&](const std::vector<Item>& lines, const auto& names) {
+      return group(replan(lines, names, out));
+    }, stdin_taken);
+    if (!edited) return die(edited.error());
+    plan = std::move(*edited);
+  }
+  std::vector<Item>& items = plan.items;
   std::string failed = std::move(warnings);
   for (const auto& name : meta::unknown_tokens()) {
     auto guess = nearest(name, meta::token_names());
@@ -358,7 +380,7 @@ int rename_run(RunSettings& s) {
     if (line.starts_with("plugin vision ")) failed += "vorl: install the vorl-content package to name images by what they show\n";
   }
   write(stderr, failed);
-  print_preview(items, s.out.has_value(), s.format);
+  print_preview(items, s.out.has_value(), s.format, &plan.lead);
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.
   (void)content::save_cache();
   if (auto why = content::detector_refusal()) {

@@ -117,6 +117,51 @@ std::string shown(std::string_view s) {
 
 std::string show(const fs::path& p) { return shown(p.native()); }
 
+std::optional<std::string> unshown(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  auto hex = [&](size_t at, size_t n) -> std::optional<uint32_t> {
+    if (at + n > s.size()) return std::nullopt;
+    uint32_t v = 0;
+    for (size_t k = at; k < at + n; ++k) {
+      const char c = s[k];
+      const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (d < 0) return std::nullopt;
+      v = v * 16 + static_cast<uint32_t>(d);
+    }
+    return v;
+  };
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\') {
+      out.push_back(s[i]);
+      continue;
+    }
+    if (++i == s.size()) return std::nullopt;
+    switch (s[i]) {
+      case '\\': out.push_back('\\'); break;
+      case 'n': out.push_back('\n'); break;
+      case 't': out.push_back('\t'); break;
+      case 'r': out.push_back('\r'); break;
+      case 'x': {
+        auto v = hex(i + 1, 2);
+        if (!v) return std::nullopt;
+        out.push_back(static_cast<char>(*v));
+        i += 2;
+        break;
+      }
+      case 'u': {
+        auto v = hex(i + 1, 4);
+        if (!v) return std::nullopt;
+        text::append(out, static_cast<char32_t>(*v));
+        i += 4;
+        break;
+      }
+      default: return std::nullopt;
+    }
+  }
+  return out;
+}
+
 std::string lossy(const fs::path& p) { return text::lossy(p.native()); }
 
 namespace {

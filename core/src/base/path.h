@@ -24,6 +24,8 @@ size_t depth(const fs::path& p);  // number of components
 // is doubled, so every shown text reads back to exactly one byte string. Everything else as is.
 std::string shown(std::string_view bytes);
 std::string show(const fs::path& p);  // shown(p.native())
+// The bytes a shown text stands for; nothing for an escape shown never writes.
+std::optional<std::string> unshown(std::string_view text);
 std::string lossy(const fs::path& p);  // the whole path as text, invalid UTF-8 as U+FFFD
 // Last component when it is a normal one (not "..", "/", "." or empty); nothing otherwise.
 std::optional<std::string> file_name(const fs::path& p);  // raw bytes

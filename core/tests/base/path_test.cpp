@@ -56,7 +56,11 @@ TEST(Paths, ShownEscapesWhatCouldActOnATerminalOrHideADifference) {
       {"c1\u009b2J", "c1\\u009b2J"},
       {"evil\u202etxt.exe", "evil\\u202etxt.exe"},
   };
-  for (const auto& c : cases) EXPECT_EQ(paths::shown(c.bytes), c.want) << c.want;
+  for (const auto& c : cases) {
+    EXPECT_EQ(paths::shown(c.bytes), c.want) << c.want;
+    EXPECT_EQ(paths::unshown(c.want), c.bytes) << c.want;  // what a person edits reads back
+  }
+  for (const char* bad : {"end\\", "\\q", "\\x4", "\\xzz", "\\u12"}) EXPECT_FALSE(paths::unshown(bad)) << bad;
   EXPECT_EQ(paths::show(path("d\n/x\xff")), "d\\n/x\\xff");
   EXPECT_EQ(paths::lossy(path("x\xff")), "x\uFFFD");
 }
