@@ -98,11 +98,19 @@ Result<fs::path> private_history() {
   return history;
 }
 
-// What undo could not put back under its old name, on standard error.
-void print_restored(const Restored& r) {
+// What undo could not put back under its old name, and the dates it could not set.
+std::string restored_lines(const Restored& r) {
   std::string err = numbered_lines(r.numbered);
   for (const auto& p : r.missing) err += fmt::format("not found: {}\n", paths::show(p));
-  write(stderr, err);
+  for (const auto& [path, why] : r.undated) err += fmt::format("dates not set: {}: {}\n", paths::show(path), why);
+  return err;
+}
+
+void print_restored(const Restored& r) { write(stderr, restored_lines(r)); }
+
+// An undo that could not bring every file back: its journal stays, rewritten to those files.
+int undo_incomplete(const Restored& r) {
+  return die(restored_lines(r) + "not every file is back; the batch stays in the history for another `vorl undo`");
 }
 
 int undo_mode() {
@@ -113,6 +121,7 @@ int undo_mode() {
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
   auto r = undo(*journal);
   if (!r) return die(display(r.error()));
+  if (!r->complete()) return undo_incomplete(*r);
   write(stdout, "undone\n");
   std::fflush(stdout);
   print_restored(*r);
@@ -266,12 +275,14 @@ int undo_batch_mode(const RunSettings& s) {
     for (const auto& p : r->missing) missing.push_back(p.native());
     write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", true}, {"numbered", numbered},
                                                  {"missing", missing}})));
-  } else {
+  } else if (r->complete()) {
     write(stdout, "undone\n");
+  } else {
+    return undo_incomplete(*r);
   }
   std::fflush(stdout);
   print_restored(*r);
-  return 0;
+  return r->complete() ? 0 : 1;
 }
 
 // Why a file with a problem is left as it is under --skip-errors.
@@ -411,15 +422,20 @@ int rename_run(RunSettings& s) {
   auto history = history_dir();
   if (!history) return die(display(history.error()));
   ticker.phase(s.copy ? "files copied" : "files renamed", &done, items.size());
+  // Ctrl-C or SIGTERM from here on stops the batch cleanly instead of killing it half-way.
+  platform::stop_on_signals();
   auto report = rename_with(items, *history, {.progress = &done, .copy = s.copy, .skip_errors = s.skip_errors});
   ticker.clear();
+  // The usual status of a program stopped by a signal.
+  const int stopped_by = platform::stop_signal();
+  auto status = [&](int otherwise) { return stopped_by != 0 ? 128 + stopped_by : otherwise; };
   if (!report) {
     std::string err = display(report.error());
     if (!report.error().numbered.empty()) err += "\n" + numbered_lines(report.error().numbered);
     if (report.error().needs_undo) err += "\nsome files are not back under their names: run `vorl undo`";
     if (report.error().kind == RenameError::Conflicts) err += "\n" + hint;
     while (err.ends_with('\n')) err.pop_back();
-    return die(err);
+    return status(die(err));
   }
   // What was left out before the batch comes first, in the order it was found.
   report->skipped.insert(report->skipped.begin(), left.begin(), left.end());
@@ -431,7 +447,7 @@ int rename_run(RunSettings& s) {
                                                   {"dated", report->dated},
                                                   {"skipped", skipped},
                                                   {"batch", batch_id(report->journal)}})));
-  } else if (!report->journal && report->skipped.empty()) {
+  } else if (!report->journal && report->skipped.empty() && !report->stopped) {
     write(stdout, "nothing to rename\n");
   } else {
     std::string line = fmt::format("{} {}", s.copy ? "copied" : "renamed", report->renamed.size());
@@ -441,8 +457,10 @@ int rename_run(RunSettings& s) {
   std::fflush(stdout);
   std::string err;
   for (const auto& [path, why] : report->skipped) err += fmt::format("skipped {}: {}\n", paths::show(path), why);
+  if (report->stopped) err += "stopped: the files not renamed yet are under their old names\n";
+  else if (stopped_by != 0) err += "stopped after the batch was done\n";
   write(stderr, err);
-  return 0;
+  return status(0);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
 // End-to-end runs of applying, undoing and CSV lists: report lines, skipped lines, journals.
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "testing.h"
@@ -116,11 +122,19 @@ TEST(ApplyCli, BatchCutShortIsReportedAndUndone) {
   fs::create_directories(e.history);
   write_file(e.history / "20260101-120000.000000.json",
              R"({"pairs": [["a.txt", "x_a.txt"], ["b.txt", "x_b.txt"], ["c.txt", "x_c.txt"]]})");
-  write_file(e.history / "20260101-120000.000000.pending", "vorl unfinished batch 1\n");
   write_file(e.work / "x_a.txt", "a");  // moved
   write_file(e.work / "b.txt", "b");    // never moved
   write_file(e.work / "x_c.txt", "c");  // moved, and its old name taken since
   write_file(e.work / "c.txt", "newcomer");
+  // The record names each file by its identity before the batch moved it.
+  std::string record = "vorl unfinished batch 1\nbegin 3\n";
+  for (auto [from, to, now] : {std::array{"a.txt", "x_a.txt", "x_a.txt"}, std::array{"b.txt", "x_b.txt", "b.txt"},
+                               std::array{"c.txt", "x_c.txt", "x_c.txt"}}) {
+    struct stat st;
+    ASSERT_EQ(::stat((e.work / now).c_str(), &st), 0);
+    record += fmt::format("{}:{}{}:{} {} {}\n", strlen(from), from, strlen(to), to, st.st_dev, st.st_ino);
+  }
+  write_file(e.history / "20260101-120000.000000.pending", record + "end\n");
 
   const std::string notice =
       "vorl: a batch was cut short (20260101-120000.000000.json); run `vorl undo` to put its files back\n";
@@ -128,14 +142,23 @@ TEST(ApplyCli, BatchCutShortIsReportedAndUndone) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, notice);
   r = e.run({"undo"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "undone\n");
-  EXPECT_EQ(r.err, "c.txt is taken; the file is at c 2.txt\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "c.txt is taken; the file is at c 2.txt\n"
+            "not every file is back; the batch stays in the history for another `vorl undo`\n");
   EXPECT_EQ(tree(e.work), (std::vector<std::string>{"a.txt", "b.txt", "c 2.txt", "c.txt"}));
   EXPECT_EQ(read_file(e.work / "c 2.txt"), "c");
   EXPECT_EQ(read_file(e.work / "c.txt"), "newcomer");
-  EXPECT_EQ(e.journals(), 0u);
+  EXPECT_EQ(e.journals(), 1u);
   EXPECT_EQ(e.run({"list"}).err, "");
+  // Once the name is free, the next undo brings that file home, and the batch is done.
+  fs::rename(e.work / "c.txt", e.work / "newcomer.txt");
+  r = e.run({"undo"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "undone\n");
+  EXPECT_EQ(read_file(e.work / "c.txt"), "c");
+  EXPECT_EQ(e.journals(), 0u);
 }
 
 TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {

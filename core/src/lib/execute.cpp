@@ -37,6 +37,13 @@ bool skippable(const Error& e) {
          e.kind == ErrKind::ReadOnly;
 }
 
+// A stop asked for by SIGINT or SIGTERM: the group in progress goes back, what is done stays.
+// Rollbacks and recovery are never stopped.
+bool stop_asked(const ExecuteOptions& opts) {
+  return opts.on_signal == OnSignal::Stop && platform::stop_signal() != 0;
+}
+Error interrupted() { return os_error(EINTR); }
+
 // The error of a failed move to `to`: an occupied target is reported as such, whatever else the
 // system found wrong first.
 Error move_error(Error e, const fs::path& to) {
@@ -66,6 +73,10 @@ Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const 
   std::vector<PairFailure> failures;
   std::vector<std::pair<fs::path, bool>> made;  // copy and whether it is a folder
   for (size_t i = 0; i < pairs.size(); ++i) {
+    if (stop_asked(opts)) {  // the copies made so far stay, journalled
+      for (; i < pairs.size(); ++i) failures.push_back({i, interrupted()});
+      break;
+    }
     const auto& [from, to] = pairs[i];
     bool folder = false;
     Result<void> r;
@@ -289,18 +300,20 @@ Result<void> record_one(const GroupRun& run, size_t i, const SplitPath& now, con
   return record(*run.opts.pending, one);
 }
 
-// Gives every pair that does not go straight to its target a temporary name, all recorded in one
-// append before any is used.
+// Gives every pair that does not go straight to its target a temporary name, and records in one
+// append, before any is used, where each file of the group may go: its temporary name, or for a
+// direct pair its target. The identity noted with it is what recovery goes by: a file that another
+// program puts at one of these names is never taken for the batch's.
 Result<void> record_temps(GroupRun& run) {
   std::vector<Placed> placed;
   for (size_t i = 0; i < run.group.size(); ++i) {
-    if (run.direct[i]) continue;
-    run.tmp[i] = tmp_name(run.group[i].first, i);
-    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.tmp[i]);
+    if (!run.direct[i]) run.tmp[i] = tmp_name(run.group[i].first, i);
+    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.direct[i] ? run.group[i].second : run.tmp[i]);
   }
   if (!run.opts.pending) return {};
   return record(*run.opts.pending, placed);
 }
+
 
 // Walks the log back; a rename that fails leaves its file where it is and is reported through
 // the aftermath (the caller then restores from the record, numbering where names are taken).
@@ -374,7 +387,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
   auto folders_from_to = [&](size_t first, size_t last) {
     platform::OpenFolders folders;
     for (size_t f = first; f != last; ++f) {
-      for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed); ++k) {
+      for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed) && !stop_asked(run.opts); ++k) {
         const auto& [from, to] = run.group[spread[k]];
         if (platform::rename_noreplace(folders, *from.dir, from.name, to.name)) {
           run.went[spread[k]] = true;
@@ -398,6 +411,7 @@ Result<void> vacate_sources(GroupRun& run) {
   const bool skip_errors = run.opts.on_error == OnError::Skip;
   vacate_folders_side_by_side(run);
   for (size_t i = 0; i < run.group.size(); ++i) {
+    if (stop_asked(run.opts)) return roll_back(run, interrupted());
     if (run.went[i]) continue;
     const auto& [from, to] = run.group[i];
     if (run.direct[i]) {
@@ -475,12 +489,19 @@ Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, co
   for (size_t i = 0; i < pairs.size(); ++i) by_depth[depth_of(pairs[i].first)].push_back(i);
   std::vector<std::pair<size_t, const std::vector<size_t>*>> order;
   for (const auto& [depth, members] : by_depth) order.emplace_back(depth, &members);
-  if (opts.order == Order::DeepestFirst) std::reverse(order.begin(), order.end());
+  std::reverse(order.begin(), order.end());  // deepest first
 
   std::vector<PairFailure> failures;
   std::vector<std::vector<Pair>> done;  // succeeded pairs of each finished group, reversed
+  // Stopped by a signal before group g: its pairs and those of every later group are left out.
+  auto stopped_before = [&](size_t g) {
+    for (; g < order.size(); ++g)
+      for (size_t i : *order[g].second) failures.push_back({i, interrupted()});
+    return failures;
+  };
   for (size_t g = 0; g < order.size(); ++g) {
     const auto [depth, members] = order[g];
+    if (stop_asked(opts)) return stopped_before(g);
     // A batch of one depth (the usual one) runs as it stands; otherwise the group is gathered.
     std::vector<Pair> gathered;
     if (order.size() > 1) {
@@ -489,11 +510,14 @@ Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, co
     }
     const std::vector<Pair>& group = order.size() > 1 ? gathered : pairs;
     auto r = run_group(group, {depth}, opts);
+    const bool unclean = opts.after && opts.after->unclean;
+    if (!r && r.error().code == EINTR && !unclean) return stopped_before(g);
     if (!r) {
       // The earlier groups go back the same way, their pairs turned round.
       ExecuteOptions back = opts;
       back.progress = nullptr;
       back.on_error = OnError::Stop;
+      back.on_signal = OnSignal::Finish;
       back.owner = opts.owner == Owner::Source ? Owner::Target : Owner::Source;
       for (auto it = done.rbegin(); it != done.rend(); ++it) {
         if (!execute_flat(*it, back) && opts.after) opts.after->unclean = true;
@@ -615,7 +639,7 @@ namespace {
 
 // Ends a batch whose rollback could not put everything back: the record tells where each file
 // went, and the files are brought back from there (numbered where another file took a name). What
-// cannot be finished stays recorded, journal and all, for undo.
+// cannot be finished stays recorded, journal and all, for undo (needs_undo).
 RenameError roll_back_from_record(const Journal& journal, const fs::path& file, const Pending& pending, Error e) {
   RenameError out{RenameError::Io, 0, std::move(e)};
   auto recorded = read_pending(pending.path);
@@ -625,18 +649,84 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
     return out;
   }
   out.numbered = std::move(back->numbered);
-  if (out.numbered.empty()) {
-    (void)platform::remove_file(file);
-  } else {
-    // The journal keeps them: undo brings each one home once its name is free.
-    if (!write_journal(file, Journal{.pairs = out.numbered})) return out;
-  }
-  (void)platform::remove_file(pending.path);
+  // The journal keeps the numbered ones: undo brings each one home once its name is free.
+  auto kept = out.numbered.empty() ? platform::remove_file(file) : write_journal(file, Journal{.pairs = out.numbered});
+  out.needs_undo = !kept;
   return out;
 }
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.
 constexpr size_t kBesideAbove = 4096;
+
+// A batch from the moment its record exists: the record goes, durably, when the batch object does,
+// unless it must stay for undo (keep). A record is removed only once the journal is final.
+struct Batch {
+  fs::path journal;
+  Pending pending;
+  bool keep = false;
+
+  Batch(fs::path j, Pending p) : journal(std::move(j)), pending(std::move(p)) {}
+  Batch(Batch&& o) noexcept : journal(std::move(o.journal)), pending(std::move(o.pending)), keep(std::exchange(o.keep, true)) {}
+  Batch& operator=(Batch&&) = delete;
+  ~Batch() {
+    if (keep) return;
+    // Durably: a record that came back after a power cut would stand for a batch cut short.
+    if (platform::remove_file(pending.path)) (void)platform::sync_dir(journal.parent_path());
+  }
+};
+
+// Takes a journal name of its own (two batches started in one microsecond never share one), its
+// record first, then the journal, new and durable. A journal without a record is always one of a
+// batch that ended; one that could not be written is not left behind.
+Result<Batch> open_batch(const fs::path& history, const Journal& journal, Instant started) {
+  fs::path file = fresh_journal_path(history, started);
+  // A large journal is encoded while the record's sync waits on the disk.
+  std::optional<Result<Pending>> pending;
+  Result<std::string> bytes;
+  run_beside([&] { pending = start_pending(file, Began::Batch); }, [&] { bytes = journal_bytes(journal); },
+             journal.pairs.size() >= kBesideAbove ? Beside::Thread : Beside::InTurn);
+  for (;; file = next_journal_path(file), pending = start_pending(file, Began::Batch)) {
+    if (!*pending && pending->error().kind == ErrKind::AlreadyExists) continue;
+    if (!*pending) return std::unexpected(std::move(pending->error()));
+    Batch batch(file, std::move(**pending));
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    auto written = platform::create_file_durable(file, *bytes);
+    if (written) return batch;
+    if (written.error().kind == ErrKind::AlreadyExists) continue;
+    // Should the journal that failed still be there, its record stays beside it: undo then finds
+    // every file where it was.
+    batch.keep = platform::exists_nofollow(file);
+    return std::unexpected(std::move(written.error()));
+  }
+}
+
+// The dates asked for, set on each file where it now is; whether any file's dates changed (a date
+// counts as changed once the modification time was set, even where the creation time then could
+// not be: undo must be able to put the old one back).
+bool set_dates(const std::vector<const Item*>& dated, const std::unordered_set<std::string>& failed_sources,
+               const Journal& journal, Report& report) {
+  if (dated.empty()) return false;
+  bool changed = false;
+  std::unordered_map<std::string, const SplitPath*> final_of;
+  for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from.path()), &final_path);
+  for (const Item* item : dated) {
+    const std::string key = paths::normal(item->from);
+    if (failed_sources.contains(key)) continue;
+    auto it = final_of.find(key);
+    const fs::path target = it == final_of.end() ? item->from.path() : it->second->path();
+    if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
+      ++report.dated;
+      changed = true;
+    } else {
+      report.skipped.emplace_back(item->from, fmt::format("dates not set: {}", display(r.error())));
+      auto was = std::find_if(journal.times.begin(), journal.times.end(),
+                              [&](const JournalTimes& t) { return paths::same(t.path, item->from); });
+      auto st = platform::status(target);
+      changed |= was != journal.times.end() && st && st->modified != was->modified;
+    }
+  }
+  return changed;
+}
 
 }  // namespace
 
@@ -663,31 +753,25 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   }
 
   if (auto r = platform::make_dirs(history); !r) return io(std::move(r.error()));
-  const fs::path file = journal_path(history, now());
-  // The record comes first: a journal without one is always of a batch that ended. A large
-  // journal is encoded while the record's sync waits on the disk.
-  std::optional<Result<Pending>> started;
-  Result<std::string> bytes;
-  run_beside([&] { started = start_pending(file, Began::Batch); }, [&] { bytes = journal_bytes(journal); },
-             journal.pairs.size() >= kBesideAbove ? Beside::Thread : Beside::InTurn);
-  auto& pending = *started;
-  if (!pending) return io(std::move(pending.error()));
-  auto end_batch = [&] { (void)platform::remove_file(pending->path); };
-  if (auto r = bytes ? write_journal_bytes(file, *bytes) : std::unexpected(std::move(bytes.error())); !r) {
-    end_batch();
-    return io(std::move(r.error()));
-  }
+  auto batch = open_batch(history, journal, opts.started.value_or(now()));
+  if (!batch) return io(std::move(batch.error()));
+  const fs::path& file = batch->journal;
 
   std::vector<Pair>& moves = journal.pairs;
   Aftermath after;
-  const ExecuteOptions run{Order::DeepestFirst, opts.progress, opts.skip_errors ? OnError::Skip : OnError::Stop,
-                           WhenTaken::Fail,     &*pending,     Owner::Source,
-                           &after};
+  const ExecuteOptions run{.progress = opts.progress,
+                           .on_error = opts.skip_errors ? OnError::Skip : OnError::Stop,
+                           .pending = &batch->pending,
+                           .after = &after,
+                           .on_signal = OnSignal::Stop};
   auto result = opts.copy ? copy_all(moves, run) : execute_opts(moves, run);
   if (!result) {
-    if (after.unclean) return std::unexpected(roll_back_from_record(journal, file, *pending, std::move(result.error())));
-    (void)platform::remove_file(file);
-    end_batch();
+    if (after.unclean) {
+      RenameError e = roll_back_from_record(journal, file, batch->pending, std::move(result.error()));
+      batch->keep = e.needs_undo;
+      return std::unexpected(std::move(e));
+    }
+    batch->keep = !platform::remove_file(file);
     return io(std::move(result.error()));
   }
 
@@ -696,7 +780,8 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   for (const auto& f : *result) {
     failed[f.index] = true;
     failed_sources.insert(paths::normal(moves[f.index].first));
-    report.skipped.emplace_back(moves[f.index].first, display(f.error));
+    if (f.error.code == EINTR) report.stopped = true;
+    else report.skipped.emplace_back(moves[f.index].first, display(f.error));
   }
   std::vector<Pair> some;  // the succeeded pairs when some failed
   if (!result->empty()) {
@@ -715,40 +800,18 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     report.renamed.emplace_back(from, !moved.empty() && moved[i] ? *moved[i] : to);
   }
 
-  // A date counts as changed once the modification time was set, even where the creation time
-  // then could not be: undo must be able to put the old one back.
-  bool dates_changed = false;
-  if (!dated.empty()) {
-    std::unordered_map<std::string, const SplitPath*> final_of;
-    for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from.path()), &final_path);
-    for (const Item* item : dated) {
-      const std::string key = paths::normal(item->from);
-      if (failed_sources.contains(key)) continue;
-      auto it = final_of.find(key);
-      const fs::path target = it == final_of.end() ? item->from.path() : it->second->path();
-      if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
-        ++report.dated;
-        dates_changed = true;
-      } else {
-        report.skipped.emplace_back(item->from, fmt::format("dates not set: {}", display(r.error())));
-        auto was = std::find_if(journal.times.begin(), journal.times.end(),
-                                [&](const JournalTimes& t) { return paths::same(t.path, item->from); });
-        auto st = platform::status(target);
-        dates_changed |= was != journal.times.end() && st && st->modified != was->modified;
-      }
-    }
-  }
-
+  const bool dates_changed = set_dates(dated, failed_sources, journal, report);
   if (succeeded.empty() && !dates_changed) {
-    (void)platform::remove_file(file);
-    end_batch();
+    batch->keep = !platform::remove_file(file);
     return report;
   }
-  if (!result->empty()) {  // otherwise the journal on disk already says exactly this
+  if (!all) {  // otherwise the journal on disk already says exactly this
     journal.pairs = std::move(some);
-    if (auto r = write_journal(file, journal); !r) return io(std::move(r.error()));
+    if (auto r = write_journal(file, journal); !r) {
+      batch->keep = true;  // the journal still lists every pair: undo sorts out which moved
+      return io(std::move(r.error()));
+    }
   }
-  end_batch();
   report.journal = file;
   return report;
 }

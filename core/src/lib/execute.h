@@ -24,6 +24,7 @@ struct Report {
   std::vector<std::pair<fs::path, std::string>> skipped;   // source and reason
   std::optional<fs::path> journal;
   size_t dated = 0;
+  bool stopped = false;  // SIGINT or SIGTERM: the pairs not renamed are left out, as they were
 };
 
 struct RenameError {
@@ -42,6 +43,7 @@ struct RenameOptions {
   std::atomic<size_t>* progress = nullptr;
   bool copy = false;
   bool skip_errors = false;
+  std::optional<Instant> started;  // when the batch began, for its journal's name; now() unless given
 };
 
 struct PairFailure {
@@ -51,13 +53,15 @@ struct PairFailure {
 
 struct Pending;
 
-enum class Order { DeepestFirst, ShallowestFirst };
 enum class OnError { Stop, Skip };  // Skip: files that are missing, locked or read-only stay behind
 // A target taken by a file of no pair: an error, or the file goes to the first free numbered name
 // beside it ("name 2.ext"), as undo does so that no file of a batch stays hidden.
 enum class WhenTaken { Fail, Number };
 // Which path of each pair is the file's name before the batch: what the recovery record keys on.
 enum class Owner { Source, Target };
+// What SIGINT and SIGTERM (platform::stop_on_signals) do to a run: nothing until it ends, or stop it
+// cleanly: the group in progress goes back (or, past its first phase, is finished), earlier ones stay.
+enum class OnSignal { Finish, Stop };
 
 // What a run leaves for its caller beyond the result.
 struct Aftermath {
@@ -65,14 +69,16 @@ struct Aftermath {
   std::vector<Pair> numbered;    // (owner name, numbered name) of files that found their target taken
 };
 
+// execute_opts runs the deepest folder level first (a file is renamed before the folder that
+// holds it); execute_flat runs one level, which its caller picks.
 struct ExecuteOptions {
-  Order order = Order::DeepestFirst;
   std::atomic<size_t>* progress = nullptr;
   OnError on_error = OnError::Stop;
   WhenTaken when_taken = WhenTaken::Fail;
   const Pending* pending = nullptr;  // temporary and numbered names are recorded here before use
   Owner owner = Owner::Source;
   Aftermath* after = nullptr;
+  OnSignal on_signal = OnSignal::Finish;
 };
 
 std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, const fs::path& history,

@@ -1,6 +1,8 @@
 #include "lib/journal.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -314,6 +316,54 @@ std::string reader_message(std::string_view m) {
 fs::path journal_path(const fs::path& folder, Instant started) {
   // Fixed-width fields: the byte order of the names is their order in time.
   return folder / (format_time(started, "%Y%m%d-%H%M%S%.6f").value_or("") + ".json");
+}
+
+namespace {
+
+// A journal's name as the wall-clock time it shows, in microseconds counted as if that time were
+// UTC (only for stepping from one name to the next); nothing for names of another layout.
+std::optional<int64_t> name_micros(std::string_view name) {
+  tm t{};
+  int micros = 0, used = 0;
+  const std::string text(name);
+  if (std::sscanf(text.c_str(), "%4d%2d%2d-%2d%2d%2d.%6d.json%n", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                  &t.tm_min, &t.tm_sec, &micros, &used) != 7 ||
+      used != static_cast<int>(text.size()) || text.size() != 27) {
+    return std::nullopt;
+  }
+  t.tm_year -= 1900;
+  t.tm_mon -= 1;
+  return static_cast<int64_t>(timegm(&t)) * 1'000'000 + micros;
+}
+
+fs::path name_of_micros(const fs::path& folder, int64_t micros) {
+  const time_t secs = static_cast<time_t>(micros / 1'000'000);
+  tm t{};
+  gmtime_r(&secs, &t);
+  return folder / fmt::format("{:04}{:02}{:02}-{:02}{:02}{:02}.{:06}.json", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                              t.tm_hour, t.tm_min, t.tm_sec, micros % 1'000'000);
+}
+
+}  // namespace
+
+fs::path next_journal_path(const fs::path& file) {
+  const auto micros = name_micros(file.filename().native());
+  const fs::path folder = file.parent_path();
+  return micros ? name_of_micros(folder, *micros + 1) : folder / ("0" + file.filename().native());
+}
+
+fs::path fresh_journal_path(const fs::path& folder, Instant started) {
+  fs::path file = journal_path(folder, started);
+  const auto mine = name_micros(file.filename().native());
+  std::optional<int64_t> newest;
+  if (auto entries = platform::list_dir(folder)) {
+    for (size_t i = 0; i < entries->size(); ++i) {
+      auto m = name_micros(entries->name(i));
+      if (m && (!newest || *m > *newest)) newest = m;
+    }
+  }
+  if (mine && newest && *mine <= *newest) return name_of_micros(folder, *newest + 1);
+  return file;
 }
 
 Result<void> write_journal_bytes(const fs::path& file, std::string_view bytes) {

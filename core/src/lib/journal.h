@@ -27,6 +27,13 @@ struct Journal {
 
 // Where the journal of a batch started at `started` goes: its local time, "%Y%m%d-%H%M%S%.6f.json".
 fs::path journal_path(const fs::path& folder, Instant started);
+// The name for the journal of a batch starting now, in the same layout: journal_path, unless that
+// is no later than the newest journal in the folder (the clock was set back, or the hour repeats as
+// daylight saving time ends), in which case the microsecond after the newest. The order of the
+// names is thus the order of the batches, for undo and for any reader that sorts them.
+fs::path fresh_journal_path(const fs::path& folder, Instant started);
+// The name a microsecond after `file`'s, for when that one is taken (two batches in one microsecond).
+fs::path next_journal_path(const fs::path& file);
 // Written atomically and durably: a crash leaves the old journal or the new one, never a part.
 Result<void> write_journal(const fs::path& file, const Journal& j);
 // The same in two steps: the journal's bytes (which fail for a path that is not UTF-8), then

@@ -51,14 +51,17 @@ Error damaged(const fs::path& what, std::string_view why) {
 }  // namespace
 
 Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending) {
-  std::unordered_set<std::string> sources;
-  for (const auto& p : journal.pairs) sources.insert(p.first.text());
+  std::unordered_map<std::string, std::string> target_of;
+  for (const auto& p : journal.pairs) target_of.emplace(p.first.text(), p.second.text());
   // Where each file may be, newest record last. A record is only believed for files of the batch
-  // and for names of the kinds a batch uses; the file is only moved when its identity matches.
+  // and for names of the kinds a batch uses; the file is only moved when its identity matches. A
+  // file that is not in the journal is one that a batch with --skip-errors left out of its final
+  // journal, at its source: it is left alone.
   std::unordered_map<std::string, std::vector<const Placed*>> records;
   for (const auto& p : recorded.placed) {
-    if (!sources.contains(p.source.native())) return std::unexpected(damaged(p.source, "which is not in its batch"));
-    if (!is_temp_name(p.at) && !is_numbered(p.at, p.source)) {
+    auto target = target_of.find(p.source.native());
+    if (target == target_of.end()) continue;
+    if (!is_temp_name(p.at) && !is_numbered(p.at, p.source) && p.at != target->second && p.at != p.source) {
       return std::unexpected(damaged(p.at, "a name the batch never uses"));
     }
     records[p.source.native()].push_back(&p);
@@ -74,13 +77,18 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, const
       if (is_at(source, id)) return source;
       return std::nullopt;
     }
-    // Nothing recorded: the file went straight to its target or never moved. In a batch cut short,
-    // a target that is another file's source holds that file until the batch moves it, which it
-    // only does through recorded names.
-    const bool cut_short = recorded.began == Began::Batch;
-    if ((!cut_short || !sources.contains(target.native())) && platform::exists_nofollow(target)) return target;
-    if (platform::exists_nofollow(source)) return source;
+    // Nothing recorded. A batch records each file of a group before the group's first rename, so
+    // in a batch cut short that file never moved: whatever is at its target is not its. (Only a
+    // record of an older version lacks its direct renames: a file gone from its source may then be
+    // at a target that is no other file's source.)
+    if (recorded.began == Began::Batch) {
+      if (platform::exists_nofollow(source)) return source;
+      if (!target_of.contains(target.native()) && platform::exists_nofollow(target)) return target;
+      return std::nullopt;
+    }
+    // A batch that ended: the file is at its target, or never moved.
     if (platform::exists_nofollow(target)) return target;
+    if (platform::exists_nofollow(source)) return source;
     return std::nullopt;
   };
 
@@ -99,21 +107,22 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, const
         continue;
       }
       ++found;
-      if (*at == source) continue;  // never moved, or back already
-      if (is_numbered(*at, source) && platform::exists_nofollow(source)) {
-        out.numbered.emplace_back(source, *at);  // its name is still taken
-        continue;
-      }
-      moves.emplace_back(std::move(*at), source);
+      // Never moved, or back already. A file elsewhere goes back even when its old name is held:
+      // by a file of this batch, that one moves away in the same renames; by another file, this
+      // one is numbered beside it.
+      if (*at != source) moves.emplace_back(std::move(*at), source);
     }
     if (moves.empty()) continue;
     Aftermath after;
-    const ExecuteOptions opts{Order::ShallowestFirst, nullptr, OnError::Stop, WhenTaken::Number,
-                              pending,                Owner::Target, &after};
+    const ExecuteOptions opts{.when_taken = WhenTaken::Number, .pending = pending, .owner = Owner::Target, .after = &after};
     if (auto r = execute_flat(moves, opts); !r) return std::unexpected(std::move(r.error()));
     std::move(after.numbered.begin(), after.numbered.end(), std::back_inserter(out.numbered));
   }
   if (found == 0 && !journal.pairs.empty()) return std::unexpected(os_error(ENOENT));
+  // A name held by a file of this batch from a deeper group (one moved back after it) is free now.
+  std::erase_if(out.numbered, [](const Pair& p) {
+    return !platform::exists_nofollow(p.first.path()) && platform::rename_noreplace(p.second.path(), p.first.path());
+  });
   return out;
 }
 
@@ -159,9 +168,21 @@ Result<Restored> undo(const fs::path& file) {
     if (!had_record && now && now->placed.empty()) (void)platform::remove_file(record_path);
     return std::unexpected(back.error());
   }
-  for (const auto& t : journal->times) (void)platform::set_times(t.path, t.created, t.modified);
-  if (auto r = platform::remove_file(file); !r) return std::unexpected(r.error());
-  (void)platform::remove_file(record_path);
+  for (const auto& t : journal->times) {
+    if (auto r = platform::set_times(t.path, t.created, t.modified); !r) back->undated.emplace_back(t.path, display(r.error()));
+  }
+  if (back->complete()) {
+    if (auto r = platform::remove_file(file); !r) return std::unexpected(r.error());
+  } else {
+    // What is not back stays journalled, and only that: the next undo tries those files again
+    // (a numbered one from where it is now) and touches nothing else.
+    Journal rest{.times = journal->times};
+    for (const auto& [old, at] : back->numbered) rest.pairs.emplace_back(old, at);
+    for (const auto& p : journal->pairs)
+      if (std::find(back->missing.begin(), back->missing.end(), p.first.path()) != back->missing.end()) rest.pairs.push_back(p);
+    if (auto r = write_journal(file, rest); !r) return std::unexpected(r.error());
+  }
+  if (platform::remove_file(record_path)) (void)platform::sync_dir(file.parent_path());
 
   back->moved.reserve(where.size());
   for (size_t i = 0; i < where.size(); ++i) back->moved.emplace_back(std::move(where[i]), journal->pairs[i].first);

@@ -1,7 +1,8 @@
 // Reversing the batch a journal records: files moved back from wherever they are (their new
-// names, or the temporary names a batch that died had recorded), dates restored, journal deleted.
-// A file whose old name another file has taken since goes to a numbered name beside it; a file
-// that never moved counts as back already.
+// names, or the names a batch that died had recorded, by identity), dates restored, journal
+// deleted. A file whose old name a file from outside the batch has taken since goes to a numbered
+// name beside it; a file that never moved counts as back already. An undo that cannot bring every
+// file back keeps the journal, rewritten to those files alone.
 #pragma once
 #include <filesystem>
 #include <optional>
@@ -18,6 +19,9 @@ struct Restored {
   std::vector<std::pair<fs::path, fs::path>> moved;     // (where the file was, its old name)
   std::vector<std::pair<SplitPath, SplitPath>> numbered;  // (old name, taken: where the file is now)
   std::vector<fs::path> missing;                        // old names of files found nowhere
+  std::vector<std::pair<fs::path, std::string>> undated;  // dates that could not be set, and why
+  // Every file back under its old name (dates aside): only then is the journal gone.
+  bool complete() const { return numbered.empty() && missing.empty(); }
 };
 
 // Brings every file of the journal's pairs back to its source, shallowest first, finding each one

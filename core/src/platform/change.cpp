@@ -1,6 +1,7 @@
 // The calls that change the disk. None of them ever replaces an existing file by accident: renames
 // use RENAME_NOREPLACE and copies create their targets with O_EXCL. Each public call first asks the
-// fault seam whether it is meant to fail, so tests can break a batch at any step.
+// fault seam whether it is meant to fail, so tests can break a batch at any step; the system calls
+// that change things go through the table of SysCalls, so tests can also change what one returns.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -32,6 +33,23 @@ namespace {
 
 // ---- fault seam -------------------------------------------------------------------------------
 
+int real_ficlone(int to, int from) { return ::ioctl(to, FICLONE, from); }
+ssize_t real_write(int fd, const void* p, size_t n) { return ::write(fd, p, n); }
+
+constexpr SysCalls kRealCalls{
+    .renameat2 = ::renameat2,
+    .renameat = ::renameat,
+    .unlinkat = ::unlinkat,
+    .fsync = ::fsync,
+    .fdatasync = ::fdatasync,
+    .write = real_write,
+    .ficlone = real_ficlone,
+    .copy_file_range = ::copy_file_range,
+    .fchmod = ::fchmod,
+    .futimens = ::futimens,
+};
+SysCalls g_sys = kRealCalls;
+
 struct Fault {
   long nth = 0;  // 0: not armed
   long calls = 0;
@@ -43,12 +61,12 @@ std::mutex g_fault_mutex;
 std::array<Fault, static_cast<size_t>(Op::Count)> g_faults;
 // Over all operations together: calls so far, the first failing one and the one not survived.
 struct AllFault {
-  long calls = 0, fail_from = 0, crash_at = 0;
-  int err = 0;
+  long calls = 0, fail_from = 0, crash_at = 0, signal_at = 0;
+  int err = 0, sig = 0;
 } g_all;
 
 void rearm() {
-  bool any = g_all.fail_from != 0 || g_all.crash_at != 0;
+  bool any = g_all.fail_from != 0 || g_all.crash_at != 0 || g_all.signal_at != 0;
   for (const auto& f : g_faults) any |= f.nth != 0;
   g_armed.store(any, std::memory_order_relaxed);
 }
@@ -59,6 +77,7 @@ std::optional<Error> injected(Op op) {
   std::lock_guard lock(g_fault_mutex);
   const long all = ++g_all.calls;
   if (all == g_all.crash_at) ::raise(SIGKILL);
+  if (all == g_all.signal_at) ::raise(g_all.sig);
   if (g_all.fail_from != 0 && all >= g_all.fail_from) return os_error(g_all.err);
   Fault& f = g_faults[static_cast<size_t>(op)];
   if (f.nth == 0) return std::nullopt;
@@ -97,15 +116,12 @@ void copy_xattrs(int from, int to) {
 // change of owner clears the set-id bits that the mode then puts back, but only for the owner and
 // group they were given with: a copy that stays the copier's would otherwise be a set-user-ID
 // program of the copier's own.
-void copy_status(int to, const struct stat& st) {
-  if (fchown(to, st.st_uid, st.st_gid) != 0) {
-    // Only root may give files away; others keep their own ownership, as any copy does, and keep
-    // the group when they belong to it. Where even that fails, the owner and group the copy has
-    // are checked below before any set-id bit goes on.
-    if (fchown(to, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    }
-  }
+Result<void> copy_status(int to, const struct stat& st) {
+  // Only root may give files away; others keep their own ownership, as any copy does, and keep
+  // the group when they belong to it. Where even that fails, the owner and group the copy has are
+  // checked below before any set-id bit goes on: a copy owned by the copier is no failure.
   mode_t mode = st.st_mode & 07777;
+  if (fchown(to, st.st_uid, st.st_gid) != 0 && fchown(to, static_cast<uid_t>(-1), st.st_gid) != 0) mode &= ~S_ISGID;
   struct stat now;
   if (fstat(to, &now) != 0) {
     mode &= ~(S_ISUID | S_ISGID);
@@ -113,19 +129,20 @@ void copy_status(int to, const struct stat& st) {
     if (now.st_uid != st.st_uid) mode &= ~S_ISUID;
     if (now.st_gid != st.st_gid) mode &= ~S_ISGID;
   }
-  fchmod(to, mode);
+  if (g_sys.fchmod(to, mode) != 0) return fail_errno();
   const timespec times[2] = {st.st_atim, st.st_mtim};
-  futimens(to, times);
+  if (g_sys.futimens(to, times) != 0) return fail_errno();
+  return {};
 }
 
 // Data of `from` into `to`: a clone where the file system shares extents, else copy_file_range
 // (done in the kernel), else plain reads and writes.
 Result<void> copy_data(int from, int to, off_t size) {
-  if (ioctl(to, FICLONE, from) == 0) return {};
+  if (g_sys.ficlone(to, from) == 0) return {};
   off_t done = 0;
   bool in_kernel = true;
   while (in_kernel && done < size) {
-    ssize_t n = copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(size - done), 0);
+    ssize_t n = g_sys.copy_file_range(from, nullptr, to, nullptr, static_cast<size_t>(size - done), 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return fail_errno();
@@ -150,7 +167,7 @@ Result<void> copy_data(int from, int to, off_t size) {
     }
     if (n == 0) return {};
     for (ssize_t off = 0; off < n;) {
-      ssize_t w = ::write(to, buf.data() + off, static_cast<size_t>(n - off));
+      ssize_t w = g_sys.write(to, buf.data() + off, static_cast<size_t>(n - off));
       if (w < 0) {
         if (errno == EINTR) continue;
         return fail_errno();
@@ -166,13 +183,12 @@ Result<void> copy_open_file(int in, const struct stat& st, int dir, const char* 
   Fd out(::openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) return std::unexpected(errno == EEXIST ? already_exists(to) : os_error(errno));
   auto done = copy_data(in, out.fd, st.st_size);
-  if (!done) {
-    ::unlinkat(dir, name, 0);  // ours: made with O_EXCL above
-    return done;
+  if (done) {
+    copy_xattrs(in, out.fd);
+    done = copy_status(out.fd, st);
   }
-  copy_xattrs(in, out.fd);
-  copy_status(out.fd, st);
-  return {};
+  if (!done) ::unlinkat(dir, name, 0);  // ours: made with O_EXCL above
+  return done;
 }
 
 Result<void> copy_file_unchecked(const fs::path& from, const fs::path& to) {
@@ -247,7 +263,8 @@ Result<void> copy_dir(int in, const struct stat& st, int into, const char* name,
     if (auto r = copy_entry(in, out.fd, n.c_str(), paths::join(to, n)); !r) return fail(std::move(r.error()));
   }
   copy_xattrs(in, out.fd);
-  copy_status(out.fd, st);  // last: filling the folder changed its times
+  // Last: filling the folder changed its times.
+  if (auto r = copy_status(out.fd, st); !r) return fail(std::move(r.error()));
   return {};
 }
 
@@ -265,14 +282,14 @@ std::atomic<unsigned long> g_temp_counter{0};
 // gives the target's path for messages.
 template <class Target>
 Result<void> rename_at(int dir, const char* from, const char* to_name, const Target& to) {
-  if (renameat2(dir, from, dir, to_name, RENAME_NOREPLACE) == 0) return {};
+  if (g_sys.renameat2(dir, from, dir, to_name, RENAME_NOREPLACE) == 0) return {};
   if (errno == EEXIST) return std::unexpected(already_exists(to()));
   if (errno != EINVAL && errno != ENOSYS) return fail_errno();
   // The file system refuses the flag (or the rename itself is invalid, which rename repeats):
   // check, then rename. Only here can a file that appears in between be replaced.
   struct stat st;
   if (fstatat(dir, to_name, &st, AT_SYMLINK_NOFOLLOW) == 0) return std::unexpected(already_exists(to()));
-  if (::renameat(dir, from, dir, to_name) != 0) return fail_errno();
+  if (g_sys.renameat(dir, from, dir, to_name) != 0) return fail_errno();
   return {};
 }
 
@@ -313,7 +330,7 @@ Result<std::pair<fs::path, fs::path>> temp_beside(const fs::path& p) {
 // All of bytes, or the errno of the write that failed (0 when all went out).
 int write_all(int fd, std::string_view bytes) {
   for (size_t off = 0; off < bytes.size();) {
-    ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
+    ssize_t w = g_sys.write(fd, bytes.data() + off, bytes.size() - off);
     if (w < 0) {
       if (errno == EINTR) continue;
       return errno;
@@ -321,6 +338,51 @@ int write_all(int fd, std::string_view bytes) {
     off += static_cast<size_t>(w);
   }
   return 0;
+}
+
+Result<void> sync_dir_unchecked(const fs::path& folder) {
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.fd < 0 || g_sys.fsync(dir.fd) != 0) return fail_errno();
+  return {};
+}
+
+// Whether a file written under a hidden name beside its own may replace what holds that name.
+enum class Replace { Yes, No };
+
+// The bytes into a hidden file beside p, on disk, then renamed to p and the folder synced. A new
+// file (Replace::No) that cannot be made durable is removed again: nobody may act on a file that a
+// crash could take back.
+Result<void> write_beside(const fs::path& p, std::string_view bytes, Replace replace) {
+  if (has_nul(p)) return std::unexpected(bad_path());
+  auto beside = temp_beside(p);
+  if (!beside) return std::unexpected(beside.error());
+  const auto& [dir_path, tmp] = *beside;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail_errno();
+  auto fail = [&](int err) -> Result<void> {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  };
+  if (int err = write_all(fd, bytes)) return fail(err);
+  if (g_sys.fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(os_error(err));
+  }
+  const int moved = replace == Replace::Yes
+                        ? g_sys.renameat(AT_FDCWD, tmp.c_str(), AT_FDCWD, p.c_str())
+                        : g_sys.renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE);
+  if (moved != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(err == EEXIST ? already_exists(p) : os_error(err));
+  }
+  // The rename is durable only once the folder itself is on disk.
+  auto synced = sync_dir_unchecked(dir_path);
+  if (!synced && replace == Replace::No) ::unlink(p.c_str());
+  return synced;
 }
 
 }  // namespace
@@ -403,41 +465,25 @@ Result<void> set_times(const fs::path& p, Instant created, Instant modified) {
       make_error("Linux cannot change a file's creation date; only the modification date was set"));
 }
 
+Result<void> sync_dir(const fs::path& folder) {
+  if (auto fault = injected(Op::SyncDir)) return std::unexpected(*fault);
+  return sync_dir_unchecked(folder);
+}
+
 Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
-  if (has_nul(p)) return std::unexpected(bad_path());
-  auto beside = temp_beside(p);
-  if (!beside) return std::unexpected(beside.error());
-  const auto& [dir_path, tmp] = *beside;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return fail_errno();
-  auto fail = [&](int err) -> Result<void> {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::unexpected(os_error(err));
-  };
-  if (int err = write_all(fd, bytes)) return fail(err);
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(os_error(err));
-  }
-  if (::rename(tmp.c_str(), p.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(os_error(err));
-  }
-  // The rename is durable only once the folder itself is on disk.
-  Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0 || ::fsync(dir.fd) != 0) return fail_errno();
-  return {};
+  return write_beside(p, bytes, Replace::Yes);
+}
+
+Result<void> create_file_durable(const fs::path& p, std::string_view bytes) {
+  if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
+  return write_beside(p, bytes, Replace::No);
 }
 
 Result<void> remove_file(const fs::path& p) {
   if (auto fault = injected(Op::Remove)) return std::unexpected(*fault);
   if (has_nul(p)) return std::unexpected(bad_path());
-  if (::unlink(p.c_str()) != 0) return fail_errno();
+  if (g_sys.unlinkat(AT_FDCWD, p.c_str(), 0) != 0) return fail_errno();
   return {};
 }
 
@@ -485,26 +531,31 @@ Result<Locked> create_locked(const fs::path& p, std::string_view bytes) {
   };
   if (::flock(f.fd, LOCK_EX | LOCK_NB) != 0) return fail(errno);
   if (int err = write_all(f.fd, bytes)) return fail(err);
-  if (::fsync(f.fd) != 0) return fail(errno);
-  if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) != 0) {
-    return fail(errno);
+  if (g_sys.fsync(f.fd) != 0) return fail(errno);
+  if (g_sys.renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, p.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (err != EEXIST) return fail(err);
+    ::unlink(tmp.c_str());
+    return std::unexpected(already_exists(p));
   }
-  Fd dir(::open(dir_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.fd < 0 || ::fsync(dir.fd) != 0) return fail_errno();
+  if (auto r = sync_dir_unchecked(dir_path); !r) {
+    ::unlink(p.c_str());  // ours: nothing was there a moment ago, and it is locked
+    return std::unexpected(std::move(r.error()));
+  }
   return f;
 }
 
 Result<void> append_durable(const Locked& f, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
   if (int err = write_all(f.fd, bytes)) return std::unexpected(os_error(err));
-  if (::fdatasync(f.fd) != 0) return fail_errno();
+  if (g_sys.fdatasync(f.fd) != 0) return fail_errno();
   return {};
 }
 
 Result<void> truncate_durable(const Locked& f, uint64_t size) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
   if (::ftruncate(f.fd, static_cast<off_t>(size)) != 0) return fail_errno();
-  if (::fdatasync(f.fd) != 0) return fail_errno();
+  if (g_sys.fdatasync(f.fd) != 0) return fail_errno();
   return {};
 }
 
@@ -527,15 +578,39 @@ void fail_nth(Op op, long n, int err) {
 
 void fail_from(long n, int err) {
   std::lock_guard lock(g_fault_mutex);
-  g_all = {0, n, g_all.crash_at, err};
+  g_all = {0, n, g_all.crash_at, g_all.signal_at, err, g_all.sig};
   rearm();
 }
 
 void crash_at(long n) {
   std::lock_guard lock(g_fault_mutex);
-  g_all = {0, g_all.fail_from, n, g_all.err};
+  g_all = {0, g_all.fail_from, n, g_all.signal_at, g_all.err, g_all.sig};
   rearm();
 }
+
+void signal_at(long n, int sig) {
+  std::lock_guard lock(g_fault_mutex);
+  g_all = {0, g_all.fail_from, g_all.crash_at, n, g_all.err, sig};
+  rearm();
+}
+
+SysCalls& sys_calls() { return g_sys; }
+void reset_sys_calls() { g_sys = kRealCalls; }
+
+namespace {
+std::atomic<int> g_stop_signal{0};
+extern "C" void note_stop_signal(int sig) { g_stop_signal.store(sig, std::memory_order_relaxed); }
+}  // namespace
+
+void stop_on_signals() {
+  struct sigaction sa {};
+  sa.sa_handler = note_stop_signal;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+}
+
+int stop_signal() { return g_stop_signal.load(std::memory_order_relaxed); }
 
 void clear_faults() {
   std::lock_guard lock(g_fault_mutex);

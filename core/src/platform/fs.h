@@ -1,8 +1,14 @@
 // Every operating-system call on files goes through here. Each call that changes the disk can be
 // made to fail on its k-th use (fail_nth), every call from the k-th on can fail (fail_from), or the
-// process can die at its k-th call (crash_at), so that every failure and crash of a batch can be tested.
+// process can die or be signalled at its k-th call (crash_at, signal_at), so that every failure and
+// crash of a batch can be tested. Below those, the system calls that make the changes are a table
+// that a test can fill with its own (SysCalls): a result replaced at the call itself, a file made
+// to appear just before it.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -117,7 +123,7 @@ enum class Reads { ToTheEnd, Once };
 Result<void> read_into(const InFile& f, uint64_t offset, size_t n, std::string& out, Reads reads = Reads::ToTheEnd);
 
 // Operations that change the disk; each can be made to fail through fail_nth.
-enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, Count };
+enum class Op { Rename, Copy, SetTimes, Write, Remove, MakeDirs, SyncDir, Count };
 
 Result<void> rename_noreplace(const fs::path& from, const fs::path& to);
 // Folders held open while a batch renames inside them, so that each rename looks up only the two
@@ -145,6 +151,11 @@ Result<void> copy_tree(const fs::path& from, const fs::path& to);  // a folder w
 Result<void> set_times(const fs::path& p, Instant created, Instant modified);
 Result<void> write_file_atomic(const fs::path& p, std::string_view bytes);  // temp, fsync, rename, fsync folder
 Result<void> remove_file(const fs::path& p);
+// Has the folder's entries (names made, renamed or removed in it) on disk. (Op::SyncDir)
+Result<void> sync_dir(const fs::path& folder);
+// Writes a new file durably under a name that nothing holds yet; an existing file is never
+// replaced, and a file that cannot be made durable is removed again. (Op::Write)
+Result<void> create_file_durable(const fs::path& p, std::string_view bytes);
 Result<void> remove_tree(const fs::path& p);
 Result<void> make_dirs(const fs::path& p);  // with missing parents, 0777 before umask
 
@@ -179,9 +190,34 @@ int usable_cores();
 // Test seam: the n-th call (from 1) of op from now on fails with errno err; n = 0 clears.
 void fail_nth(Op op, long n, int err);
 // Test seam over all disk-changing calls counted together: from the n-th on, every one fails with
-// errno err (fail_from), or the process is killed (SIGKILL) instead of making the n-th (crash_at).
+// errno err (fail_from), or the process is killed (SIGKILL) instead of making the n-th (crash_at),
+// or is sent `sig` before it makes the n-th (signal_at), which it then makes as usual.
 void fail_from(long n, int err);
 void crash_at(long n);
+void signal_at(long n, int sig);
 void clear_faults();
+
+// The system calls behind the changes. Tests stand in for one (a wrapper that counts, fails with
+// EINVAL, makes a file appear, then calls the real one) and put the table back with
+// reset_sys_calls(); nothing else changes it.
+struct SysCalls {
+  int (*renameat2)(int, const char*, int, const char*, unsigned);
+  int (*renameat)(int, const char*, int, const char*);
+  int (*unlinkat)(int, const char*, int);
+  int (*fsync)(int);
+  int (*fdatasync)(int);
+  ssize_t (*write)(int, const void*, size_t);
+  int (*ficlone)(int to, int from);
+  ssize_t (*copy_file_range)(int, off64_t*, int, off64_t*, size_t, unsigned);
+  int (*fchmod)(int, mode_t);
+  int (*futimens)(int, const timespec*);
+};
+SysCalls& sys_calls();
+void reset_sys_calls();
+
+// SIGINT and SIGTERM, from now on, only ask the batch to stop (at the next point where it can stop
+// cleanly); stop_signal() says which came, 0 while none has.
+void stop_on_signals();
+int stop_signal();
 
 }  // namespace vorl::platform

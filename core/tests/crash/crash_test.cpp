@@ -209,7 +209,8 @@ TEST_F(CrashTest, UndoNumbersTakenNamesAndCountsUnmovedFilesAsBack) {
       EXPECT_EQ(now.at(rel), content) << rel;
     }
   }
-  EXPECT_TRUE(history(hist).empty());
+  EXPECT_EQ(history(hist).empty(), !img_moved);  // kept for the numbered file
+  EXPECT_TRUE(dead_batches(hist).empty());
 }
 
 TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
@@ -249,16 +250,18 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
     EXPECT_FALSE(read_pending(rec)) << bad;
   }
 
-  // A record naming a file outside its batch, or a name no batch uses, is never acted on.
+  // A name no batch uses makes the record damaged; a file outside the batch (one that a batch with
+  // --skip-errors left out of its final journal) is passed over. Neither is ever acted on.
   write_file(dir / "a", "a");
   write_file(dir / "elsewhere", "mine");
   const auto id = *platform::file_id(dir / "elsewhere");
   const Journal j{{{dir / "a", dir / "b"}}, false, {}};
-  for (const Placed& p : {Placed{dir / "other", dir / ".quorvane-1-2-0.tmp", id}, Placed{dir / "a", dir / "elsewhere", id}}) {
-    auto r = restore(j, {Began::Batch, {p}}, nullptr);
-    ASSERT_FALSE(r);
-    EXPECT_TRUE(display(r.error()).ends_with("nothing was changed")) << display(r.error());
-  }
+  auto r = restore(j, {Began::Batch, {{dir / "a", dir / "elsewhere", id}}}, nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(display(r.error()).ends_with("a name the batch never uses; nothing was changed")) << display(r.error());
+  r = restore(j, {Began::Batch, {{dir / "other", dir / "elsewhere", id}}}, nullptr);
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_TRUE(r->complete());
   EXPECT_EQ(read_file(dir / "elsewhere"), "mine");
   EXPECT_EQ(read_file(dir / "a"), "a");
 }

@@ -398,7 +398,8 @@ TEST_F(ExecuteTest, CrossVolumeMoveIsNeverSkipped) {
 }
 
 // A name taken since the batch is never overwritten: that file goes back beside it, numbered, and
-// the rest of the batch is undone.
+// the rest of the batch is undone. The journal then keeps that file alone, for an undo once the
+// name is free again.
 TEST_F(ExecuteTest, UndoNumbersATakenNameAndRefusesCopies) {
   files({"a", "b.txt"});
   auto r = run({move("a", "A"), move("b.txt", "B.txt")});
@@ -408,7 +409,14 @@ TEST_F(ExecuteTest, UndoNumbersATakenNameAndRefusesCopies) {
   ASSERT_TRUE(u) << display(u.error());
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b 2.txt", "b.txt"}, {"b.txt", "new b"}}));
   EXPECT_EQ(u->numbered, (std::vector<Pair>{{dir / "b.txt", dir / "b 2.txt"}}));
-  EXPECT_FALSE(fs::exists(*r->journal));
+  EXPECT_FALSE(u->complete());
+  ASSERT_EQ(history(hist), std::vector<fs::path>{*r->journal});
+  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{dir / "b.txt", dir / "b 2.txt"}}));
+  fs::rename(dir / "b.txt", dir / "elsewhere");
+  u = undo(*r->journal);
+  ASSERT_TRUE(u && u->complete());
+  EXPECT_EQ(read_file(dir / "b.txt"), "b.txt");
+  EXPECT_TRUE(history(hist).empty());
 
   ASSERT_TRUE(write_journal(home / "copy.json", Journal{{{dir / "A", dir / "x"}}, true, {}}));
   EXPECT_EQ(display(undo(home / "copy.json").error()),
