@@ -161,6 +161,43 @@ TEST(ApplyCli, BatchCutShortIsReportedAndUndone) {
   EXPECT_EQ(e.journals(), 0u);
 }
 
+// Undo brings back every file of a batch whatever names its files pass between one another:
+// chains and swaps through numbered names (what --auto-fix makes, or a CSV list), cycles, changes
+// of case. A name that another file of the same batch holds is never "taken".
+TEST(ApplyCli, UndoPutsBackChainsSwapsCyclesAndNumberedNames) {
+  const std::string lower = R"([{"type": "case", "mode": "Lower"}])";
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;
+    std::string csv;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"auto-fix chain", {"a.txt", "A.txt"}, "", {"--json", lower, "--auto-fix", "--apply", "a.txt", "A.txt"}},
+      {"CSV chain", {"a.txt", "A.txt"}, "A.txt,a.txt\na.txt,a 2.txt\n", {"--csv", "names.csv", "--apply", "A.txt", "a.txt"}},
+      {"swap with a numbered name", {"p.txt", "p 2.txt"}, "p.txt,p 2.txt\np 2.txt,p.txt\n",
+       {"--csv", "names.csv", "--apply", "p.txt", "p 2.txt"}},
+      {"cycle", {"x", "y", "z"}, "x,y\ny,z\nz,x\n", {"--csv", "names.csv", "--apply", "x", "y", "z"}},
+      {"chain into numbered names", {"n.txt", "n 2.txt"}, "n.txt,n 2.txt\nn 2.txt,n 3.txt\n",
+       {"--csv", "names.csv", "--apply", "n.txt", "n 2.txt"}},
+      {"case only", {"IMG.JPG", "b.TXT"}, "", {"--json", lower, "--apply", "IMG.JPG", "b.TXT"}},
+  };
+  for (const auto& c : cases) {
+    Env e;
+    for (auto f : c.files) write_file(e.work / f, f);
+    if (!c.csv.empty()) write_file(e.work / "names.csv", c.csv);
+    const auto before = snapshot(e.work);
+    auto r = e.run(c.args);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+    ASSERT_NE(snapshot(e.work), before) << c.what;
+    r = e.run({"undo"});
+    EXPECT_EQ(r.status, 0) << c.what << ": " << r.err;
+    EXPECT_EQ(r.out, "undone\n") << c.what;
+    EXPECT_EQ(r.err, "") << c.what;
+    EXPECT_EQ(snapshot(e.work), before) << c.what;
+    EXPECT_EQ(e.journals(), 0u) << c.what;
+  }
+}
+
 TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
   Env e;
   write_file(e.work / "a.txt", "a");

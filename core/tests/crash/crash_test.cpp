@@ -1,11 +1,14 @@
 // A batch, or its undo, killed at every one of its disk-changing calls in turn: the next undo must
 // bring every file back under its old name with its content and dates, and leave nothing hidden.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
+#include <set>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/path.h"
@@ -188,6 +191,63 @@ TEST_F(CrashTest, RollbackThatFailsIsFinishedByUndo) {
   }
 }
 
+// One call of one kind fails, at each position in turn, in batches with and without --skip-errors:
+// a rename (EPERM: skipped with --skip-errors), the removal of the record or of a journal, the sync
+// of the history folder, a write of the record or the journal. Whatever the batch then leaves, undo
+// puts everything back: no journal of a batch that never ran, no record that blocks undo.
+TEST_F(CrashTest, EachKindOfFailureAtEachPositionLeavesAnUndoableHistory) {
+  struct Kind {
+    platform::Op op;
+    int err;
+    long last;  // enough positions to pass the batch's last call of that kind
+  } kinds[] = {{platform::Op::Rename, EPERM, 40}, {platform::Op::Remove, EIO, 4}, {platform::Op::SyncDir, EIO, 4},
+               {platform::Op::Write, EIO, 12}};
+  for (bool skip : {false, true}) {
+    for (const auto& kind : kinds) {
+      for (long k = 1; k <= kind.last; ++k) {
+        platform::fail_nth(kind.op, k, kind.err);
+        if (skip && kind.op != platform::Op::Rename) platform::fail_nth(platform::Op::Rename, 7, EPERM);
+        (void)rename_with(batch.items(), hist, {.skip_errors = skip});
+        platform::clear_faults();
+        undo_all(hist);
+        expect_as_before(fmt::format("op {} failing at {}{}", static_cast<int>(kind.op), k, skip ? ", skipping" : ""));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// SIGINT or SIGTERM before each disk-changing call in turn: the batch stops cleanly, every file is
+// under a visible name, no record is left, and undo of what it journalled puts everything back.
+TEST_F(CrashTest, BatchStoppedBySignalAtEveryCallEndsCleanly) {
+  int stopped = 0;
+  for (int sig : {SIGINT, SIGTERM}) {
+    for (long k = 1;; ++k) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        platform::stop_on_signals();
+        platform::signal_at(k, sig);
+        auto r = rename_with(batch.items(), hist, {});
+        _exit(!r ? 1 : r->stopped ? 3 : platform::stop_signal() == sig ? 2 : 0);
+      }
+      int status = 0;
+      waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status)) << "signal " << sig << " at " << k;
+      const int code = WEXITSTATUS(status);
+      EXPECT_NE(code, 1) << "signal " << sig << " at " << k;
+      stopped += code == 3;
+      for (const auto& [rel, content] : snapshot(dir.path)) {
+        EXPECT_EQ(rel.find(".quorvane-"), std::string::npos) << "signal " << sig << " at " << k << ": " << rel;
+      }
+      EXPECT_TRUE(dead_batches(hist).empty()) << "signal " << sig << " at " << k;
+      undo_all(hist);
+      expect_as_before(fmt::format("signal {} at call {}", sig, k));
+      if (HasFailure() || code == 0) break;
+    }
+  }
+  EXPECT_GT(stopped, 4);
+}
+
 // Files found elsewhere than where the journal says: taken old names, files that never moved, a
 // file gone. Undo never overwrites, numbers the taken names, and lists what it cannot find.
 TEST_F(CrashTest, UndoNumbersTakenNamesAndCountsUnmovedFilesAsBack) {
@@ -264,6 +324,131 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   EXPECT_TRUE(r->complete());
   EXPECT_EQ(read_file(dir / "elsewhere"), "mine");
   EXPECT_EQ(read_file(dir / "a"), "a");
+}
+
+// ---- other programs at work while a batch runs -----------------------------------------------
+
+// Stands in for renameat2: before the k-th call, another program creates files at `names` where
+// they are free (and leaves them there).
+struct Intruder {
+  static inline long k = 0, calls = 0;
+  static inline std::vector<fs::path> names, made;
+  static void make() {
+    for (const auto& name : names) {
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) continue;
+      if (::write(fd, "foreign", 7) == 7) made.push_back(name);
+      ::close(fd);
+    }
+  }
+  static int renameat2(int a, const char* from, int b, const char* to, unsigned flags) {
+    if (++calls == k) make();
+    return ::renameat2(a, from, b, to, flags);
+  }
+  Intruder(long at, std::vector<fs::path> n) {
+    k = at, calls = 0, made.clear(), names = std::move(n);
+    platform::sys_calls().renameat2 = renameat2;
+  }
+  ~Intruder() { platform::reset_sys_calls(); }
+};
+
+// A swap, a chain whose middle name is freed and whose end is new, a rename to a new name, and
+// a group one folder deeper that runs first (and is rolled back when the other fails).
+struct Raced : ::testing::Test {
+  TempDir dir, home;
+  fs::path hist = home / "history";
+  static constexpr std::pair<const char*, const char*> kPairs[] = {{"a", "b"}, {"b", "a"}, {"x", "y"}, {"y", "z"},
+                                                                   {"c", "e"}, {"d/p", "d/q"}, {"d/s", "d/p"}};
+  std::vector<Item> items() const {
+    std::vector<Item> out;
+    for (auto [from, to] : kPairs) out.push_back(Item{dir / from, dir / to, {}, {}});
+    return out;
+  }
+  void make() const {
+    fs::remove_all(dir.path);
+    fs::remove_all(hist);
+    for (auto [from, to] : kPairs) write_file(dir / from, from);
+  }
+  void undo_all() const {
+    for (int guard = 0; guard < 3; ++guard) {
+      auto next = next_to_undo(hist);
+      if (!next) return;
+      (void)undo(*next);
+    }
+  }
+  // The foreign file is where it was made; every file of the batch is under one of its own names
+  // (source or target, or, once undone, its source or beside it, numbered, where the foreign file
+  // holds its source), and nothing is hidden or lost.
+  void expect_sound(const std::string& at, bool undone) {
+    auto now = snapshot(dir.path);
+    std::set<std::string> foreign;
+    for (const auto& p : Intruder::made) {
+      foreign.insert(p.lexically_relative(dir.path));
+      EXPECT_EQ(now[p.lexically_relative(dir.path)], "foreign") << at;
+    }
+    size_t files = 0;
+    for (const auto& [rel, content] : now) {
+      EXPECT_EQ(rel.find("/."), std::string::npos) << at << ": " << rel;
+      EXPECT_FALSE(rel.starts_with(".")) << at << ": " << rel;
+      if (content == "foreign" || rel.ends_with("/")) continue;
+      ++files;
+      std::string target = "?";
+      for (auto [from, to] : kPairs)
+        if (from == content) target = to;
+      const bool numbered = foreign.contains(content) && rel == content + " 2";
+      EXPECT_TRUE(rel == content || numbered || (!undone && rel == target)) << at << ": " << content << " at " << rel;
+    }
+    EXPECT_EQ(files, std::size(kPairs)) << at;
+  }
+};
+
+// Names the batch frees and names it needs, alone and several at once (to make a group fail and
+// its rollback too, and to hold a name that recovery must not take for the batch's).
+const std::vector<std::vector<std::string>> kForeign = {
+    {"a"}, {"b"}, {"x"}, {"y"}, {"z"}, {"e"}, {"c"}, {"d/p"}, {"d/q"}, {"d/s"}, {"a", "e"}, {"x", "z"}, {"d/p", "d/s", "e"}};
+
+std::vector<fs::path> under(const fs::path& dir, const std::vector<std::string>& names) {
+  std::vector<fs::path> out;
+  for (const auto& n : names) out.push_back(dir / n);
+  return out;
+}
+
+// At each rename of the batch in turn (its two phases, its rollback, its recovery), files appear
+// at names it frees or needs; then the batch is undone.
+TEST_F(Raced, AFileThatAppearsMidBatchIsNeverMoved) {
+  for (const auto& names : kForeign) {
+    for (long k = 1;; ++k) {
+      make();
+      bool ran_out = false;
+      {
+        Intruder in(k, under(dir.path, names));
+        (void)rename_with(items(), hist, {});
+        ran_out = Intruder::calls < k;
+        if (ran_out) Intruder::make();  // after the batch: only undo meets them
+        const std::string at = fmt::format("{} before rename {}", names[0], k);
+        expect_sound(at, false);
+        undo_all();
+        expect_sound(at + ", undone", true);
+      }
+      if (HasFailure()) return;
+      if (ran_out) break;
+    }
+  }
+}
+
+TEST_F(Raced, AFileThatAppearsDuringUndoIsNeverMoved) {
+  for (const auto& names : kForeign) {
+    for (long k = 1;; ++k) {
+      make();
+      ASSERT_TRUE(rename_with(items(), hist, {}));
+      Intruder in(k, under(dir.path, names));
+      undo_all();
+      undo_all();  // once more: a file numbered because a foreign one holds its name stays so
+      expect_sound(fmt::format("{} before undo rename {}", names[0], k), true);
+      if (HasFailure()) return;
+      if (Intruder::calls < k) break;
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "base/path.h"
 #include "lib/journal.h"
+#include "lib/pending.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
 #include "testing.h"
@@ -350,8 +351,57 @@ TEST_F(ExecuteTest, DatesAreSetAfterTheMovesAndJournalled) {
   EXPECT_EQ(j->times[0].path, dir / "a");
   EXPECT_EQ(j->times[0].modified, old_mod);
 
-  ASSERT_TRUE(undo(*r->journal));
+  // Undo lists a date it could not set; the files are back all the same.
+  platform::fail_nth(platform::Op::SetTimes, 2, EIO);
+  auto u = undo(*r->journal);
+  ASSERT_TRUE(u);
+  EXPECT_TRUE(u->complete());
   EXPECT_EQ(platform::status(dir / "a")->modified, old_mod);
+  ASSERT_EQ(u->undated.size(), 1u);
+  EXPECT_EQ(u->undated[0].first, dir / "b");
+  EXPECT_EQ(u->undated[0].second, "Input/output error (os error 5)");
+  EXPECT_TRUE(journals().empty());
+}
+
+// Two batches started in one microsecond get journals of their own; a batch started after the
+// clock was set back (or in the hour repeated as daylight saving time ends) is named after the
+// newest journal, so undo takes the batches in the order they ran.
+TEST_F(ExecuteTest, JournalNamesFollowTheOrderOfTheBatches) {
+  files({"a"});
+  const Instant t{1'800'000'000, 0};
+  const Instant back{t.secs - 3600, 0};
+  const char* names[] = {"a", "b", "c", "d", "e"};
+  for (size_t i = 0; i + 1 < std::size(names); ++i) {
+    auto r = rename_with({move(names[i], names[i + 1])}, hist, {.started = i < 2 ? t : back});
+    ASSERT_TRUE(r) << display(r.error());
+  }
+  const auto all = journals();  // newest first
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all.back(), journal_path(hist, t));
+  EXPECT_EQ(all[2], next_journal_path(journal_path(hist, t)));
+  for (size_t i = std::size(names) - 1; i > 0; --i) {
+    auto next = next_to_undo(hist);
+    ASSERT_TRUE(next);
+    auto u = undo(*next);
+    ASSERT_TRUE(u && u->complete()) << i;
+    EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{names[i - 1], "a"}})) << i;
+  }
+  EXPECT_TRUE(journals().empty());
+}
+
+// A batch whose record is still locked is running: undo leaves it alone.
+TEST_F(ExecuteTest, UndoRefusesABatchThatIsStillRunning) {
+  files({"b"});
+  const fs::path journal = journal_path(hist, now());
+  fs::create_directories(hist);
+  ASSERT_TRUE(write_journal(journal, Journal{.pairs = {{dir / "a", dir / "b"}}}));
+  auto running = start_pending(journal, Began::Batch);
+  ASSERT_TRUE(running);
+  auto u = undo(journal);
+  ASSERT_FALSE(u);
+  EXPECT_EQ(display(u.error()), "that batch is still running");
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"b", "b"}}));
+  EXPECT_TRUE(fs::exists(journal));
 }
 
 TEST_F(ExecuteTest, RefusesConflictsAndDoesNothingWithoutWork) {

@@ -21,7 +21,10 @@ using vorl::testing::write_file;
 
 struct ChangeTest : ::testing::Test {
   TempDir dir;
-  void TearDown() override { clear_faults(); }
+  void TearDown() override {
+    clear_faults();
+    reset_sys_calls();
+  }
 };
 
 // A path's text up to and including its last slash, and the rest.
@@ -277,6 +280,78 @@ TEST_F(ChangeTest, FailNthFailsExactlyThatCall) {
   fail_nth(Op::Remove, 1, EIO);
   clear_faults();
   EXPECT_TRUE(remove_file(dir / "a2"));
+}
+
+template <int err>
+int refuse_renameat2(int, const char*, int, const char*, unsigned) {
+  errno = err;
+  return -1;
+}
+
+// Where the kernel or the file system refuses RENAME_NOREPLACE, a rename checks the target first
+// and still never replaces a file.
+TEST_F(ChangeTest, RenameWithoutNoReplaceChecksFirst) {
+  for (int err : {EINVAL, ENOSYS}) {
+    sys_calls().renameat2 = err == EINVAL ? refuse_renameat2<EINVAL> : refuse_renameat2<ENOSYS>;
+    write_file(dir / "a", "a");
+    write_file(dir / "b", "b");
+    OpenFolders folders;
+    EXPECT_EQ(rename_noreplace(dir / "a", dir / "b").error().kind, ErrKind::AlreadyExists) << err;
+    EXPECT_EQ(rename_noreplace(folders, dir.path.native() + "/", "a", "b").error().kind, ErrKind::AlreadyExists);
+    EXPECT_TRUE(rename_noreplace(dir / "a", dir / "c")) << err;
+    EXPECT_TRUE(rename_noreplace(folders, dir.path.native() + "/", "c", "d")) << err;
+    reset_sys_calls();
+    EXPECT_EQ(read_file(dir / "b"), "b");
+    EXPECT_EQ(read_file(dir / "d"), "a");
+    fs::remove(dir / "b");
+    fs::remove(dir / "d");
+  }
+}
+
+// Without clones and copy_file_range (another file system, an old kernel), a copy reads and
+// writes; a copy whose mode or dates cannot be set is an error and leaves nothing.
+TEST_F(ChangeTest, CopyFallsBackToReadAndWriteAndReportsWhatItCannotSet) {
+  struct No {
+    static int ficlone(int, int) { return errno = EOPNOTSUPP, -1; }
+    static ssize_t copy_file_range(int, off64_t*, int, off64_t*, size_t, unsigned) { return errno = ENOSYS, -1; }
+    static int fchmod(int, mode_t) { return errno = EPERM, -1; }
+    static int futimens(int, const timespec*) { return errno = EIO, -1; }
+  };
+  const std::string big(300'000, 'x');
+  write_file(dir / "a", big + "end");
+  sys_calls().ficlone = No::ficlone;
+  sys_calls().copy_file_range = No::copy_file_range;
+  ASSERT_TRUE(platform::copy_file(dir / "a", dir / "b"));
+  EXPECT_EQ(read_file(dir / "b"), big + "end");
+  sys_calls().fchmod = No::fchmod;
+  EXPECT_EQ(platform::copy_file(dir / "a", dir / "c").error().code, EPERM);
+  reset_sys_calls();
+  sys_calls().futimens = No::futimens;
+  EXPECT_EQ(platform::copy_file(dir / "a", dir / "c").error().code, EIO);
+  reset_sys_calls();
+  EXPECT_FALSE(fs::exists(dir / "c"));
+}
+
+// A new file that cannot be made durable (its folder's sync fails) is not left behind, and a new
+// file never replaces one.
+TEST_F(ChangeTest, CreateFileDurableNeverReplacesAndLeavesNothingUnsynced) {
+  write_file(dir / "a", "old");
+  EXPECT_EQ(create_file_durable(dir / "a", "new").error().kind, ErrKind::AlreadyExists);
+  EXPECT_EQ(read_file(dir / "a"), "old");
+  struct No {
+    static int fsync(int fd) {
+      struct stat st;
+      return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) ? (errno = EIO, -1) : ::fsync(fd);
+    }
+  };
+  sys_calls().fsync = No::fsync;
+  EXPECT_EQ(create_file_durable(dir / "b", "new").error().code, EIO);
+  EXPECT_EQ(create_locked(dir / "c", "new").error().code, EIO);
+  reset_sys_calls();
+  EXPECT_EQ(tree(dir.path), std::vector<std::string>{"a"});
+  fail_nth(Op::SyncDir, 1, EIO);
+  EXPECT_EQ(sync_dir(dir.path).error().code, EIO);
+  EXPECT_TRUE(sync_dir(dir.path));
 }
 
 TEST_F(ChangeTest, MakeDirsAndRemoveTree) {
