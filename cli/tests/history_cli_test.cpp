@@ -90,8 +90,9 @@ TEST(HistoryCli, UndoNeverOverwritesAFileThatTookTheOldName) {
   auto r = box.run({"--undo", id[0]});
   EXPECT_EQ(r.out, "x_a.txt -> a.txt  [Exists]\n");
   r = box.run({"--undo", id[0], "--apply"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);  // not every file is back: the batch stays in the history
   EXPECT_EQ(snapshot(box.work), (std::map<std::string, std::string>{{"a 2.txt", "old"}, {"a.txt", "new"}}));
+  EXPECT_EQ(ids(box), id);
 }
 
 TEST(HistoryCli, JsonLinesOfPreviewApplyAndHistory) {
