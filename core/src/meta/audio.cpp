@@ -172,17 +172,58 @@ void properties(const TagLib::AudioProperties* a, Map& m) {
   if (int v = a->channels(); v > 0) m.set("channels", Val{static_cast<double>(v)});
 }
 
+uint32_t be32(std::string_view b, size_t at, bool syncsafe) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i) v = syncsafe ? v << 7 | (b[at + i] & 0x7F) : v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// TagLib stops reading an ID3v2 tag at the first frame of size 0 (an empty frame that some writers
+// leave), and every frame after it is lost. The bytes with the tag rebuilt without such frames and
+// padded to its size, so that nothing after it moves; nothing when the tag has none (or is
+// unsynchronised or has an extended header, which TagLib reads its own way).
+std::optional<std::string> without_empty_frames(std::string_view h) {
+  if (h.size() < 10 || !h.starts_with("ID3") || (h[3] != 3 && h[3] != 4) || (h[5] & 0xC0) != 0) return std::nullopt;
+  const size_t end = 10 + be32(h, 6, true);
+  if (end > h.size()) return std::nullopt;
+  std::string out(h.substr(0, 10));
+  bool dropped = false;
+  for (size_t p = 10; p + 10 <= end && h[p] != 0;) {
+    const size_t size = be32(h, p + 4, h[3] == 4);
+    if (size > end - p - 10) break;
+    if (size == 0) dropped = true;
+    else out.append(h.substr(p, 10 + size));
+    p += 10 + size;
+  }
+  if (!dropped) return std::nullopt;
+  out.resize(end, '\0');
+  out.append(h.substr(end));
+  return out;
+}
+
+// The stream TagLib reads: the file, or the bytes already read when they are all of it, or the
+// bytes with a tag mended.
+std::unique_ptr<TagLib::IOStream> stream(const Source& src) {
+  auto bytes = [](const std::string& b) {
+    return std::make_unique<TagLib::ByteVectorStream>(TagLib::ByteVector(b.data(), static_cast<unsigned>(b.size())));
+  };
+  if (auto mended = without_empty_frames(src.head)) {
+    if (!src.whole()) {
+      auto rest = src.bytes(src.head.size(), src.file.size - src.head.size());
+      if (!rest) return std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
+      *mended += *rest;
+    }
+    return bytes(*mended);
+  }
+  if (src.whole()) return bytes(src.head);
+  return std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
+}
+
 }  // namespace
 
 void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_properties) {
   try {
-    // A small file is parsed from the bytes already read.
-    std::unique_ptr<TagLib::IOStream> io;
-    if (src.whole())
-      io = std::make_unique<TagLib::ByteVectorStream>(
-          TagLib::ByteVector(src.head.data(), static_cast<unsigned>(src.head.size())));
-    else
-      io = std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
+    std::unique_ptr<TagLib::IOStream> io = stream(src);
     std::unique_ptr<TagLib::File> detected(by_content(src, io.get(), wanted_properties));
     TagLib::FileRef by_name;  // what TagLib makes of the extension, when the content said nothing
     if (!detected) by_name = TagLib::FileRef(src.path.c_str(), true, kStyle);

@@ -59,6 +59,22 @@ TEST(Audio, Id3v2TagsAndMpegProperties) {
   EXPECT_EQ(large["duration"], "0m10s");  // 400 frames of 1152 samples at 44.1 kHz
 }
 
+// A frame of size 0 (some writers leave empty ones) costs only itself: the frames after it are read,
+// and the properties, which lie after the tag, are not moved.
+TEST(Audio, EmptyFramesCostOnlyThemselves) {
+  for (int audio_frames : {20, 400}) {  // read ahead whole, and read from disk
+    std::string bytes = mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}}, audio_frames);
+    const uint32_t tag = (bytes[6] << 21) | (bytes[7] << 14) | (bytes[8] << 7) | bytes[9];
+    bytes.insert(10, std::string("TENC") + std::string(6, '\0') + "TCOP" + std::string(6, '\0'));
+    bytes.replace(6, 4, syncsafe(tag + 20));
+    Tagged t(bytes, "song.mp3");
+    EXPECT_EQ(t["artist"], "Nova Lane");
+    EXPECT_EQ(t["title"], "Night Drive");
+    EXPECT_EQ(t["bitrate"], "128");
+    EXPECT_EQ(t["duration"], audio_frames == 20 ? "0m01s" : "0m10s");
+  }
+}
+
 TEST(Audio, NumberItems) {
   struct Row {
     const char* trck;
