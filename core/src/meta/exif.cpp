@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/text.h"
+#include "base/time.h"
 #include "meta/exif_fields.h"
 #include "meta/exif_plugin.h"
 #include "meta/format.h"
@@ -139,27 +140,90 @@ struct CanonRaw {
   }
 };
 
-}  // namespace
+// A date of XMP or IPTC ("2004-06-29T10:45:30+02:00", or a day alone) as local wall-clock time:
+// its zone is left aside, as EXIF's offset fields are.
+std::optional<Instant> wall_clock(std::string_view s) {
+  int v[6] = {};
+  static constexpr size_t kStart[] = {0, 5, 8, 11, 14, 17}, kLen[] = {4, 2, 2, 2, 2, 2};
+  size_t parts = 0;
+  for (; parts < 6; ++parts) {
+    const size_t at = kStart[parts];
+    if (s.size() < at + kLen[parts]) break;
+    if (parts > 0 && s[at - 1] != (parts < 3 ? '-' : parts == 3 ? 'T' : ':') && !(parts == 3 && s[at - 1] == ' ')) break;
+    for (size_t j = at; j < at + kLen[parts]; ++j) {
+      if (s[j] < '0' || s[j] > '9') return std::nullopt;
+      v[parts] = v[parts] * 10 + (s[j] - '0');
+    }
+  }
+  if (parts != 3 && parts < 5) return std::nullopt;  // a day, or a day with at least hours and minutes
+  if (!valid_date(v[0], v[1], v[2]) || v[3] > 23 || v[4] > 59 || v[5] > 59) return std::nullopt;
+  return from_local(v[0], v[1], v[2], v[3], v[4], v[5], 0);
+}
 
-void exif_plugin::exif(const Source& s, Map& m) {
+// What EXIF lacks, from the places other writers keep it: the capture date in XMP or IPTC (the
+// date it was taken before the date it was digitised, as in EXIF), and the lens that XMP or the
+// camera's maker notes name.
+void fallbacks(Exiv2::Image& img, Map& m, Tokens tokens) {
+  auto xmp = [&img](const char* key) -> std::string {
+    auto it = img.xmpData().findKey(Exiv2::XmpKey(key));
+    return it == img.xmpData().end() ? std::string() : it->toString();
+  };
+  if (tokens.any_of(token("taken")) && !m.has("taken")) {
+    auto iptc = [&img](const char* key) -> std::string {
+      auto it = img.iptcData().findKey(Exiv2::IptcKey(key));
+      return it == img.iptcData().end() ? std::string() : it->toString();
+    };
+    std::string iptc_date = iptc("Iptc.Application2.DateCreated"), iptc_time = iptc("Iptc.Application2.TimeCreated");
+    if (!iptc_date.empty() && !iptc_time.empty()) iptc_date += "T" + iptc_time;
+    for (const std::string& d : {xmp("Xmp.exif.DateTimeOriginal"), xmp("Xmp.photoshop.DateCreated"), iptc_date,
+                                 xmp("Xmp.exif.DateTimeDigitized"), xmp("Xmp.xmp.CreateDate")})
+      if (auto t = wall_clock(d)) {
+        m.set("taken", Val{*t});
+        break;
+      }
+  }
+  if (tokens.any_of(token("lens")) && !m.has("lens")) {
+    std::string lens = xmp("Xmp.exifEX.LensModel");
+    if (lens.empty()) lens = xmp("Xmp.aux.Lens");
+    const Exiv2::ExifData& exif = img.exifData();
+    // Only the maker notes' fields: EXIF's own (LensModel of another type) count as absent.
+    if (auto it = Exiv2::lensName(exif);
+        lens.empty() && it != exif.end() && !it->key().starts_with("Exif.Photo.") && !it->key().starts_with("Exif.Image.")) {
+      lens = it->print(&exif);
+      // Exiv2's words for a lens it cannot name: "n/a", "Unknown ...", or the number in brackets.
+      if (lens == "n/a" || lens.starts_with("Unknown") || lens.starts_with("(")) lens.clear();
+    }
+    lens = std::string(text::trim(text::lossy(lens)));
+    if (!lens.empty()) m.set("lens", Val{lens});
+  }
+}
+
+// The tokens of an image, by Exiv2, else (a CR3 it cannot read) from the metadata blocks.
+void read_image(const Source& s, Map& m, Tokens tokens) {
   try {
     auto img = open_image(s);
-    if (img) return fill(Found(img->exifData()).fields, m);
+    if (img) {
+      fill(Found(img->exifData()).fields, m, tokens);
+      fallbacks(*img, m, tokens);
+      return;
+    }
   } catch (...) {
     // A broken file contributes nothing; Exiv2 reports that by throwing.
   }
-  fill(CanonRaw(s).found.fields, m);
+  fill(CanonRaw(s).found.fields, m, tokens);
 }
+
+}  // namespace
+
+void exif_plugin::exif(const Source& s, Map& m) { read_image(s, m, kAllTokens); }
 
 std::optional<Instant> exif_plugin::date_taken(const fs::path& p) {
   auto s = open_source(p);
   if (!s) return std::nullopt;
-  try {
-    auto img = open_image(*s);
-    if (img) return taken(Found(img->exifData()).fields);
-  } catch (...) {
-  }
-  return taken(CanonRaw(*s).found.fields);
+  Map m;
+  read_image(*s, m, token("taken"));
+  const Val* v = m.find("taken");
+  return v ? std::optional(std::get<Instant>(v->v)) : std::nullopt;
 }
 
 }  // namespace vorl::meta

@@ -186,6 +186,34 @@ TEST(Exif, NeverFailsOnBrokenFiles) {
   EXPECT_EQ(date_taken("/no/such/file.jpg"), std::nullopt);
 }
 
+// Where EXIF has no capture date or lens, XMP's are taken, as wall-clock time (the zone left aside,
+// as EXIF's offsets are); EXIF's own stay first.
+TEST(Exif, XmpFallbacks) {
+  testing::ScopedTz utc("UTC");
+  auto with_xmp = [](const std::string& exif, const std::string& attrs) {
+    const std::string xmp = "http://ns.adobe.com/xap/1.0/" + std::string(1, '\0') +
+                            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                            "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+                            "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:exifEX=\"http://cipa.jp/exif/1.0/\" " +
+                            attrs + "/></rdf:RDF></x:xmpmeta>";
+    std::string j = jpeg(exif);
+    return j.substr(0, 2) + "\xFF\xE1" + be16(uint16_t(xmp.size() + 2)) + xmp + j.substr(2);
+  };
+  const std::string attrs = "xmp:CreateDate=\"2013-09-23T10:09:46+02:00\" exifEX:LensModel=\"XF35mmF1.4 R\"";
+  Photo xmp_only(with_xmp("", attrs));
+  Map m = xmp_only.map();
+  EXPECT_EQ(shown(m, "taken", "%F %T"), "2013-09-23 10꞉09꞉46");
+  EXPECT_EQ(shown(m, "lens"), "XF35mmF1.4 R");
+  EXPECT_EQ(date_taken(xmp_only.path), std::get<Instant>(m.find("taken")->v));
+  // The day the photo was taken, without a time, before the date of its digitising.
+  Photo day(with_xmp("", "photoshop:DateCreated=\"2002-06-20\" xmp:CreateDate=\"2002-07-13T15:58:28Z\""));
+  EXPECT_EQ(shown(day.map(), "taken", "%F %T"), "2002-06-20 00꞉00꞉00");
+  Photo both(with_xmp(tiff({}, {ascii(0x9003, "2020:01:02 03:04:05"), ascii(0xA434, "RF50mm")}), attrs));
+  m = both.map();
+  EXPECT_EQ(shown(m, "taken", "%F %T"), "2020-01-02 03꞉04꞉05");
+  EXPECT_EQ(shown(m, "lens"), "RF50mm");
+}
+
 // A Canon CR3 keeps its metadata in TIFF blocks of its own, the Exif IFD's fields in the IFD0 of
 // the second; read even where Exiv2 gives up on the file (a cut or odd movie box).
 TEST(Exif, CanonRawMetadataBlocks) {
