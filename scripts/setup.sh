@@ -27,6 +27,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${VORL_BUILD_TYPE:-Release}" ${VORL_CMAKE_ARGS:-} >&2 >/dev/null
 fi
 "$root/scripts/fetch_detector.sh" "$build"
+"$root/scripts/fetch_classifier.sh" "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 [ -x "$build/cli/vorl" ] || echo "vorl: building (the first build takes a few minutes)" >&2
 if ! log=$(cmake --build "$build" --parallel "$jobs" "$@" 2>&1); then

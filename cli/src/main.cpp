@@ -19,7 +19,7 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "content/cache.h"
-#include "content/detector.h"
+#include "content/describe.h"
 #include "lib/batches.h"
 #include "lib/csv.h"
 #include "lib/execute.h"
@@ -394,9 +394,9 @@ int rename_run(RunSettings& s) {
   print_preview(items, s.out.has_value(), s.format, &plan.lead);
   // A cache that cannot be written only costs the next run time, so this run goes on regardless.
   (void)content::save_cache();
-  if (auto why = content::detector_refusal()) {
+  if (auto lines = content::notices(); !lines.empty()) {
     std::fflush(stdout);
-    write(stderr, *why + "\n");
+    for (const std::string& line : lines) write(stderr, line + "\n");
   }
   const std::string hint = problems_hint(items, s);
   if (!s.apply) {

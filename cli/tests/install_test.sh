@@ -43,8 +43,8 @@ out=$(run --json '[{"type": "set_name", "text": "{orientation}"}]' phone.jpg 2>&
 [ "$out" = "phone.jpg -> row 0 at right and column 0 at top.jpg" ] || fail "EXIF preview: $out"
 out=$(run --recipe 33 scan.png 2>&1)
 case $out in "scan.png -> "*ACME*2291*.png) ;; *) fail "text recognition preview: $out" ;; esac
-# The object detector installed under share/vorl/models is found from the installed core.
-if [ -f "$build/share/vorl/models/centernet.pb" ]; then
+# The built-in models installed under share/vorl/models are found from the installed core.
+if [ -f "$build/share/vorl/models/centernet.pb" ] && [ -f "$build/share/vorl/models/resnet50_a1.onnx" ]; then
   cp "$src/tests/fixtures/content/astronaut.jpg" "$tmp/work/photo.jpg"
   out=$(run --recipe 34 photo.jpg 2>&1)
   [ "$out" = "photo.jpg -> face person.jpg" ] || fail "labels preview: $out"

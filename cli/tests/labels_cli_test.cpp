@@ -1,5 +1,6 @@
-// End-to-end: recipe 34 names photos after what the built-in object detector and the Haar
-// cascades see, and a damaged detector model is refused with one line while the cascades go on.
+// End-to-end: recipe 34 names photos after what the built-in classifier, object detector and Haar
+// cascades see; a damaged detector model is refused, and a missing classifier named, with one line
+// each while the other engines go on.
 #include <gtest/gtest.h>
 
 #include "testing.h"
@@ -10,21 +11,29 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path fixtures = fs::path(VORL_SOURCE_DIR) / "tests/fixtures/content";
-const fs::path installed = fs::path(VORL_BINARY).parent_path() / "../share/vorl/models/centernet.pb";
+const fs::path models = fs::path(VORL_BINARY).parent_path() / "../share/vorl/models";
+
+// What a run says when the classifier is not installed.
+const std::string no_classifier =
+    "image classifier not installed (share/vorl/models/resnet50_a1.onnx): labels come from the other engines; the "
+    "vorl-content package ships it, scripts/fetch_classifier.sh BUILD_DIR fetches it\n";
 
 }  // namespace
 
 TEST(Labels, PhotosNamedAfterWhatIsInThem) {
-  if (!fs::exists(installed)) GTEST_SKIP() << "the object detector is not installed (scripts/fetch_detector.sh)";
+  if (!fs::exists(models / "centernet.pb")) GTEST_SKIP() << "the object detector is not installed (scripts/fetch_detector.sh)";
+  // The classifier sees an espresso, the detector a cup; without the classifier only the cup.
+  const bool classifier = fs::exists(models / "resnet50_a1.onnx");
+  const std::string cup = classifier ? "espresso cup.jpg" : "cup.jpg";
   Sandbox e;
   fs::copy_file(fixtures / "astronaut.jpg", e.work / "IMG_0001.jpg");
   fs::copy_file(fixtures / "coffee.jpg", e.work / "IMG_0002.jpg");
   auto r = e.run({"--recipe", "34", "--apply", "."});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"cup.jpg", "face person.jpg"}));
+  EXPECT_EQ(r.err, classifier ? "" : no_classifier);
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{cup, "face person.jpg"}));
   EXPECT_EQ(read_file(e.work / "face person.jpg"), read_file(fixtures / "astronaut.jpg"));
-  EXPECT_EQ(read_file(e.work / "cup.jpg"), read_file(fixtures / "coffee.jpg"));
+  EXPECT_EQ(read_file(e.work / cup), read_file(fixtures / "coffee.jpg"));
 }
 
 // A copy of vorl with its core and vision plugin finds the model in share/vorl/models beside the
@@ -48,6 +57,6 @@ TEST(Labels, DamagedModelIsRefusedAndTheCascadesStandIn) {
                       "Europe/Berlin", e.dir / "bin/vorl");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "IMG_0001.jpg -> face.jpg\n");
-    EXPECT_EQ(r.err, "object detector " + model.string() + " refused: " + c.why + "\n");
+    EXPECT_EQ(r.err, "object detector " + model.string() + " refused: " + c.why + "\n" + no_classifier);
   }
 }

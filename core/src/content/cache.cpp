@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "base/time.h"
-#include "content/detector.h"
+#include "content/models.h"
 #include "platform/fs.h"
 #include "platform/plugin.h"
 
@@ -104,7 +104,7 @@ uint64_t producer(Source s, const fs::path& support) {
   if (s == Source::ImageLabels) {
     add_folder(h, support / "models");
     add_folder(h, "/usr/share/opencv4/haarcascades");
-    h = fnv(label_source(), h);  // the built-in detector's model, or none
+    h = fnv(models_fingerprint(), h);  // the built-in models in use
   }
   return h;
 }

@@ -10,6 +10,7 @@
 #include "content/document.h"
 #include "content/image.h"
 #include "content/labels.h"
+#include "content/models.h"
 #include "content/ocr.h"
 #include "content/pdf_text.h"
 #include "meta/kind.h"
@@ -103,6 +104,12 @@ std::optional<std::string> describe(const fs::path& path, ContentMode mode, uint
   }
   if (!*found) return std::nullopt;
   return limit_words(**found, words);
+}
+
+std::vector<std::string> notices() {
+  std::vector<std::string> out = model_notices();
+  for (std::string& line : vision_failures()) out.push_back(std::move(line));
+  return out;
 }
 
 uint64_t vision_runs() { return runs.load(std::memory_order_relaxed); }

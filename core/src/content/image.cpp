@@ -1,4 +1,5 @@
-// The one file that includes OpenCV: its headers warn under C++23, so they stay here.
+// Decoding and the label engines. OpenCV's headers warn under C++23, so only the plugin's files
+// include them (here and content/objects.h), inside the pragmas.
 #include "content/image.h"
 
 #pragma GCC diagnostic push
@@ -13,6 +14,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,9 +25,13 @@
 
 #include "base/path.h"
 #include "base/text.h"
+#include "content/classifier.h"
+#include "content/failures.h"
 #include "content/image_header.h"
-#include "content/vision_plugin.h"
+#include "content/models.h"
+#include "content/net_pool.h"
 #include "content/objects.h"
+#include "content/vision_plugin.h"
 #include "platform/fs.h"
 #include "platform/home.h"
 #include "platform/mute.h"
@@ -82,22 +89,22 @@ cv::Mat decode(const fs::path& p, Colour colour, uint64_t budget) {
   if (r == 2) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_REDUCED_COLOR_2;
   if (r == 4) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_4 : cv::IMREAD_REDUCED_COLOR_4;
   if (r == 8) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_8 : cv::IMREAD_REDUCED_COLOR_8;
-  try {
-    cv::Mat m;
+  cv::Mat m;
+  // A file the decoder cannot read gives an empty image; an exception is the decoder's own failure.
+  bool decoded = guarded("image decoder", p, [&] {
     {
       // libpng and libjpeg print their complaints about damaged files, and OpenCV its own.
       platform::MuteStderr mute;
       m = cv::imdecode(cv::Mat(1, static_cast<int>(bytes->size()), CV_8U, bytes->data()), flags);
     }
-    if (m.empty() || m.depth() != CV_8U) return {};
+    if (m.empty() || m.depth() != CV_8U) return;
     if (m.total() > budget) {
       double s = std::sqrt(double(budget) / double(m.total()));
       cv::resize(m, m, cv::Size(), s, s, cv::INTER_AREA);
     }
-    return m;
-  } catch (...) {
-    return {};
-  }
+  });
+  if (!decoded || m.empty() || m.depth() != CV_8U) return {};
+  return m;
 }
 
 // ---- Detectors -------------------------------------------------------------------------------
@@ -124,27 +131,22 @@ constexpr const char* cascade_dir = "/usr/share/opencv4/haarcascades/";
 // times the hits 0.75.
 float detection_confidence(int hits, int min_hits) { return float(hits) / float(hits + min_hits); }
 
-// Cascades keep scratch state while detecting, so each thread loads its own set once.
-std::vector<cv::CascadeClassifier>& cascades() {
-  thread_local std::vector<cv::CascadeClassifier> set = [] {
-    std::vector<cv::CascadeClassifier> out(detectors.size());
-    for (size_t i = 0; i < detectors.size(); ++i) {
-      try {
-        out[i].load(std::string(cascade_dir) + detectors[i].file);
-      } catch (...) {
-      }
-    }
-    return out;
-  }();
+using Cascades = std::vector<cv::CascadeClassifier>;
+
+std::unique_ptr<Cascades> load_cascades() {
+  auto set = std::make_unique<Cascades>(detectors.size());
+  for (size_t i = 0; i < detectors.size(); ++i) {
+    std::string file = std::string(cascade_dir) + detectors[i].file;
+    guarded("Haar cascade " + file, {}, [&] { (*set)[i].load(file); });
+  }
   return set;
 }
 
-void detect(const cv::Mat& bgr, std::vector<Label>& out) {
+void detect(const cv::Mat& bgr, Cascades& set, std::vector<Label>& out) {
   cv::Mat gray;
   cv::cvtColor(bgr, gray, cv::COLOR_BGR2GRAY);
   cv::equalizeHist(gray, gray);
   int shorter = std::min(gray.cols, gray.rows);
-  auto& set = cascades();
   for (size_t i = 0; i < detectors.size(); ++i) {
     if (set[i].empty()) continue;
     std::vector<cv::Rect> found;
@@ -167,11 +169,10 @@ struct InputSpec {
   std::array<double, 3> std{58.395, 57.12, 57.375};
   bool rgb = true;
   bool crop = true;
-  enum { Auto, On, Off } softmax = Auto;
+  enum Softmax { Auto, On, Off } softmax = Auto;
 };
 
 struct Classifier {
-  fs::path dir;  // the models folder it was loaded from
   cv::dnn::Net net;
   std::vector<std::string> names;
   InputSpec input;
@@ -244,15 +245,15 @@ InputSpec input_spec(const fs::path& dir) {
 
 // The first model file in name order, with labels.txt beside it; nothing when there is none
 // or OpenCV cannot read it.
-std::optional<Classifier> load_classifier(const fs::path& dir) {
+std::unique_ptr<Classifier> load_classifier(const fs::path& dir) {
   auto entries = platform::list_dir(dir);
-  if (!entries) return std::nullopt;
+  if (!entries) return nullptr;
   std::vector<std::string> files;
   for (size_t i = 0; i < entries->size(); ++i)
     if (entries->types[i] != platform::EntryType::Folder) files.emplace_back(entries->name(i));
   std::sort(files.begin(), files.end());
   auto names = text_file(dir / "labels.txt");
-  if (!names) return std::nullopt;
+  if (!names) return nullptr;
   for (const std::string& f : files) {
     auto ext = paths::extension(f);
     if (!ext) continue;
@@ -263,30 +264,15 @@ std::optional<Classifier> load_classifier(const fs::path& dir) {
         config = (dir / (f.substr(0, f.size() - ext->size()) + k.config_ext)).native();
         if (!platform::status(config)) continue;
       }
-      try {
+      std::unique_ptr<Classifier> c;
+      guarded("your classifier", dir / f, [&] {
         std::lock_guard lock(network_reading());
-        Classifier c{dir, cv::dnn::readNet((dir / f).native(), config), class_names(*names), input_spec(dir)};
-        if (c.net.empty()) continue;
-        return c;
-      } catch (...) {
-      }
+        c.reset(new Classifier{cv::dnn::readNet((dir / f).native(), config), class_names(*names), input_spec(dir)});
+      });
+      if (c && !c->net.empty()) return c;
     }
   }
-  return std::nullopt;
-}
-
-// Each thread keeps its own network (a Net is not safe to run from two threads), loaded on first
-// use and again only when the models folder changes.
-Classifier* classifier() {
-  thread_local std::optional<fs::path> loaded_from;
-  thread_local std::optional<Classifier> c;
-  auto dir = models_dir();
-  if (!dir) return nullptr;  // no home folder: no models
-  if (loaded_from != *dir) {
-    loaded_from = *dir;
-    c = load_classifier(*dir);
-  }
-  return c ? &*c : nullptr;
+  return nullptr;
 }
 
 cv::Mat model_input(const cv::Mat& bgr, const InputSpec& in) {
@@ -311,31 +297,50 @@ cv::Mat model_input(const cv::Mat& bgr, const InputSpec& in) {
   return cv::dnn::blobFromImage(f);
 }
 
-void classify(const cv::Mat& bgr, std::vector<Label>& out) {
-  Classifier* c = classifier();
-  if (!c) return;
-  try {
-    c->net.setInput(model_input(bgr, c->input));
-    cv::Mat scores = c->net.forward();
-    cv::Mat flat;
-    scores.reshape(1, 1).convertTo(flat, CV_32F);
-    size_t n = std::min<size_t>(flat.total(), c->names.size());
-    std::vector<float> p(flat.begin<float>(), flat.end<float>());
-    // Scores that already are probabilities (a model ending in a softmax) are used as they are.
-    bool probs = std::all_of(p.begin(), p.end(), [](float v) { return v >= 0 && v <= 1; });
-    double sum = 0;
-    for (float v : p) sum += v;
-    probs = probs && std::abs(sum - 1) < 1e-3;
-    if (c->input.softmax == InputSpec::On || (c->input.softmax == InputSpec::Auto && !probs)) {
-      float top = p.empty() ? 0 : *std::max_element(p.begin(), p.end());
-      double total = 0;
-      for (float& v : p) total += (v = std::exp(v - top));
-      for (float& v : p) v = static_cast<float>(v / total);
-    }
-    for (size_t i = 0; i < n; ++i)
-      if (!c->names[i].empty() && std::isfinite(p[i])) add_label(out, {c->names[i], p[i]});
-  } catch (...) {
+// The network's scores as probabilities: used as they are when they already are (a model that
+// ends in a softmax, or `softmax` false), else through a softmax.
+std::vector<float> probabilities(const cv::Mat& scores, InputSpec::Softmax softmax) {
+  cv::Mat flat;
+  scores.reshape(1, 1).convertTo(flat, CV_32F);
+  std::vector<float> p(flat.begin<float>(), flat.end<float>());
+  bool probs = std::all_of(p.begin(), p.end(), [](float v) { return v >= 0 && v <= 1; });
+  double sum = 0;
+  for (float v : p) sum += v;
+  probs = probs && std::abs(sum - 1) < 1e-3;
+  if (softmax == InputSpec::On || (softmax == InputSpec::Auto && !probs)) {
+    float top = p.empty() ? 0 : *std::max_element(p.begin(), p.end());
+    double total = 0;
+    for (float& v : p) total += (v = std::exp(v - top));
+    for (float& v : p) v = static_cast<float>(v / total);
   }
+  return p;
+}
+
+// The user's classifier, loaded again when the models folder changes.
+void classify(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
+  static Pool<Classifier> pool;
+  auto dir = models_dir();
+  if (!dir) return;  // no home folder: no models
+  with_pooled(pool, dir->native(), pooled_classifiers, [&] { return load_classifier(*dir); }, [&](Classifier& c) {
+    guarded("your classifier", p, [&] {
+      c.net.setInput(model_input(bgr, c.input));
+      auto probs = probabilities(c.net.forward(), c.input.softmax);
+      for (size_t i = 0; i < std::min(probs.size(), c.names.size()); ++i)
+        if (!c.names[i].empty() && std::isfinite(probs[i])) add_label(out, {c.names[i], probs[i]});
+    });
+  });
+}
+
+// The built-in classifier (content/classifier.h): its sigmoid outputs are probabilities already.
+void classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
+  with_network(Model::Classifier, [&](cv::dnn::Net& net) {
+    guarded(model_file(Model::Classifier).what, p, [&] {
+      net.setInput(model_input(bgr, InputSpec{}));
+      cv::Mat scores = net.forward();
+      if (scores.type() != CV_32F || !scores.isContinuous()) return;
+      for (Label& l : class_labels(scores.ptr<float>(), scores.total())) add_label(out, std::move(l));
+    });
+  });
 }
 
 }  // namespace
@@ -355,17 +360,23 @@ std::optional<Gray> vision_plugin::load_gray(const fs::path& p) {
   return g;
 }
 
-std::vector<Label> vision_plugin::image_labels(const fs::path& p) {
+std::vector<Label> vision_plugin::image_labels(const fs::path& p, LabelEngines engines) {
   cv::Mat bgr = decode(p, Colour::Bgr, label_pixels);
   std::vector<Label> out;
   if (bgr.empty() || bgr.channels() != 3) return out;
-  try {
-    // The user's own classifier first: at equal confidence its labels lead.
-    classify(bgr, out);
-    detect_objects(bgr, out);
-    detect(bgr, out);
-  } catch (...) {
+  // The user's own classifier first: at equal confidence its labels lead.
+  if (engines.yours) classify(bgr, p, out);
+  if (engines.classifier) classify_builtin(bgr, p, out);
+  if (engines.detector) detect_objects(bgr, p, out);
+  if (engines.faces) {
+    // A set keeps scratch state while detecting (some 20 MB), so the threads share a few.
+    static Pool<Cascades> pool;
+    with_pooled(pool, "", pooled_networks, load_cascades,
+                [&](Cascades& set) { guarded("Haar cascades", p, [&] { detect(bgr, set, out); }); });
   }
+  // The front end keeps freed memory for reuse (platform/memory.h), and an image's buffers, some
+  // megabytes, would stay in each thread's own heap: 90 MB more on 15 cores.
+  ::malloc_trim(0);
   return out;
 }
 

@@ -1,10 +1,11 @@
-// Images through OpenCV: decoding within a pixel bound, and labels from the built-in object
-// detector, the Haar cascades that opencv-data ships, and an optional classifier in the support
-// folder's models/.
+// Images through OpenCV: decoding within a pixel bound, and labels from an optional classifier in
+// the support folder's models/, the built-in classifier and object detector, and the Haar cascades
+// that opencv-data ships.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "content/labels.h"
@@ -26,9 +27,21 @@ struct Gray {
 // JPEG, PNG, WebP, BMP or TIFF, is broken, or is too large.
 std::optional<Gray> load_gray(const std::filesystem::path& p);
 
-// Labels with confidences in the engines' order: the user's classifier, the built-in object
-// detector, then the Haar cascades; one label per name. Empty when the image cannot be read.
-std::vector<Label> image_labels(const std::filesystem::path& p);
+// Which engines give labels: all of them for a content step; fewer to look at one alone.
+struct LabelEngines {
+  bool yours = true;       // the user's classifier
+  bool classifier = true;  // the built-in classifier
+  bool detector = true;    // the built-in object detector
+  bool faces = true;       // the Haar cascades
+};
+
+// Labels with confidences in the engines' order: the user's classifier, the built-in classifier,
+// the built-in object detector, then the Haar cascades; one label per name. Empty when the image
+// cannot be read.
+std::vector<Label> image_labels(const std::filesystem::path& p, LabelEngines engines = {});
+
+// Engines that failed since the last call (an exception from OpenCV), one line each.
+std::vector<std::string> vision_failures();
 
 // Where a user's classifier lives: the support folder's models/ (platform/home.h); none without
 // a home folder.

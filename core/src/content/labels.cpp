@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
+#include <string_view>
 
 namespace vorl::content {
 
@@ -20,10 +22,21 @@ std::optional<std::string> join_labels(std::vector<Label> labels) {
   std::stable_sort(labels.begin(), labels.end(), [](const Label& a, const Label& b) {
     return std::strong_order(b.confidence, a.confidence) < 0;
   });
+  // Two engines may name one thing with and without a qualifier ("pickup truck", "truck"): a word
+  // already in the name is not repeated.
   std::string out;
+  std::vector<std::string> said;
   for (const Label& l : labels) {
-    if (!out.empty()) out += ' ';
-    for (char c : l.name) out += c == '_' ? ' ' : c;
+    std::string name = l.name;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    for (std::string_view word : std::views::split(std::string_view(name), ' ') | std::views::transform([](auto r) {
+           return std::string_view(r.begin(), r.end());
+         })) {
+      if (word.empty() || std::find(said.begin(), said.end(), word) != said.end()) continue;
+      if (!out.empty()) out += ' ';
+      out += word;
+      said.emplace_back(word);
+    }
   }
   return out;
 }

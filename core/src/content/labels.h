@@ -16,7 +16,7 @@ struct Label {
 void add_label(std::vector<Label>& labels, Label l);
 
 // Keeps labels above 0.3, highest confidence first (equal ones in the given order), with
-// underscores as spaces, joined by single spaces; nothing when none is kept.
+// underscores as spaces, joined by single spaces, each word once; nothing when none is kept.
 std::optional<std::string> join_labels(std::vector<Label> labels);
 
 }  // namespace vorl::content

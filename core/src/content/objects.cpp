@@ -1,34 +1,30 @@
-// Runs the built-in object detector (content/detector.h) with OpenCV's DNN module.
+// Runs the built-in networks (content/models.h) with OpenCV's DNN module.
 #include "content/objects.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-enum-enum-conversion"
-#include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
-#pragma GCC diagnostic pop
+#include <malloc.h>
+
+#include <array>
 
 #include "content/detector.h"
+#include "content/failures.h"
+#include "content/net_pool.h"
 
 namespace vorl::content {
 
 namespace {
 
-// Each thread builds its own network from the checked bytes: a Net is not safe to run from two
-// threads. Building one takes a few milliseconds; the first run sets up its layers.
-cv::dnn::Net* network() {
-  thread_local std::optional<cv::dnn::Net> net = []() -> std::optional<cv::dnn::Net> {
-    const std::string* model = detector_model();
-    if (!model) return std::nullopt;
+std::unique_ptr<cv::dnn::Net> read_network(Model m) {
+  auto path = model_path(m);
+  if (!path) return nullptr;
+  std::unique_ptr<cv::dnn::Net> net;
+  guarded(model_file(m).what, *path, [&] {
     std::lock_guard lock(network_reading());
-    try {
-      auto n = cv::dnn::readNetFromTensorflow(model->data(), model->size());
-      if (n.empty()) return std::nullopt;
-      return n;
-    } catch (...) {
-      return std::nullopt;
-    }
-  }();
-  return net ? &*net : nullptr;
+    net = std::make_unique<cv::dnn::Net>(m == Model::Detector ? cv::dnn::readNetFromTensorflow(path->native())
+                                                              : cv::dnn::readNetFromONNX(path->native()));
+  });
+  if (net && net->empty()) net.reset();
+  ::malloc_trim(0);
+  return net;
 }
 
 }  // namespace
@@ -38,19 +34,24 @@ std::mutex& network_reading() {
   return m;
 }
 
-void detect_objects(const cv::Mat& bgr, std::vector<Label>& out) {
-  cv::dnn::Net* net = network();
-  if (!net) return;
-  try {
-    // The whole image stretched to the input, RGB, values 0 to 255: as the model was trained.
-    net->setInput(cv::dnn::blobFromImage(bgr, 1.0, cv::Size(detector_side, detector_side), cv::Scalar(), true, false));
-    cv::Mat maps = net->forward();
-    if (maps.dims != 4 || maps.size[1] != detector_classes || maps.type() != CV_32F || !maps.isContinuous())
-      return;
-    for (Label& l : heatmap_labels(maps.ptr<float>(), maps.size[1], size_t(maps.size[2]) * size_t(maps.size[3])))
-      add_label(out, std::move(l));
-  } catch (...) {
-  }
+bool with_network(Model m, const std::function<void(cv::dnn::Net&)>& use) {
+  static std::array<Pool<cv::dnn::Net>, 2> pools;
+  size_t limit = m == Model::Classifier ? pooled_classifiers : pooled_networks;
+  return with_pooled(pools[size_t(m)], "", limit, [m] { return read_network(m); }, use);
+}
+
+void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, std::vector<Label>& out) {
+  with_network(Model::Detector, [&](cv::dnn::Net& net) {
+    guarded(model_file(Model::Detector).what, p, [&] {
+      // The whole image stretched to the input, RGB, values 0 to 255: as the model was trained.
+      net.setInput(cv::dnn::blobFromImage(bgr, 1.0, cv::Size(detector_side, detector_side), cv::Scalar(), true, false));
+      cv::Mat maps = net.forward();
+      if (maps.dims != 4 || maps.size[1] != detector_classes || maps.type() != CV_32F || !maps.isContinuous())
+        return;
+      for (Label& l : heatmap_labels(maps.ptr<float>(), maps.size[1], size_t(maps.size[2]) * size_t(maps.size[3])))
+        add_label(out, std::move(l));
+    });
+  });
 }
 
 }  // namespace vorl::content

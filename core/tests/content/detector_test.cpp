@@ -7,6 +7,7 @@
 #include "base/sha256.h"
 #include "content/describe.h"
 #include "content/image.h"
+#include "content/models.h"
 #include "testing.h"
 
 namespace vorl::content {
@@ -34,7 +35,7 @@ TEST(Detector, ModelFilesAreCheckedBeforeUse) {
   };
   for (const Case& c : cases) {
     write_file(d / "centernet.pb", c.bytes);
-    auto got = read_checked(d / "centernet.pb", model.size(), digest);
+    auto got = read_checked("object detector", d / "centernet.pb", model.size(), digest);
     ASSERT_EQ(got.has_value(), c.why.empty()) << c.why;
     if (got) {
       EXPECT_EQ(*got, model);
@@ -43,7 +44,7 @@ TEST(Detector, ModelFilesAreCheckedBeforeUse) {
     const std::string& m = got.error().message;
     EXPECT_EQ(m, "object detector " + (d / "centernet.pb").string() + " " + c.why);
   }
-  auto missing = read_checked(d / "none.pb", model.size(), digest);
+  auto missing = read_checked("object detector", d / "none.pb", model.size(), digest);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().message.find('\n'), std::string::npos);  // one line on standard error
 }
@@ -64,7 +65,7 @@ TEST(Detector, HeatMapsBecomeLabels) {
 class InstalledDetector : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!detector_model())
+    if (!model_path(Model::Detector))
       GTEST_SKIP() << "the object detector is not installed (scripts/fetch_detector.sh puts it into the build)";
   }
 };
@@ -73,7 +74,7 @@ TEST_F(InstalledDetector, PeopleInAPhotoAndNothingInABlankOne) {
   EXPECT_EQ(describe(fixtures / "astronaut.jpg", ContentMode::Labels, 3), "face person");
   TempDir d;
   ASSERT_EQ(std::system(("convert -size 320x240 xc:'#7f8a96' '" + (d / "blank.png").string() + "'").c_str()), 0);
-  EXPECT_TRUE(image_labels(d / "blank.png").empty());
+  EXPECT_TRUE(image_labels(d / "blank.png", {.yours = false, .classifier = false}).empty());
 }
 
 // What the network saw in two fixed photos when its output was checked against TensorFlow.js
@@ -89,7 +90,7 @@ TEST_F(InstalledDetector, RecordedDetections) {
       {"coffee.jpg", {{"cup", 0.3298f}}},
   };
   for (const Case& c : cases) {
-    auto got = image_labels(fixtures / c.file);
+    auto got = image_labels(fixtures / c.file, {.yours = false, .classifier = false});
     ASSERT_EQ(got.size(), c.labels.size()) << c.file;
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].name, c.labels[i].name) << c.file;

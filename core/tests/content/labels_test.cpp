@@ -22,6 +22,8 @@ TEST(JoinLabels, ThresholdOrderAndUnderscores) {
   EXPECT_EQ(join_labels({{"sports_equipment", 0.5f}, {"ball", 0.8f}}), "ball sports equipment");
   EXPECT_EQ(join_labels({{"grass", 0.3f}, {"odd", std::nanf("")}}), std::nullopt);
   EXPECT_EQ(join_labels({}), std::nullopt);
+  EXPECT_EQ(join_labels({{"pickup truck", 0.6f}, {"truck", 0.5f}}), "pickup truck");
+  EXPECT_EQ(join_labels({{"truck", 0.6f}, {"pickup_truck", 0.5f}, {"face", 0.4f}}), "truck pickup face");
   EXPECT_EQ(limit_words(*join_labels({{"sports_equipment", 0.9f}, {"ball", 0.4f}}), 2), "sports equipment");
 }
 
@@ -93,7 +95,7 @@ class Classifier : public ::testing::Test {
 
   std::vector<Label> labels_of(const std::string& image) {
     write_file(home / "in.bmp", image);
-    return image_labels(home / "in.bmp");
+    return image_labels(home / "in.bmp", {.classifier = false, .detector = false, .faces = false});
   }
 };
 
@@ -119,7 +121,16 @@ TEST_F(Classifier, ScoresThatAreProbabilitiesAreKept) {
 
 TEST_F(Classifier, BrokenOrIncompleteModelsGiveNoClasses) {
   write_file(models / "colours.onnx", "not a model");
+  vision_failures();  // what earlier tests left
   EXPECT_TRUE(labels_of(bmp(16, 16, 255, 0, 0)).empty());
+  // OpenCV's refusal is said once, in one line: the file and OpenCV's own words.
+  auto failures = vision_failures();
+  ASSERT_EQ(failures.size(), 1u);
+  std::string expected = "your classifier failed on ";
+  expected.append((models / "colours.onnx").string()).append(": OpenCV");
+  EXPECT_TRUE(failures[0].starts_with(expected)) << failures[0];
+  EXPECT_EQ(failures[0].find('\n'), std::string::npos);
+  EXPECT_TRUE(vision_failures().empty());
   // Input of another size than the model takes.
   write_file(models / "colours.onnx", colour_model(8, false));
   write_file(models / "config.json", R"({"size": 16})");
