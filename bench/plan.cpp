@@ -25,7 +25,7 @@ struct Folder {
     char tmpl[] = "/tmp/vorl-plan-bench.XXXXXX";
     dir = ::mkdtemp(tmpl);
     for (size_t i = 0; i < n; ++i) {
-      files.push_back(dir / ("IMG_" + std::to_string(100000 + i) + ".JPG"));
+      files.emplace_back(dir / ("IMG_" + std::to_string(100000 + i) + ".JPG"));
       ::close(::open(files.back().text().c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
     }
   }

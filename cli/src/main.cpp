@@ -143,13 +143,13 @@ bool colour() {
 // output folder. An illegal name (one holding "/", or "." or "..") is shown whole, as planned:
 // its last component alone would hide why it is illegal.
 std::string shown_target(const Item& item, bool with_out) {
-  if (with_out) return paths::show(item.to);
+  if (with_out) return paths::show(item.to.path());
   if (item.problem == Problem::Empty && !item.to.named()) return "";  // not the folder's name
   if (item.problem != Problem::Illegal)
-    return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to).value_or(""));
+    return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to.path()).value_or(""));
   const std::string whole = item.to.text();
   std::string_view to = whole;
-  auto dir = paths::parent(item.from);
+  auto dir = paths::parent(item.from.path());
   if (dir && !dir->empty()) {
     std::string prefix = dir->native();
     if (prefix.back() != '/') prefix.push_back('/');
@@ -343,7 +343,7 @@ int rename_run(RunSettings& s) {
   auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden, .folders = s.folders}, listed, cancel,
                            &listings);
   const size_t collected = files.size();
-  if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p); });
+  if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p.path()); });
   std::string warnings;
   if (s.filter && files.empty() && collected > 0)
     warnings += fmt::format("vorl: the filter keeps none of the {} file(s)\n", collected);

@@ -76,7 +76,7 @@ std::vector<Batch> batches(const fs::path& history) {
     for (const auto& [from, to] : j->pairs) {
       sources.insert(from.text());
       if (j->copy) b.copied = true;
-      else if (parent_key(from) != parent_key(to)) b.moved = true;
+      else if (parent_key(from.path()) != parent_key(to.path())) b.moved = true;
       else b.renamed = true;
     }
     b.dated = !j->times.empty();
@@ -116,8 +116,8 @@ Result<UndoPlan> plan_undo(const fs::path& history, const fs::path& journal) {
   std::unordered_set<std::string> leaving;  // names this undo moves files away from
   for (size_t i = 0; i < j->pairs.size(); ++i) {
     const auto& [from, to] = j->pairs[i];
-    ours.add(from, where[i]);
-    ours.add(to, where[i]);
+    ours.add(from.path(), where[i]);
+    ours.add(to.path(), where[i]);
     ours.add(where[i], where[i]);
     leaving.insert(paths::normal(where[i]));
   }
@@ -130,8 +130,8 @@ Result<UndoPlan> plan_undo(const fs::path& history, const fs::path& journal) {
     if (!later) continue;
     std::vector<fs::path> hit;
     for (const auto& [from, to] : later->pairs) {
-      ours.hit_by(from, hit);
-      ours.hit_by(to, hit);
+      ours.hit_by(from.path(), hit);
+      ours.hit_by(to.path(), hit);
     }
     for (const auto& t : later->times) ours.hit_by(t.path, hit);
     if (hit.empty() || !plan.later.empty()) continue;
@@ -145,7 +145,7 @@ Result<UndoPlan> plan_undo(const fs::path& history, const fs::path& journal) {
   for (size_t i = 0; i < j->pairs.size(); ++i) {
     Item item{.from = SplitPath(where[i]), .to = j->pairs[i].first};
     const std::string back = paths::normal(item.to.path());
-    if (!leaving.contains(back) && platform::exists_nofollow(item.to)) item.problem = Problem::Exists;
+    if (!leaving.contains(back) && platform::exists_nofollow(item.to.path())) item.problem = Problem::Exists;
     plan.items.push_back(std::move(item));
   }
   return plan;

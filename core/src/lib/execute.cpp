@@ -64,8 +64,8 @@ Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const 
   std::vector<fs::path> tmp(pairs.size());
   std::vector<Placed> placed;
   for (size_t i = 0; i < pairs.size(); ++i) {
-    tmp[i] = tmp_name(pairs[i].second, i);
-    placed.push_back({pairs[i].first, tmp[i], {}});
+    tmp[i] = tmp_name(pairs[i].second, i).path();
+    placed.push_back({pairs[i].first.path(), tmp[i], {}});
   }
   if (opts.pending) {
     if (auto r = record(*opts.pending, placed); !r) return std::unexpected(std::move(r.error()));
@@ -77,7 +77,7 @@ Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const 
       for (; i < pairs.size(); ++i) failures.push_back({i, interrupted()});
       break;
     }
-    const auto& [from, to] = pairs[i];
+    const fs::path from = pairs[i].first.path(), to = pairs[i].second.path();
     bool folder = false;
     Result<void> r;
     if (platform::exists_nofollow(to)) {
@@ -344,7 +344,7 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
 Result<void> to_numbered(GroupRun& run, size_t i) {
   const bool folder = platform::is_dir(run.tmp[i].path());
   for (uint64_t k = 2;; ++k) {
-    SplitPath spot = numbered(run.group[i].second.path(), k, folder);
+    SplitPath spot(numbered(run.group[i].second.path(), k, folder));
     if (platform::exists_nofollow(spot.path())) continue;
     if (auto r = record_one(run, i, run.tmp[i], spot); !r) return r;
     auto r = move(run, i, run.tmp[i], spot);
@@ -445,7 +445,7 @@ Result<void> fill_targets(GroupRun& run) {
     if (run.direct[i] || run.failed[i]) continue;
     const auto& [from, to] = run.group[i];
     auto r = move(run, i, run.tmp[i], to);
-    if (!r && run.opts.when_taken == WhenTaken::Number && move_error(r.error(), to).kind == ErrKind::AlreadyExists) {
+    if (!r && run.opts.when_taken == WhenTaken::Number && move_error(r.error(), to.path()).kind == ErrKind::AlreadyExists) {
       r = to_numbered(run, i);
     }
     if (r) {
@@ -453,7 +453,7 @@ Result<void> fill_targets(GroupRun& run) {
       bump(run.opts.progress);
       continue;
     }
-    Error e = move_error(std::move(r.error()), to);
+    Error e = move_error(std::move(r.error()), to.path());
     if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(run, std::move(e));
     if (auto back = move(run, i, run.tmp[i], from); !back) return roll_back(run, std::move(back.error()));
     run.withdrawn[i] = true;
@@ -710,7 +710,7 @@ bool set_dates(const std::vector<const Item*>& dated, const std::unordered_set<s
   std::unordered_map<std::string, const SplitPath*> final_of;
   for (const auto& [from, final_path] : report.renamed) final_of.emplace(paths::normal(from.path()), &final_path);
   for (const Item* item : dated) {
-    const std::string key = paths::normal(item->from);
+    const std::string key = paths::normal(item->from.path());
     if (failed_sources.contains(key)) continue;
     auto it = final_of.find(key);
     const fs::path target = it == final_of.end() ? item->from.path() : it->second->path();
@@ -718,9 +718,9 @@ bool set_dates(const std::vector<const Item*>& dated, const std::unordered_set<s
       ++report.dated;
       changed = true;
     } else {
-      report.skipped.emplace_back(item->from, fmt::format("dates not set: {}", display(r.error())));
+      report.skipped.emplace_back(item->from.path(), fmt::format("dates not set: {}", display(r.error())));
       auto was = std::find_if(journal.times.begin(), journal.times.end(),
-                              [&](const JournalTimes& t) { return paths::same(t.path, item->from); });
+                              [&](const JournalTimes& t) { return paths::same(t.path, item->from.path()); });
       auto st = platform::status(target);
       changed |= was != journal.times.end() && st && st->modified != was->modified;
     }
@@ -748,8 +748,8 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   Report report;
   if (journal.pairs.empty() && dated.empty()) return report;
   for (const Item* item : dated) {
-    auto st = platform::status(item->from, platform::Link::Own);  // a link's own dates: those are what we set
-    if (st && st->created) journal.times.push_back({item->from, *st->created, st->modified});
+    auto st = platform::status(item->from.path(), platform::Link::Own);  // a link's own dates: those are what we set
+    if (st && st->created) journal.times.push_back({item->from.path(), *st->created, st->modified});
   }
 
   if (auto r = platform::make_dirs(history); !r) return io(std::move(r.error()));
@@ -779,9 +779,9 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   std::unordered_set<std::string> failed_sources;
   for (const auto& f : *result) {
     failed[f.index] = true;
-    failed_sources.insert(paths::normal(moves[f.index].first));
+    failed_sources.insert(paths::normal(moves[f.index].first.path()));
     if (f.error.code == EINTR) report.stopped = true;
-    else report.skipped.emplace_back(moves[f.index].first, display(f.error));
+    else report.skipped.emplace_back(moves[f.index].first.path(), display(f.error));
   }
   std::vector<Pair> some;  // the succeeded pairs when some failed
   if (!result->empty()) {

@@ -15,7 +15,7 @@ void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
   std::unordered_set<std::string> taken;
   std::unordered_map<std::string, size_t> sources;  // key -> depth: deeper groups are renamed first
   if (!copy) {
-    for (const auto& item : items) sources.emplace(entry_key(item.from), paths::depth(item.from));
+    for (const auto& item : items) sources.emplace(entry_key(item.from.path()), paths::depth(item.from.path()));
   }
   size_t depth = 0;  // of the source being placed: a source frees its name only for no deeper ones
   auto is_free = [&](const fs::path& p, const std::string& key) {
@@ -31,23 +31,24 @@ void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
   for (auto& item : items) {
     const bool fixable = !item.problem || *item.problem == Problem::Duplicate || *item.problem == Problem::Exists;
     if (fixable) {
-      depth = copy ? 0 : paths::depth(item.from);
-      std::string key = entry_key(item.to);
-      if (!is_free(item.to, key)) {
-        const bool folder = platform::is_dir(item.from);
+      const fs::path from = item.from.path(), to = item.to.path();
+      depth = copy ? 0 : paths::depth(from);
+      std::string key = entry_key(to);
+      if (!is_free(to, key)) {
+        const bool folder = platform::is_dir(from);
         std::string stem, ext;
         if (folder) {
-          stem = paths::file_name(item.to).value_or("");
+          stem = paths::file_name(to).value_or("");
         } else {
-          std::tie(stem, ext) = split(item.to, IsFolder::No);
+          std::tie(stem, ext) = split(to, IsFolder::No);
         }
         uint64_t& n = next_n.try_emplace(key + (folder ? "/" : ""), 2).first->second;
         for (;; ++n) {
           std::string name = ext.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, ext);
-          fs::path candidate = paths::with_file_name(item.to, name);
+          fs::path candidate = paths::with_file_name(to, name);
           key = entry_key(candidate);
           if (is_free(candidate, key)) {
-            item.to = std::move(candidate);
+            item.to = SplitPath(candidate);
             break;
           }
         }
@@ -55,7 +56,7 @@ void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
       item.problem.reset();
       taken.insert(std::move(key));
     } else {
-      taken.insert(entry_key(item.to));
+      taken.insert(entry_key(item.to.path()));
     }
   }
 }

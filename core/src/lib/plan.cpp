@@ -184,7 +184,7 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
       if (known != by_dir.end()) {
         id = known->second;
       } else {
-        auto [it, added] = ids.try_emplace(folder_of(file), static_cast<uint32_t>(f.all.size()));
+        auto [it, added] = ids.try_emplace(folder_of(file.path()), static_cast<uint32_t>(f.all.size()));
         if (added) {
           f.all.push_back({it->first, case_rule(it->first)});
           counts.push_back(0);
@@ -370,7 +370,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       if (is_source[i]) {
         // A source is renamed away before its target is needed only when it is no shallower: groups
         // run deepest first, so a target that a shallower item is leaving is still occupied.
-        if (paths::depth(item.to) < paths::depth(item.from)) item.problem = Problem::Exists;
+        if (paths::depth(item.to.path()) < paths::depth(item.from.path())) item.problem = Problem::Exists;
         continue;
       }
       ask[i] = !(!item.times && same_path(item.from, item.to));
@@ -392,7 +392,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       if (!ask[i]) continue;
       const Folder& folder = target_folder(i);
       auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
-      const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to);
+      const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to.path());
       if (taken) items[i].problem = Problem::Exists;
     }
   });

@@ -215,12 +215,12 @@ std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const Exp
     if (auto st = platform::status(p); st && st->is_dir) {
       if (st->size >= kLongBatchFolder) start_spreading();
       if (opts.folders) {
-        out.push_back(p);
+        out.emplace_back(p);
         if (!opts.recursive) continue;
       }
       walk(p, opts, progress, cancel, out, listed);
     } else {
-      out.push_back(p);
+      out.emplace_back(p);
     }
   }
   progress.store(out.size(), std::memory_order_relaxed);
@@ -251,7 +251,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
       const SplitPath& f = files[i];
       names[i] = f.named() && text::is_utf8(f.name) ? std::string_view(f.name)
                  : f.named()                        ? made.emplace_back(text::lossy(f.name))
-                                                    : made.emplace_back(paths::file_name_text(f));
+                                                    : made.emplace_back(paths::file_name_text(f.path()));
       bytes += names[i].size();
     }
     keys.reserve(2 * bytes + 8);
@@ -269,7 +269,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
       std::vector<std::string> first(files.size());
       for (size_t i = 0; i < files.size(); ++i) {
         if (key == SortBy::Path) {
-          auto up = paths::parent(files[i]);
+          auto up = paths::parent(files[i].path());
           first[i] = paths::lossy(up ? *up : files[i].path());
         } else {
           first[i] = text::lower(paths::extension(names[i]).value_or(""));
@@ -286,7 +286,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
       std::vector<std::optional<Instant>> when(files.size());
       std::vector<uint64_t> size(files.size());
       for (size_t i = 0; i < files.size(); ++i) {
-        auto st = platform::status(files[i]);
+        auto st = platform::status(files[i].path());
         if (!st) continue;
         size[i] = st->size;
         when[i] = key == SortBy::Created ? st->created : std::optional<Instant>(st->modified);

@@ -80,7 +80,7 @@ bool SplitPath::normal() const {
 
 bool same_path(const SplitPath& a, const SplitPath& b) {
   if (a.dir == b.dir && a.named() && b.named()) return a.name == b.name;
-  return paths::same(a, b);
+  return paths::same(a.path(), b.path());
 }
 
 }  // namespace vorl

@@ -1,6 +1,10 @@
-// A path kept as its folder part, interned once per run, and its last name, kept in a shared arena:
-// a million files of one folder cost one copy of the folder, a million names' bytes and 24 bytes
+// A path kept as its folder part, interned once, and its last name, kept in a shared arena: a
+// million files of one folder cost one copy of the folder, a million names' bytes and 24 bytes
 // each. The bytes are exactly those given; path() gives them back as a whole path.
+// The folders and the names' arena live as long as the process and are never freed: a run is one
+// process, and its paths are used up to its end. Every path split is kept, so a caller that splits
+// paths over and over in one process keeps them all. Both conversions are explicit: a whole path
+// is built on the heap, and a split one keeps its name for good.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -21,8 +25,7 @@ struct SplitPath {
   std::string_view name;                         // after the last "/": never holds one
 
   SplitPath() = default;
-  SplitPath(const std::filesystem::path& p);  // NOLINT: a whole path splits without loss
-  SplitPath(const char* p) : SplitPath(std::filesystem::path(p)) {}  // NOLINT
+  explicit SplitPath(const std::filesystem::path& p);  // a whole path splits without loss
   SplitPath(const std::string* folder, std::string_view leaf) : dir(folder), name(keep_name(leaf)) {}
   // With a name already kept (keep_name, keep_room): not copied again.
   static SplitPath of_kept(const std::string* folder, std::string_view kept) {
@@ -39,7 +42,6 @@ struct SplitPath {
     return s;
   }
   std::filesystem::path path() const { return std::filesystem::path(text()); }
-  operator std::filesystem::path() const { return path(); }  // NOLINT
   // Whether name is the last component as base/path sees it: not empty, "." or "..".
   bool named() const { return !name.empty() && name != "." && name != ".."; }
   // Whether, besides, the folder part is the parent as base/path gives it back: no "//" or "/./"

@@ -94,13 +94,13 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, const
 
   // Shallowest source first: a folder is back under its old name before the files inside it.
   std::map<size_t, std::vector<size_t>> by_depth;
-  for (size_t i = 0; i < journal.pairs.size(); ++i) by_depth[paths::depth(journal.pairs[i].first)].push_back(i);
+  for (size_t i = 0; i < journal.pairs.size(); ++i) by_depth[paths::depth(journal.pairs[i].first.path())].push_back(i);
   Restored out;
   size_t found = 0;
   for (const auto& [depth, members] : by_depth) {
     std::vector<Pair> moves;
     for (size_t i : members) {
-      const auto& [source, target] = journal.pairs[i];
+      const fs::path source = journal.pairs[i].first.path(), target = journal.pairs[i].second.path();
       auto at = locate(source, target);
       if (!at) {
         out.missing.push_back(source);
@@ -185,7 +185,7 @@ Result<Restored> undo(const fs::path& file) {
   if (platform::remove_file(record_path)) (void)platform::sync_dir(file.parent_path());
 
   back->moved.reserve(where.size());
-  for (size_t i = 0; i < where.size(); ++i) back->moved.emplace_back(std::move(where[i]), journal->pairs[i].first);
+  for (size_t i = 0; i < where.size(); ++i) back->moved.emplace_back(std::move(where[i]), journal->pairs[i].first.path());
   return back;
 }
 

@@ -17,6 +17,7 @@
 #include "lib/pending.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
+#include "split_paths.h"
 #include "testing.h"
 
 namespace vorl {
@@ -68,12 +69,12 @@ struct Everything {
     }
   }
   std::vector<Item> items() const {
-    auto m = [&](const char* from, const char* to) { return Item{d / from, d / to, {}, {}}; };
+    auto m = [&](const char* from, const char* to) { return Item{SplitPath(d / from), SplitPath(d / to), {}, {}}; };
     std::vector<Item> out{m("d/a", "d/b"),          m("d/b", "d/a"),          m("d/x", "d/y"),
                           m("d/y", "d/z"),          m("d/z", "d/x"),          m("d/IMG.JPG", "d/IMG.jpg"),
                           m("d/sub/deep", "d/sub/DEEP"), m("Trip/a.jpg", "Trip/Beach 1.jpg"), m("Trip", "Trip 2024"),
                           m("d/o", "out/o"),        m("d/t", "d/t"),          m("Trip/b.jpg", "Trip/Beach 2.jpg")};
-    for (auto* i : {&out[10], &out[2]}) i->times = FileTimes{*platform::status(i->from)->created, kNew};
+    for (auto* i : {&out[10], &out[2]}) i->times = FileTimes{*platform::status(i->from.path())->created, kNew};
     return out;
   }
 };
@@ -146,8 +147,8 @@ TEST_F(CrashTest, TornAppendOfADeadBatchIsCutOffByItsUndo) {
 // Copies are made under hidden names and renamed into place: a copy that is visible is whole.
 TEST_F(CrashTest, CopyKilledAtEveryCallLeavesOnlyWholeCopies) {
   TempDir out;
-  const std::vector<Item> items{{dir / "d/a", out / "a", {}, {}}, {dir / "Trip", out / "Trip", {}, {}},
-                                {dir / "d/b", out / "b", {}, {}}};
+  const std::vector<Item> items =
+      testing::items({{dir / "d/a", out / "a"}, {dir / "Trip", out / "Trip"}, {dir / "d/b", out / "b"}});
   for (long k = 1;; ++k) {
     fs::remove_all(out.path);
     fs::create_directories(out.path);
@@ -262,7 +263,7 @@ TEST_F(CrashTest, UndoNumbersTakenNamesAndCountsUnmovedFilesAsBack) {
   if (img_moved) {
     EXPECT_EQ(now.at("d/IMG.JPG"), "newcomer");
     EXPECT_EQ(now.at("d/IMG 2.JPG"), "d/IMG.JPG");
-    EXPECT_EQ(r->numbered, (std::vector<Pair>{{dir / "d/IMG.JPG", dir / "d/IMG 2.JPG"}}));
+    EXPECT_EQ(r->numbered, testing::split_pairs({{dir / "d/IMG.JPG", dir / "d/IMG 2.JPG"}}));
   }
   for (const auto& [rel, content] : before) {
     if (rel != "d/IMG.JPG") {
@@ -315,7 +316,7 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   write_file(dir / "a", "a");
   write_file(dir / "elsewhere", "mine");
   const auto id = *platform::file_id(dir / "elsewhere");
-  const Journal j{{{dir / "a", dir / "b"}}, false, {}};
+  const Journal j{testing::split_pairs({{dir / "a", dir / "b"}}), false, {}};
   auto r = restore(j, {Began::Batch, {{dir / "a", dir / "elsewhere", id}}}, nullptr);
   ASSERT_FALSE(r);
   EXPECT_TRUE(display(r.error()).ends_with("a name the batch never uses; nothing was changed")) << display(r.error());
@@ -361,7 +362,7 @@ struct Raced : ::testing::Test {
                                                                    {"c", "e"}, {"d/p", "d/q"}, {"d/s", "d/p"}};
   std::vector<Item> items() const {
     std::vector<Item> out;
-    for (auto [from, to] : kPairs) out.push_back(Item{dir / from, dir / to, {}, {}});
+    for (auto [from, to] : kPairs) out.push_back(Item{SplitPath(dir / from), SplitPath(dir / to), {}, {}});
     return out;
   }
   void make() const {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "split_paths.h"
+
 namespace vorl {
 namespace {
 
@@ -38,7 +40,7 @@ TEST(Csv, ParsesRows) {
       {"\xE2\x80\x83" "a.txt\xE2\x80\x83,b.txt", "a.txt", "b.txt"},  // Unicode white space trimmed
   };
   for (const auto& c : cases) {
-    auto m = names(c.text, {fs::path("dir") / c.old_name});
+    auto m = names(c.text, testing::split({fs::path("dir") / c.old_name}));
     if (c.new_name.empty()) {
       EXPECT_TRUE(m.empty()) << c.text;
     } else {
@@ -48,8 +50,8 @@ TEST(Csv, ParsesRows) {
 }
 
 TEST(Csv, LooksUpTheWholePathBeforeTheName) {
-  const std::vector<SplitPath> files{"photos/IMG_1.jpg", "trip/IMG_1.jpg", "/abs/x.jpg", "photos//y.jpg",
-                                    "e\xCC\x81.jpg"};
+  const std::vector<SplitPath> files = testing::split({"photos/IMG_1.jpg", "trip/IMG_1.jpg", "/abs/x.jpg", "photos//y.jpg",
+                                                     "e\xCC\x81.jpg"});
   auto m = csv_names(
       "IMG_1.jpg,Beach.jpg\nphotos/IMG_1.jpg,Home.jpg\nabs/x.jpg,No.jpg\nphotos//y.jpg,Y.jpg\n\xC3\xA9.jpg,Z.jpg\n",
       files);

@@ -13,6 +13,7 @@
 #include "lib/pending.h"
 #include "lib/undo.h"
 #include "platform/fs.h"
+#include "split_paths.h"
 #include "testing.h"
 
 namespace vorl {
@@ -34,7 +35,7 @@ struct ExecuteTest : ::testing::Test {
     platform::declare_case_insensitive({});
   }
 
-  Item move(const std::string& from, const std::string& to) { return Item{dir / from, dir / to, {}, {}}; }
+  Item move(const std::string& from, const std::string& to) { return Item{SplitPath(dir / from), SplitPath(dir / to), {}, {}}; }
   // Each file holds its own name, so a lost, swapped or doubled file shows.
   void files(std::initializer_list<const char*> names) {
     for (auto n : names) write_file(dir / n, n);
@@ -95,7 +96,7 @@ TEST_F(ExecuteTest, TargetInsideAFolderOfTheSameGroupFails) {
 TEST_F(ExecuteTest, RenameInsideAFolderThatTheGroupMovesFollowsThePath) {
   files({"d/x"});
   const auto before = snapshot(dir.path);
-  auto r = execute_flat({{dir / "d/x", dir / "d/y"}, {dir / "d", dir / "e"}}, ExecuteOptions{});
+  auto r = execute_flat(testing::split_pairs({{dir / "d/x", dir / "d/y"}, {dir / "d", dir / "e"}}), ExecuteOptions{});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().code, ENOENT);
   EXPECT_EQ(snapshot(dir.path), before);
@@ -107,9 +108,9 @@ TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
   ASSERT_TRUE(r) << display(r.error());
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{
                                     {"2024 Trip/", ""}, {"2024 Trip/Beach 1.jpg", "Trip/a.jpg"}, {"2024 Trip/Beach 2.jpg", "Trip/b.jpg"}}));
-  EXPECT_EQ(r->renamed, (std::vector<Pair>{{dir / "Trip/a.jpg", dir / "2024 Trip/Beach 1.jpg"},
-                                           {dir / "Trip", dir / "2024 Trip"},
-                                           {dir / "Trip/b.jpg", dir / "2024 Trip/Beach 2.jpg"}}));
+  EXPECT_EQ(r->renamed, testing::split_pairs({{dir / "Trip/a.jpg", dir / "2024 Trip/Beach 1.jpg"},
+                                              {dir / "Trip", dir / "2024 Trip"},
+                                              {dir / "Trip/b.jpg", dir / "2024 Trip/Beach 2.jpg"}}));
 
   auto back = undo(*r->journal);
   ASSERT_TRUE(back) << display(back.error());
@@ -125,8 +126,8 @@ TEST_F(ExecuteTest, FolderAndItsFilesInOneBatchThenUndo) {
 struct Batch {
   static constexpr const char* files[] = {"d/e/deep", "d/p", "d/q", "d/r", "top"};
   static std::vector<Item> items(const fs::path& d) {
-    return {{d / "top", d / "Top", {}, {}}, {d / "d/p", d / "d/q", {}, {}}, {d / "d/q", d / "d/p", {}, {}},
-            {d / "d/r", d / "d/s", {}, {}}, {d / "d/e/deep", d / "d/e/DEEP", {}, {}}};
+    return testing::items({{d / "top", d / "Top"}, {d / "d/p", d / "d/q"}, {d / "d/q", d / "d/p"},
+                           {d / "d/r", d / "d/s"}, {d / "d/e/deep", d / "d/e/DEEP"}});
   }
   static void make(const fs::path& d) {
     for (auto f : files) write_file(d / f, f);
@@ -177,9 +178,9 @@ TEST_F(ExecuteTest, SkipLeavesTheFailedFileAndRenamesTheRest) {
     const auto now = snapshot(work.path);
     for (const auto& i : items) {
       const bool skipped = std::ranges::any_of(r->skipped, [&](const auto& s) { return s.first == i.from; });
-      const std::string rel = fs::relative(skipped ? i.from : i.to, work.path).string();
+      const std::string rel = fs::relative((skipped ? i.from : i.to).path(), work.path).string();
       ASSERT_TRUE(now.count(rel)) << "rename " << k << ": " << rel;
-      EXPECT_EQ(now.at(rel), fs::relative(i.from, work.path).string()) << "rename " << k;
+      EXPECT_EQ(now.at(rel), fs::relative(i.from.path(), work.path).string()) << "rename " << k;
     }
     EXPECT_EQ(now.size(), 7u) << "rename " << k;  // 5 files, 2 folders: nothing under a temporary name
     EXPECT_EQ(read_journal(*r->journal)->pairs.size(), r->renamed.size());
@@ -197,7 +198,7 @@ TEST_F(ExecuteTest, SkipListsVanishedAndLockedFiles) {
   EXPECT_EQ(r->skipped[0], (std::pair<fs::path, std::string>{dir / "gone", "No such file or directory (os error 2)"}));
   EXPECT_EQ(r->skipped[1].first, dir / "b");
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"A", "a"}, {"b", "b"}, {"C", "c"}}));
-  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{dir / "a", dir / "A"}, {dir / "c", dir / "C"}}));
+  EXPECT_EQ(read_journal(*r->journal)->pairs, testing::split_pairs({{dir / "a", dir / "A"}, {dir / "c", dir / "C"}}));
 
   // Nothing renamed, no dates: no journal.
   auto none = run({move("missing", "x")}, true);
@@ -212,8 +213,8 @@ TEST_F(ExecuteTest, TargetThatAppearsIsNeverTouched) {
   for (bool skip : {false, true}) {
     TempDir d;
     for (auto n : {"plain", "y", "taken", "other"}) write_file(d / n, n);
-    const std::vector<Item> items{{d / "other", d / "OTHER", {}, {}}, {d / "plain", d / "new", {}, {}},
-                                  {d / "taken", d / "T2", {}, {}}, {d / "y", d / "Taken", {}, {}}};
+    const std::vector<Item> items = testing::items({{d / "other", d / "OTHER"}, {d / "plain", d / "new"},
+                                                    {d / "taken", d / "T2"}, {d / "y", d / "Taken"}});
     write_file(d / "new", "appeared");
     write_file(d / "Taken", "appeared too");
     auto r = rename_with(items, hist, RenameOptions{nullptr, false, skip});
@@ -252,11 +253,11 @@ TEST_F(ExecuteTest, FoldersRenamedSideBySideEndAsOneByOne) {
         for (int i = 0; i < 40; ++i) {
           const std::string name = fmt::format("f{}/n{:02}", f, i);
           write_file(d / name, name);
-          items.push_back({d / name, d / fmt::format("f{}/m{:02}", f, i), {}, {}});
+          items.push_back(Item{SplitPath(d / name), SplitPath(d / fmt::format("f{}/m{:02}", f, i)), {}, {}});
         }
       }
-      items[0].to = d / "f0/n01";  // a swap in the first folder, through temporary names
-      items[1].to = d / "f0/n00";
+      items[0].to = SplitPath(d / "f0/n01");  // a swap in the first folder, through temporary names
+      items[1].to = SplitPath(d / "f0/n00");
       const auto before = snapshot(d.path);
       const std::string gone = fmt::format("f{}/n{:02}", k / 40 % 4, k % 40 == 0 ? 2 : k % 40);
       if (trouble == Trouble::OneFailure) platform::fail_nth(platform::Op::Rename, k, EIO);
@@ -283,9 +284,9 @@ TEST_F(ExecuteTest, FoldersRenamedSideBySideEndAsOneByOne) {
       const auto now = snapshot(d.path);
       EXPECT_EQ(now.size(), before.size() - (vanished ? 1 : 0));
       for (const auto& item : items) {
-        const std::string from = fs::relative(item.from, d.path).string();
+        const std::string from = fs::relative(item.from.path(), d.path).string();
         if (vanished && from == gone) continue;
-        EXPECT_EQ(now.at(fs::relative(item.to, d.path).string()), from);
+        EXPECT_EQ(now.at(fs::relative(item.to.path(), d.path).string()), from);
       }
       ASSERT_TRUE(undo(*r->journal));
       auto back = before;
@@ -313,8 +314,8 @@ TEST_F(ExecuteTest, CopiesNeverOverwriteAndAreRemovedOnFailure) {
   TempDir out;
   files({"a", "b", "c", "folder/inner"});
   write_file(out / "b", "already there");
-  std::vector<Item> items{{dir / "a", out / "a", {}, {}}, {dir / "folder", out / "folder", {}, {}},
-                          {dir / "b", out / "b", {}, {}}, {dir / "c", out / "c", {}, {}}};
+  std::vector<Item> items = testing::items({{dir / "a", out / "a"}, {dir / "folder", out / "folder"},
+                                            {dir / "b", out / "b"}, {dir / "c", out / "c"}});
   auto r = run(items, false, true);
   ASSERT_FALSE(r);
   EXPECT_EQ(display(r.error()), paths::show(out / "b") + " already exists");
@@ -394,7 +395,7 @@ TEST_F(ExecuteTest, UndoRefusesABatchThatIsStillRunning) {
   files({"b"});
   const fs::path journal = journal_path(hist, now());
   fs::create_directories(hist);
-  ASSERT_TRUE(write_journal(journal, Journal{.pairs = {{dir / "a", dir / "b"}}}));
+  ASSERT_TRUE(write_journal(journal, Journal{.pairs = testing::split_pairs({{dir / "a", dir / "b"}})}));
   auto running = start_pending(journal, Began::Batch);
   ASSERT_TRUE(running);
   auto u = undo(journal);
@@ -430,7 +431,7 @@ TEST_F(ExecuteTest, JournalWriteFailureTouchesNothing) {
 
 TEST_F(ExecuteTest, MovesIntoAnOutputFolderAndBack) {
   files({"a/x.jpg", "b/x.jpg", "out/keep"});
-  auto r = run({{dir / "a/x.jpg", dir / "out/x 1.jpg", {}, {}}, {dir / "b/x.jpg", dir / "out/x 2.jpg", {}, {}}});
+  auto r = run(testing::items({{dir / "a/x.jpg", dir / "out/x 1.jpg"}, {dir / "b/x.jpg", dir / "out/x 2.jpg"}}));
   ASSERT_TRUE(r);
   EXPECT_EQ(snapshot(dir / "out"), (std::map<std::string, std::string>{{"keep", "out/keep"}, {"x 1.jpg", "a/x.jpg"}, {"x 2.jpg", "b/x.jpg"}}));
   ASSERT_TRUE(undo(*r->journal));
@@ -458,17 +459,17 @@ TEST_F(ExecuteTest, UndoNumbersATakenNameAndRefusesCopies) {
   auto u = undo(*r->journal);
   ASSERT_TRUE(u) << display(u.error());
   EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b 2.txt", "b.txt"}, {"b.txt", "new b"}}));
-  EXPECT_EQ(u->numbered, (std::vector<Pair>{{dir / "b.txt", dir / "b 2.txt"}}));
+  EXPECT_EQ(u->numbered, testing::split_pairs({{dir / "b.txt", dir / "b 2.txt"}}));
   EXPECT_FALSE(u->complete());
   ASSERT_EQ(history(hist), std::vector<fs::path>{*r->journal});
-  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{dir / "b.txt", dir / "b 2.txt"}}));
+  EXPECT_EQ(read_journal(*r->journal)->pairs, testing::split_pairs({{dir / "b.txt", dir / "b 2.txt"}}));
   fs::rename(dir / "b.txt", dir / "elsewhere");
   u = undo(*r->journal);
   ASSERT_TRUE(u && u->complete());
   EXPECT_EQ(read_file(dir / "b.txt"), "b.txt");
   EXPECT_TRUE(history(hist).empty());
 
-  ASSERT_TRUE(write_journal(home / "copy.json", Journal{{{dir / "A", dir / "x"}}, true, {}}));
+  ASSERT_TRUE(write_journal(home / "copy.json", Journal{testing::split_pairs({{dir / "A", dir / "x"}}), true, {}}));
   EXPECT_EQ(display(undo(home / "copy.json").error()),
             "that batch made copies; the originals are untouched, so delete the copies in Finder if you don't want them");
 }
@@ -480,9 +481,9 @@ TEST_F(ExecuteTest, UndoFromAnotherWorkingFolderFails) {
     ~Cwd() { fs::current_path(was); }
   } cwd;
   fs::current_path(dir / "sub");
-  auto r = run({{"a", "b", {}, {}}});
+  auto r = run(testing::items({{"a", "b"}}));
   ASSERT_TRUE(r);
-  EXPECT_EQ(read_journal(*r->journal)->pairs, (std::vector<Pair>{{"a", "b"}}));
+  EXPECT_EQ(read_journal(*r->journal)->pairs, testing::split_pairs({{"a", "b"}}));
   fs::current_path(dir.path);
   EXPECT_EQ(display(undo(*r->journal).error()), "No such file or directory (os error 2)");
   EXPECT_TRUE(fs::exists(*r->journal));
@@ -495,17 +496,17 @@ TEST_F(ExecuteTest, UndoFromAnotherWorkingFolderFails) {
 std::vector<fs::path> settle_slowly(const std::vector<Pair>& pairs) {
   std::vector<Pair> changed;
   for (const auto& p : pairs)
-    if (!paths::same(p.first, p.second)) changed.push_back(p);
+    if (!paths::same(p.first.path(), p.second.path())) changed.push_back(p);
   std::stable_sort(changed.begin(), changed.end(),
-                   [](const Pair& a, const Pair& b) { return paths::depth(a.first) > paths::depth(b.first); });
+                   [](const Pair& a, const Pair& b) { return paths::depth(a.first.path()) > paths::depth(b.first.path()); });
   std::vector<fs::path> out;
   for (const auto& p : pairs) {
-    fs::path cur = p.second;
+    fs::path cur = p.second.path();
     for (const auto& [s, t] : changed) {
-      if (!paths::strictly_inside(cur, s)) continue;
+      if (!paths::strictly_inside(cur, s.path())) continue;
       auto c = paths::components(cur);
-      fs::path next = t;
-      for (size_t k = paths::depth(s); k < c.size(); ++k) next /= c[k];
+      fs::path next = t.path();
+      for (size_t k = paths::depth(s.path()); k < c.size(); ++k) next /= c[k];
       cur = next;
     }
     out.push_back(cur);
@@ -514,9 +515,9 @@ std::vector<fs::path> settle_slowly(const std::vector<Pair>& pairs) {
 }
 
 TEST(Settle, FollowsRenamedFolders) {
-  EXPECT_EQ(settle({{"Trip/a.jpg", "Trip/Beach 1.jpg"}, {"Trip", "2024 Trip"}}),
+  EXPECT_EQ(settle(testing::split_pairs({{"Trip/a.jpg", "Trip/Beach 1.jpg"}, {"Trip", "2024 Trip"}})),
             (std::vector<fs::path>{"2024 Trip/Beach 1.jpg", "2024 Trip"}));
-  EXPECT_EQ(settle({{"A/b/c", "A/b/C"}, {"A/b", "A/B"}, {"A", "Z"}, {"A//b/x", "A/b/x"}}),
+  EXPECT_EQ(settle(testing::split_pairs({{"A/b/c", "A/b/C"}, {"A/b", "A/B"}, {"A", "Z"}, {"A//b/x", "A/b/x"}})),
             (std::vector<fs::path>{"Z/B/C", "Z/B", "Z", "Z/B/x"}));
 
   // Random batches of nested renames agree with the rule.

@@ -14,11 +14,11 @@ using testing::write_file;
 struct FixTest : ::testing::Test {
   TempDir dir;
   Item item(const char* from, const char* to, std::optional<Problem> problem = std::nullopt) {
-    return Item{dir / from, dir / to, std::nullopt, problem};
+    return Item{SplitPath(dir / from), SplitPath(dir / to), std::nullopt, problem};
   }
   std::vector<std::string> targets(const std::vector<Item>& items) {
     std::vector<std::string> out;
-    for (const auto& i : items) out.push_back(fs::relative(i.to, dir.path).string());
+    for (const auto& i : items) out.push_back(fs::relative(i.to.path(), dir.path).string());
     return out;
   }
 };
@@ -61,7 +61,7 @@ TEST_F(FixTest, SourcesAreFreeUnlessCopying) {
 
   TempDir out;
   write_file(out / "a", "");
-  std::vector<Item> copies{Item{dir / "a", out / "a", std::nullopt, Problem::Exists}};
+  std::vector<Item> copies{Item{SplitPath(dir / "a"), SplitPath(out / "a"), std::nullopt, Problem::Exists}};
   resolve_conflicts_for(copies, true);
   EXPECT_EQ(copies[0].to, out / "a 2");
 }

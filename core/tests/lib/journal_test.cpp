@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "split_paths.h"
 #include "testing.h"
 
 namespace vorl {
@@ -13,12 +14,12 @@ using testing::write_file;
 
 TEST(Journal, WritesTheExactLayout) {
   TempDir dir;
-  ASSERT_TRUE(write_journal(dir / "j.json", Journal{{{"a.txt", "b.txt"}}, false, {}}));
+  ASSERT_TRUE(write_journal(dir / "j.json", Journal{testing::split_pairs({{"a.txt", "b.txt"}}), false, {}}));
   EXPECT_EQ(read_file(dir / "j.json"),
             "{\n  \"pairs\": [\n    [\n      \"a.txt\",\n      \"b.txt\"\n    ]\n  ],\n  \"copy\": false,\n"
             "  \"times\": []\n}");
   // Escapes at the start, in the middle and at the end of a name.
-  ASSERT_TRUE(write_journal(dir / "e.json", Journal{{{"\x01" "a\\b\rc\x1f", "\""}}, false, {}}));
+  ASSERT_TRUE(write_journal(dir / "e.json", Journal{testing::split_pairs({{"\x01" "a\\b\rc\x1f", "\""}}), false, {}}));
   EXPECT_NE(read_file(dir / "e.json").find("\"\\u0001a\\\\b\\rc\\u001f\",\n      \"\\\"\"\n"), std::string::npos);
 
   Journal j{{}, true, {{"dir/\"q\"\tü.jpg", {1700000000, 5}, {0, 999999999}}}};
@@ -52,7 +53,7 @@ TEST(Journal, WritesTheExactLayout) {
 
 TEST(Journal, RefusesWhatItCannotStoreAndWritesNothing) {
   TempDir dir;
-  auto r = write_journal(dir / "j.json", Journal{{{"a\xff.txt", "b.txt"}}, false, {}});
+  auto r = write_journal(dir / "j.json", Journal{testing::split_pairs({{"a\xff.txt", "b.txt"}}), false, {}});
   ASSERT_FALSE(r);
   EXPECT_EQ(display(r.error()), "a\\xff.txt: path contains invalid UTF-8 characters");
   r = write_journal(dir / "j.json", Journal{{}, false, {{"a", {-1, 0}, {0, 0}}}});
@@ -123,8 +124,8 @@ TEST(Journal, HistoryIsNewestFirstAndUndoSkipsCopiesAndJunk) {
 
   TempDir h;
   EXPECT_FALSE(last_undoable(h.path));
-  ASSERT_TRUE(write_journal(h / "20250101-000000.000001.json", Journal{{{"a", "b"}}, false, {}}));
-  ASSERT_TRUE(write_journal(h / "20250101-000000.000002.json", Journal{{{"c", "d"}}, true, {}}));
+  ASSERT_TRUE(write_journal(h / "20250101-000000.000001.json", Journal{testing::split_pairs({{"a", "b"}}), false, {}}));
+  ASSERT_TRUE(write_journal(h / "20250101-000000.000002.json", Journal{testing::split_pairs({{"c", "d"}}), true, {}}));
   write_file(h / "20250101-000000.000003.json", "{not json");
   EXPECT_EQ(last_undoable(h.path), h / "20250101-000000.000001.json");
 }

@@ -3,6 +3,7 @@
 #include "base/path.h"
 #include "lib/plan.h"
 #include "platform/fs.h"
+#include "split_paths.h"
 #include "testing.h"
 
 using namespace vorl;
@@ -66,7 +67,7 @@ TEST(Preview, NameChecks) {
 }
 
 TEST(Preview, TargetsFolderPositionsAndOutDir) {
-  auto items = preview_to({"a/1.txt", "b/1.txt", "a/2.txt"},
+  auto items = preview_to(vorl::testing::split({"a/1.txt", "b/1.txt", "a/2.txt"}),
                           steps(R"([{"type": "number", "start": 0, "step": 1, "pad": 0, "pos": "Prefix", "sep": "_", "per_folder": true}])"),
                           {}, std::nullopt);
   ASSERT_EQ(items.size(), 3u);
@@ -76,7 +77,7 @@ TEST(Preview, TargetsFolderPositionsAndOutDir) {
   EXPECT_TRUE(preview_to({}, steps("[]"), {}, std::nullopt).empty());
 
   TempDir d;
-  auto out = preview_to({"x/a.jpg", "y/a.jpg"}, steps("[]"), {}, OutDir{d.path, false});
+  auto out = preview_to(vorl::testing::split({"x/a.jpg", "y/a.jpg"}), steps("[]"), {}, OutDir{d.path, false});
   EXPECT_EQ(out[0].to, d / "a.jpg");
   EXPECT_EQ(problems(out), (V{"Duplicate", "Duplicate"}));
 }
@@ -86,7 +87,7 @@ TEST(Preview, OddlyWrittenPathsKeepTheirFolderAsWritten) {
   TempDir d;
   for (const char* f : {"f/a.txt", "f/b.txt", "f/taken.txt"}) write_file(d / f, f);
   const std::string f = (d / "f").native();
-  const std::vector<SplitPath> files{fs::path(f + "//a.txt"), fs::path(f + "/./b.txt")};
+  const std::vector<SplitPath> files = vorl::testing::split({fs::path(f + "//a.txt"), fs::path(f + "/./b.txt")});
   auto items = preview_to(files, steps("[]"), {{f + "/a.txt", "same.txt"}, {f + "/b.txt", "same.txt"}}, std::nullopt);
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(items[i].to, paths::with_file_name(files[i].path(), "same.txt"));
   EXPECT_EQ(problems(items), (V{"Duplicate", "Duplicate"}));
@@ -104,7 +105,7 @@ TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
                 {(d / "c.txt").string(), "Photo.jpg"},
                 {(d / "d.txt").string(), "photo.JPG"},
                 {(d / "taken.txt").string(), "dangling"}};
-  std::vector<SplitPath> files{d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"};
+  std::vector<SplitPath> files = vorl::testing::split({d / "a.txt", d / "b.txt", d / "IMG.JPG", d / "keep.txt", d / "c.txt", d / "d.txt", d / "taken.txt"});
   auto items = preview_to(files, steps("[]"), names, std::nullopt);
   EXPECT_EQ(problems(items), (V{"-", "-", "-", "-", "-", "-", "Exists"}));  // this folder tells case apart
   platform::declare_case_insensitive({d.path});
@@ -114,14 +115,14 @@ TEST(Preview, CrossChecksAgainstEachOtherAndTheDisk) {
 
   // Copying: a source keeps its name occupied.
   write_file(d / "out/a.txt", "old");
-  auto copies = preview_to({d / "a.txt", d / "b.txt"}, steps("[]"), {}, OutDir{d / "out", true});
+  auto copies = preview_to(vorl::testing::split({d / "a.txt", d / "b.txt"}), steps("[]"), {}, OutDir{d / "out", true});
   EXPECT_EQ(problems(copies), (V{"Exists", "-"}));
 }
 
 TEST(Preview, CsvNamesBypassStepsButTimesStillApply) {
   TempDir d;
   write_file(d / "x.txt", "x");
-  auto items = preview_to({d / "x.txt"},
+  auto items = preview_to(vorl::testing::split({d / "x.txt"}),
                           steps(R"([{"type": "set_name", "text": "ignored"},
                                     {"type": "times", "created": "Keep", "modified": "Now"}])"),
                           NameMap{{(d / "x.txt").string(), "from csv.txt"}}, std::nullopt);
@@ -157,8 +158,8 @@ TEST(Preview, ManyTargetsInOneFolderSeeWhatIsThere) {
   TempDir d;
   std::vector<SplitPath> files;
   for (int i = 0; i < 400; ++i) {
-    files.push_back(d / ("f" + std::to_string(i)));
-    write_file(files.back(), "x");
+    files.emplace_back(d / ("f" + std::to_string(i)));
+    write_file(files.back().path(), "x");
   }
   write_file(d / "g7", "taken");
   fs::create_symlink(d / "nowhere", d / "g9");
@@ -176,10 +177,10 @@ TEST(Preview, CaseCountsWhereTheFolderTellsItApart) {
   for (size_t extra : {0, 300}) {
     TempDir d;
     for (const char* f : {"photo.jpg", "Photo.jpg", "Notes.txt", "a.txt"}) write_file(d / f, f);
-    std::vector<SplitPath> files{d / "photo.jpg", d / "Photo.jpg", d / "a.txt"};
+    std::vector<SplitPath> files = vorl::testing::split({d / "photo.jpg", d / "Photo.jpg", d / "a.txt"});
     for (size_t i = 0; i < extra; ++i) {  // enough files for the folder to be listed
-      files.push_back(d / ("f" + std::to_string(i)));
-      write_file(files.back(), "");
+      files.emplace_back(d / ("f" + std::to_string(i)));
+      write_file(files.back().path(), "");
     }
     NameMap names{{(d / "a.txt").string(), "notes.txt"}};
     auto run = [&] {

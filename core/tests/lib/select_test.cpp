@@ -4,6 +4,7 @@
 
 #include "base/text.h"
 #include "lib/select.h"
+#include "split_paths.h"
 #include "testing.h"
 
 using namespace vorl;
@@ -105,7 +106,7 @@ TEST(Expand, CancelStopsWalkingButKeepsGivenFiles) {
 }
 
 TEST(SortFiles, EveryKey) {
-  std::vector<SplitPath> files{"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"};
+  std::vector<SplitPath> files = vorl::testing::split({"b/a10.jpg", "a/a2.JPG", "c/B1.png", "a/noext", "a/photo", "b/Photo"});
   auto sorted = [&](SortBy k, bool desc) {
     auto v = files;
     sort_files(v, k, desc);
@@ -153,10 +154,10 @@ TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
   TempDir d;
   write_file(d / "big", std::string(30, 'x'));
   write_file(d / "small", "x");
-  std::vector<SplitPath> v{d / "big", d / "missing", d / "small"};
+  std::vector<SplitPath> v = vorl::testing::split({d / "big", d / "missing", d / "small"});
   sort_files(v, SortBy::Size, false);
   EXPECT_EQ(rel(v, d.path), (std::vector<std::string>{"missing", "small", "big"}));
-  v = {d / "big", d / "missing", d / "small"};
+  v = vorl::testing::split({d / "big", d / "missing", d / "small"});
   sort_files(v, SortBy::Modified, true);
   EXPECT_EQ(v.back(), d / "missing");
 }
