@@ -224,6 +224,40 @@ TEST(Linux, PluginThatCannotBeLoadedIsReportedOnce) {
   EXPECT_EQ(r.err, "plugin exif not loaded: " + (lib / "libvorl_exif.so").string() + " can be written by others\n");
 }
 
+// What a run loads beyond the core and the C++ runtime: nothing for the version or a preview of
+// plain names; only the library a run needs (PCRE2 for patterns, ICU for text beyond ASCII).
+TEST(Linux, RunsLoadOnlyTheLibrariesTheyNeed) {
+  Env e;
+  write_file(e.work / "a.txt", "A");
+  write_file(e.work / "\u00c9t\u00e9.txt", "E");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> loaded;  // names up to ".so", in the order they are loaded
+  };
+  const Case cases[] = {
+      {{"--version"}, {}},
+      {{"--recipe", "12", "a.txt"}, {}},
+      {{"--recipe", "3", "a.txt"}, {"libpcre2-8"}},
+      {{"--recipe", "12", "\u00c9t\u00e9.txt"}, {"libicudata", "libicuuc"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    auto r = e.run(c.args, {.env = {{"LD_DEBUG", "libs"}}});
+    EXPECT_EQ(r.status, 0);
+    // The loader names each object as it initialises it: the core, then whatever is opened later.
+    std::vector<std::string> after_core;
+    bool core = false;
+    for (size_t at = r.err.find("calling init: "); at != std::string::npos; at = r.err.find("calling init: ", at + 1)) {
+      const size_t from = at + 14, end = r.err.find('\n', from);
+      const std::string name = fs::path(r.err.substr(from, end - from)).filename().string();
+      if (core) after_core.push_back(name.substr(0, name.find(".so")));
+      core = core || name == "libvorl_core.so";
+    }
+    EXPECT_TRUE(core) << r.err;
+    EXPECT_EQ(after_core, c.loaded) << r.err;
+  }
+}
+
 // The libraries opened on first use are reported in one list, each once, with what the run did
 // without them; the run goes on.
 TEST(Linux, LibrariesThatCannotBeLoadedAreReportedOnce) {
