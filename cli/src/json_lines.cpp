@@ -13,8 +13,7 @@ json json_item(const Item& item, const SplitPath* companion_of) {
 
 json json_batch(const Batch& b) {
   json did = json::array();
-  for (auto [on, word] : {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
-    if (on) did.push_back(word);
+  for (auto word : deeds(b)) did.push_back(word);
   json j{{"id", b.id}, {"time", b.when}, {"files", b.files}, {"folder", nullptr}, {"did", did},
          {"cut_short", b.cut_short}, {"readable", !b.unreadable}};
   if (b.folder) j["folder"] = b.folder->native();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "args.h"
 #include "editor.h"
@@ -232,9 +233,7 @@ int history_mode(Format format) {
       out += fmt::format("{}  unreadable journal\n", paths::shown(b.id));
       continue;
     }
-    std::string did;
-    for (auto [on, word] : {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
-      if (on) did += (did.empty() ? "" : ", ") + std::string(word);
+    const std::string did = fmt::format("{}", fmt::join(deeds(b), ", "));
     const std::string folder = !b.folder ? "-" : b.folder->empty() ? "." : paths::show(*b.folder);
     out += fmt::format("{}  {}  {} file{}  {}  {}{}\n", paths::shown(b.id), b.when, b.files, b.files == 1 ? "" : "s",
                        folder, did, b.cut_short ? "  cut short" : "");

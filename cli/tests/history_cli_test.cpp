@@ -86,12 +86,17 @@ TEST(HistoryCli, UndoNeverOverwritesAFileThatTookTheOldName) {
   write_file(box.work / "a.txt", "old");
   ASSERT_EQ(box.run({"--json", kPrefix, "--apply", "a.txt"}).status, 0);
   write_file(box.work / "a.txt", "new");  // not by a batch: nothing to refuse, but never overwritten
+  // A later batch that copied the file moved nothing: no reason to refuse either.
+  fs::create_directories(box.work / "out");
+  ASSERT_EQ(box.run({"--json", "[]", "--out", "out", "--copy", "--apply", "x_a.txt"}).status, 0);
   const auto id = ids(box);
-  auto r = box.run({"--undo", id[0]});
+  ASSERT_EQ(id.size(), 2u);
+  auto r = box.run({"--undo", id[1]});
   EXPECT_EQ(r.out, "x_a.txt -> a.txt  [Exists]\n");
-  r = box.run({"--undo", id[0], "--apply"});
+  r = box.run({"--undo", id[1], "--apply"});
   EXPECT_EQ(r.status, 1);  // not every file is back: the batch stays in the history
-  EXPECT_EQ(snapshot(box.work), (std::map<std::string, std::string>{{"a 2.txt", "old"}, {"a.txt", "new"}}));
+  EXPECT_EQ(snapshot(box.work), (std::map<std::string, std::string>{
+                                    {"a 2.txt", "old"}, {"a.txt", "new"}, {"out/", ""}, {"out/x_a.txt", "old"}}));
   EXPECT_EQ(ids(box), id);
 }
 

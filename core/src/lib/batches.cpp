@@ -1,6 +1,7 @@
 #include "lib/batches.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -89,6 +90,13 @@ std::vector<Batch> batches(const fs::path& history) {
   return out;
 }
 
+std::vector<std::string_view> deeds(const Batch& b) {
+  std::vector<std::string_view> out;
+  for (auto [on, word] : {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
+    if (on) out.push_back(word);
+  return out;
+}
+
 Result<fs::path> find_batch(const fs::path& history, std::string_view id) {
   std::vector<fs::path> found;
   for (auto& file : vorl::history(history)) {
@@ -112,39 +120,43 @@ Result<UndoPlan> plan_undo(const fs::path& history, const fs::path& journal) {
   }
   UndoPlan plan;
   const std::vector<fs::path> where = settle(j->pairs);
-  Touched ours;
-  std::unordered_set<std::string> leaving;  // names this undo moves files away from
-  for (size_t i = 0; i < j->pairs.size(); ++i) {
-    const auto& [from, to] = j->pairs[i];
-    ours.add(from.path(), where[i]);
-    ours.add(to.path(), where[i]);
-    ours.add(where[i], where[i]);
-    leaving.insert(paths::normal(where[i]));
-  }
-  for (const auto& t : j->times) ours.add(t.path, t.path);
-
-  // Later batches come before this one, newest first.
+  // Later batches come before this one, newest first: the newest that touched these files is the
+  // one to undo first.
+  std::optional<Touched> ours;
   for (const auto& file : vorl::history(history)) {
     if (file == journal) break;
     auto later = read_journal(file);
-    if (!later) continue;
+    // A batch that copied moved nothing: its copies are new files, and undo never overwrites one.
+    if (!later || later->copy) continue;
+    if (!ours) {
+      ours.emplace();
+      for (size_t i = 0; i < j->pairs.size(); ++i) {
+        ours->add(j->pairs[i].first.path(), where[i]);
+        ours->add(j->pairs[i].second.path(), where[i]);
+        ours->add(where[i], where[i]);
+      }
+      for (const auto& t : j->times) ours->add(t.path, t.path);
+    }
     std::vector<fs::path> hit;
     for (const auto& [from, to] : later->pairs) {
-      ours.hit_by(from.path(), hit);
-      ours.hit_by(to.path(), hit);
+      ours->hit_by(from.path(), hit);
+      ours->hit_by(to.path(), hit);
     }
-    for (const auto& t : later->times) ours.hit_by(t.path, hit);
-    if (hit.empty() || !plan.later.empty()) continue;
+    for (const auto& t : later->times) ours->hit_by(t.path, hit);
+    if (hit.empty()) continue;
     plan.later = stem_of(file);
     std::sort(hit.begin(), hit.end());
     hit.erase(std::unique(hit.begin(), hit.end()), hit.end());
     plan.blocked = std::move(hit);
+    return plan;
   }
 
+  std::unordered_set<std::string> leaving;  // names this undo moves files away from
+  for (const auto& w : where) leaving.insert(paths::normal_text(w.native()));
   plan.items.reserve(j->pairs.size());
   for (size_t i = 0; i < j->pairs.size(); ++i) {
     Item item{.from = SplitPath(where[i]), .to = j->pairs[i].first};
-    const std::string back = paths::normal(item.to.path());
+    const std::string back = paths::normal_text(item.to.text());
     if (!leaving.contains(back) && platform::exists_nofollow(item.to.path())) item.problem = Problem::Exists;
     plan.items.push_back(std::move(item));
   }

@@ -27,6 +27,8 @@ struct Batch {
 };
 
 std::vector<Batch> batches(const fs::path& history);  // newest first
+// What the batch did, in words: "renamed", "moved", "copied", "dates".
+std::vector<std::string_view> deeds(const Batch& b);
 
 // The journal of the batch with that id, or with the one id that begins with it.
 Result<fs::path> find_batch(const fs::path& history, std::string_view id);
