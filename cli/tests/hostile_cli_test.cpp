@@ -48,7 +48,23 @@ void set_mtime(const fs::path& p, int64_t secs) {
 
 // Runs vorl as another user and without HOME, so that the home folder can only come from the
 // password database. Needs root.
-Run run_as(uid_t uid, const std::vector<std::string>& args, const fs::path& cwd) {
+// The binary with its core and plugins, copied into a folder every user can enter: the build may lie
+// where others cannot (a checkout under /root). Run with LD_LIBRARY_PATH set to that folder.
+struct SharedCopy {
+  TempDir dir;
+  fs::path binary = dir / "vorl";
+  SharedCopy() {
+    const fs::path bin = fs::path(VORL_BINARY).parent_path();
+    for (const auto& entry : fs::directory_iterator(bin)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "vorl" || (name.starts_with("libvorl_") && name.ends_with(".so"))) fs::copy_file(entry.path(), dir / name);
+    }
+    fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  }
+};
+
+Run run_as(uid_t uid, const std::vector<std::string>& args, const fs::path& cwd, const fs::path& binary) {
   TempDir io;
   const fs::path out = io / "out", err = io / "err";
   int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -56,13 +72,14 @@ Run run_as(uid_t uid, const std::vector<std::string>& args, const fs::path& cwd)
   if (pid == 0) {
     dup2(o, 1);
     dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(VORL_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     char tz[] = "TZ=UTC";
-    char* envp[] = {tz, nullptr};
+    std::string libs = "LD_LIBRARY_PATH=" + binary.parent_path().string();  // the build's RUNPATH names the build
+    char* envp[] = {tz, libs.data(), nullptr};
     if (chdir(cwd.c_str()) != 0 || setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(99);
-    execve(VORL_BINARY, argv.data(), envp);
+    execve(binary.c_str(), argv.data(), envp);
     _exit(98);
   }
   close(o);
@@ -175,8 +192,9 @@ TEST(HostileCli, NoHomeNeverMeansTheWorkingFolder) {
        "no home folder: HOME is not an absolute path and the password database names none, so history, presets "
        "and models are not used\n"},
   };
+  const SharedCopy vorl;
   for (const auto& row : rows) {
-    auto r = run_as(row.uid, row.args, box.work);
+    auto r = run_as(row.uid, row.args, box.work, vorl.binary);
     EXPECT_EQ(r.status, row.status) << row.args[0];
     EXPECT_EQ(r.out, row.out) << row.args[0];
     EXPECT_EQ(r.err, row.err) << row.args[0];

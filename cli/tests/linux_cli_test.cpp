@@ -336,7 +336,18 @@ TEST(Linux, PlainMp3TagsNeedNoPlugin) {
   EXPECT_TRUE(r.err.starts_with("plugin audio not loaded: ")) << r.err;
 }
 
+// Whether this machine gives out pseudo-terminals (a container may have no /dev/pts).
+bool have_terminal() {
+  const int tty = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (tty < 0) return false;
+  const int term = ::grantpt(tty) == 0 && ::unlockpt(tty) == 0 ? ::open(::ptsname(tty), O_RDWR | O_NOCTTY) : -1;
+  if (term >= 0) ::close(term);
+  ::close(tty);
+  return term >= 0;
+}
+
 TEST(Linux, ProgressAndColourOnATerminal) {
+  if (!have_terminal()) GTEST_SKIP() << "no pseudo-terminal on this machine";
   Env e;
   write_file(e.work / "a.txt", "a");
   write_file(e.work / "b.txt", "b");
