@@ -15,11 +15,13 @@ namespace {
 
 std::atomic<uint64_t> reads{0};
 
+// One blank between every two words, empty ones too: a tag that is only a colour ("\n6") still
+// takes its place.
 std::string join(const std::vector<std::string>& words) {
   std::string out;
-  for (const auto& w : words) {
-    if (!out.empty()) out += ' ';
-    out += w;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += words[i];
   }
   return out;
 }

@@ -94,6 +94,8 @@ TEST(Read, FinderTagsAndLastOpened) {
 
   ASSERT_TRUE(set_xattr(f, kTags, binary_plist({"Red\n6", "Work"})));
   EXPECT_EQ(text(read(f), "tags"), "Red Work");
+  ASSERT_TRUE(set_xattr(f, kTags, binary_plist({"\n6", "Work"})));  // a colour without a name keeps its blank
+  EXPECT_EQ(text(read(f), "tags"), " Work");
   ASSERT_TRUE(set_xattr(f, kTags, binary_plist({"Red"}, true)));  // not all strings: no tags
   EXPECT_FALSE(read(f).has("tags"));
   ASSERT_TRUE(set_xattr(f, kTags, binary_plist({})));
