@@ -25,6 +25,7 @@ _vorl() {
       COMPREPLY=()
       for r in $(_vorl_recipes "${COMP_WORDS[0]}"); do [[ $r == "$cur"* ]] && COMPREPLY+=("$r"); done
       if [ ${#COMPREPLY[@]} -eq 1 ]; then COMPREPLY=("${COMPREPLY[0]%% *}"); fi
+      compopt -o nosort 2>/dev/null  # in number order, not 0, 1, 10, 11...
       return ;;
     --preset)
       local p

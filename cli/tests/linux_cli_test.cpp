@@ -398,6 +398,7 @@ TEST(Linux, Completions) {
   const std::string script = std::string(
       "source '" VORL_SOURCE_DIR "/completions/vorl.bash'\n"
       "complete() { COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); _vorl; printf '%s|' \"${COMPREPLY[@]}\"; echo; }\n"
+      "compopt() { echo \"$@\" >>compopt.log; }\n"
       "complete " VORL_BINARY " --recipe ''\n"
       "complete " VORL_BINARY " --recipe 3\n"
       "complete " VORL_BINARY " --recipe 34\n"
@@ -410,6 +411,7 @@ TEST(Linux, Completions) {
   for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
     lines.push_back(r.out.substr(at, nl - at));
   ASSERT_EQ(lines.size(), 5u) << r.out;
+  EXPECT_EQ(read_file(e.work / "compopt.log"), "-o nosort\n-o nosort\n-o nosort\n");  // recipes stay in number order
   EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '|'), 35);
   EXPECT_TRUE(lines[0].starts_with("0  Fix .JPG to .jpg|1  Date-prefix photos|")) << lines[0];
   EXPECT_NE(lines[0].find("|19  Last, First → First Last|"), std::string::npos) << lines[0];
