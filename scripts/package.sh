@@ -5,7 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/build-package}
-VORL_BUILD_DIR="$out" VORL_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr -DVORL_TESTS=OFF -DVORL_BENCH=OFF" \
-  "$root/scripts/setup.sh"
+VORL_BUILD_DIR="$out" VORL_CMAKE_ARGS="-DCMAKE_INSTALL_PREFIX=/usr" "$root/scripts/setup.sh" --package
 (cd "$out" && cpack -G DEB >/dev/null)
 ls "$out"/*.deb
