@@ -14,9 +14,9 @@ mv "$tmp/first" "$tmp/usr"  # nothing may depend on where it was installed
 prefix=$tmp/usr
 libdir=$(cd "$prefix" && echo lib/*/vorl)
 for f in bin/vorl "$libdir/libvorl_core.so" "$libdir/libvorl_exif.so" "$libdir/libvorl_audio.so" \
-  "$libdir/libvorl_pdf.so" "$libdir/libvorl_vision.so" share/man/man1/vorl.1 \
+  "$libdir/libvorl_pdf.so" "$libdir/libvorl_vision.so" share/man/man1/vorl.1.gz \
   share/bash-completion/completions/vorl share/zsh/vendor-completions/_vorl \
-  share/fish/vendor_completions.d/vorl.fish share/doc/vorl/README.md share/doc/vorl/LICENSE; do
+  share/fish/vendor_completions.d/vorl.fish share/doc/vorl/README.md share/doc/vorl/copyright; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
 [ -d "$prefix/share/vorl/models" ] || fail "no models folder"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds both Debian packages from the build folder and checks what they hold and depend on: OpenCV
-# and Tesseract only through vorl-content. Argument: the build folder.
+# Builds both Debian packages from the build folder and checks what they hold and depend on (OpenCV
+# and Tesseract only through vorl-content), and that lintian finds no error or warning in them.
+# Argument: the build folder.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 tmp=$(mktemp -d)
@@ -17,8 +18,9 @@ lacks() { ! grep -qE "$2" <<<"$1" || fail "$3 holds $2"; }
 
 list=$(files "$core")
 for f in '^\./usr/bin/vorl$' 'lib/[^/]+/vorl/libvorl_core\.so$' 'vorl/libvorl_exif\.so$' 'vorl/libvorl_audio\.so$' \
-  'vorl/libvorl_pdf\.so$' 'man1/vorl\.1' 'bash-completion/completions/vorl$' 'vendor-completions/_vorl$' \
-  'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$' 'doc/vorl/LICENSE$'; do has "$list" "$f" vorl; done
+  'vorl/libvorl_pdf\.so$' 'bash-completion/completions/vorl$' 'vendor-completions/_vorl$' \
+  'vendor_completions\.d/vorl\.fish$' 'doc/vorl/README\.md$' 'doc/vorl/copyright$' 'doc/vorl/changelog\.gz$' \
+  'man1/vorl\.1\.gz$'; do has "$list" "$f" vorl; done
 lacks "$list" 'libvorl_vision' vorl
 depends=$(dpkg-deb -f "$core" Depends)
 for d in libexiv2 libtag libpoppler-cpp libicu libpcre2-8-0 libplist3 libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
@@ -26,7 +28,7 @@ lacks "$depends" 'opencv|tesseract' "vorl Depends"
 
 list=$(files "$content")
 has "$list" 'vorl/libvorl_vision\.so$' vorl-content
-has "$list" 'share/vorl/models/$' vorl-content
+for f in 'share/vorl/models/$' 'doc/vorl-content/copyright$' 'doc/vorl-content/changelog\.gz$'; do has "$list" "$f" vorl-content; done
 # The object detector goes with the content plugin wherever the set-up could fetch it.
 if [ -f "$build/share/vorl/models/centernet.pb" ]; then
   for f in 'share/vorl/models/centernet\.pb$' 'share/vorl/models/centernet\.LICENSE$'; do has "$list" "$f" vorl-content; done
@@ -36,5 +38,10 @@ lacks "$list" 'libvorl_core|bin/vorl' vorl-content
 depends=$(dpkg-deb -f "$content" Depends)
 version=$(dpkg-deb -f "$core" Version)
 for d in "vorl \\(= $version\\)" tesseract-ocr-eng opencv-data libopencv libtesseract; do has "$depends" "$d" "vorl-content Depends"; done
+# Each package is told apart by its own synopsis.
+[ "$(dpkg-deb -f "$core" Description | head -n 1)" != "$(dpkg-deb -f "$content" Description | head -n 1)" ] ||
+  fail "one synopsis for both packages"
+lintian --fail-on error,warning "$core" "$content" >"$tmp/lintian" 2>&1 || { cat "$tmp/lintian"; fail lintian; }
+
 echo "vorl: $(dpkg-deb -f "$core" Depends)"
 echo "vorl-content: $depends"
