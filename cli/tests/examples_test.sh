@@ -16,7 +16,8 @@ readme_examples=$(awk '/^```/ { block = !block; next } block && /^\.\/vorl / { p
 [ "$(wc -l <<<"$readme_examples")" -ge 6 ] || fail "README examples not found: $readme_examples"
 
 # Sample files the examples name.
-export HOME=$tmp/home TZ=UTC LC_ALL=C.UTF-8
+# An editor that keeps the plan as it is, for --edit; no terminal to wait on.
+export HOME=$tmp/home TZ=UTC LC_ALL=C.UTF-8 EDITOR=true VISUAL=true
 work=$tmp/work
 mkdir -p "$HOME/Downloads" "$work/Photos" "$work/Photos/2024"
 cp "$src/tests/fixtures/content/receipt.png" "$HOME/Downloads/Scan  Copy (1).png"
@@ -37,7 +38,7 @@ export PATH=$build/cli:$PATH            # the manual's vorl
 cd "$work"
 while IFS= read -r example; do
   # "$@" of the script example is one file.
-  if ! out=$(bash -c "$example" example "./b side.mp3" 2>&1 </dev/null); then
+  if ! out=$(timeout 60 bash -c "$example" example "./b side.mp3" 2>&1 </dev/null); then
     fail "$example: $out"
   fi
   case $out in *"unknown option"* | *"no such file"*) fail "$example: $out" ;; esac
