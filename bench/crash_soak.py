@@ -128,15 +128,18 @@ def check(work, files):
 
 class Racer:
     """Another program: creates files at free names among `names` (never replacing anything) while
-    it runs, and leaves them."""
+    it runs, and leaves them; only once `begun()` holds (a file there before the batch lists its
+    files is one of the batch's own)."""
 
-    def __init__(self, work, names, rng):
-        self.work, self.names, self.rng = work, names, rng
+    def __init__(self, work, names, rng, begun=lambda: True):
+        self.work, self.names, self.rng, self.begun = work, names, rng, begun
         self.stop = threading.Event()
         self.made = 0
         self.thread = threading.Thread(target=self.run)
 
     def run(self):
+        while not self.stop.is_set() and not self.begun():
+            time.sleep(0.0002)
         while not self.stop.is_set():
             rel = self.rng.choice(self.names)
             try:
@@ -233,7 +236,7 @@ def main():
                 with Racer(work, race_names, rng) as racer:
                     run(undo, env, work)
             else:
-                with Racer(work, race_names, rng) as racer:
+                with Racer(work, race_names, rng, pending) as racer:
                     run(batch, env, work)
             foreign += racer.made
             kills += 1

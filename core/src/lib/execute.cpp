@@ -16,6 +16,7 @@
 #include "lib/beside.h"
 #include "lib/entry_key.h"
 #include "lib/journal.h"
+#include "lib/numbered.h"
 #include "lib/parallel_plugin.h"
 #include "lib/pending.h"
 #include "lib/undo.h"
@@ -112,18 +113,8 @@ std::string display(const RenameError& e) {
   return display(e.io);
 }
 
-fs::path numbered(const fs::path& p, uint64_t n, bool folder) {
-  const std::string name = paths::file_name(p).value_or("");
-  const size_t dot = name.rfind('.');
-  if (folder || dot == std::string::npos || dot == 0) return paths::with_file_name(p, fmt::format("{} {}", name, n));
-  return paths::with_file_name(p, fmt::format("{} {}{}", name.substr(0, dot), n, name.substr(dot)));
-}
-
 SplitPath tmp_name(const SplitPath& source, size_t position) {
-  static const int pid = platform::process_id();
-  const Instant t = now();
-  const uint64_t nanos = static_cast<uint64_t>(t.secs) * 1'000'000'000u + t.nanos;
-  const std::string name = fmt::format(".quorvane-{}-{}-{}.tmp", pid, nanos, position);
+  const std::string name = temp_name(position);
   return source.plain() ? SplitPath(source.dir, name) : SplitPath(paths::with_file_name(source.path(), name));
 }
 
@@ -342,7 +333,7 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
 
 // The file at tmp[i] goes to the first free numbered name beside its target, recorded first.
 Result<void> to_numbered(GroupRun& run, size_t i) {
-  const bool folder = platform::is_dir(run.tmp[i].path());
+  const IsFolder folder = platform::is_dir(run.tmp[i].path()) ? IsFolder::Yes : IsFolder::No;
   for (uint64_t k = 2;; ++k) {
     SplitPath spot(numbered(run.group[i].second.path(), k, folder));
     if (platform::exists_nofollow(spot.path())) continue;

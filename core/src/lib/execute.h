@@ -86,8 +86,6 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
 Result<std::vector<PairFailure>> execute_opts(const std::vector<Pair>& pairs, const ExecuteOptions& opts);
 Result<std::vector<PairFailure>> execute_flat(const std::vector<Pair>& group, const ExecuteOptions& opts);
 SplitPath tmp_name(const SplitPath& source, size_t position);
-// "name N.ext" beside p (folders: "name N"), the numbering of auto-fix.
-fs::path numbered(const fs::path& p, uint64_t n, bool folder);
 std::vector<fs::path> settle(const std::vector<Pair>& pairs);
 
 }  // namespace vorl

@@ -3,10 +3,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <fmt/format.h>
-
 #include "base/path.h"
 #include "lib/entry_key.h"
+#include "lib/numbered.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -35,17 +34,10 @@ void resolve_conflicts_for(std::vector<Item>& items, bool copy) {
       depth = copy ? 0 : paths::depth(from);
       std::string key = entry_key(to);
       if (!is_free(to, key)) {
-        const bool folder = platform::is_dir(from);
-        std::string stem, ext;
-        if (folder) {
-          stem = paths::file_name(to).value_or("");
-        } else {
-          std::tie(stem, ext) = split(to, IsFolder::No);
-        }
-        uint64_t& n = next_n.try_emplace(key + (folder ? "/" : ""), 2).first->second;
+        const IsFolder folder = platform::is_dir(from) ? IsFolder::Yes : IsFolder::No;
+        uint64_t& n = next_n.try_emplace(key + (folder == IsFolder::Yes ? "/" : ""), 2).first->second;
         for (;; ++n) {
-          std::string name = ext.empty() ? fmt::format("{} {}", stem, n) : fmt::format("{} {}.{}", stem, n, ext);
-          fs::path candidate = paths::with_file_name(to, name);
+          fs::path candidate = numbered(to, n, folder);
           key = entry_key(candidate);
           if (is_free(candidate, key)) {
             item.to = SplitPath(candidate);

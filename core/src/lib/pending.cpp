@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/path.h"
+#include "base/time.h"
 
 namespace vorl {
 
@@ -57,9 +58,20 @@ fs::path journal_of(const fs::path& pending) {
   return p.replace_extension(".json");
 }
 
+// The hidden names a batch gives files on their way: ours by their prefix, never finished files by
+// their extension.
+constexpr std::string_view kTempPrefix = ".quorvane-", kTempSuffix = ".tmp";
+
+std::string temp_name(size_t position) {
+  static const int pid = platform::process_id();
+  const Instant t = now();
+  const uint64_t nanos = static_cast<uint64_t>(t.secs) * 1'000'000'000u + t.nanos;
+  return fmt::format("{}{}-{}-{}{}", kTempPrefix, pid, nanos, position, kTempSuffix);
+}
+
 bool is_temp_name(const fs::path& p) {
   const auto name = paths::file_name(p);
-  return name && name->starts_with(".quorvane-") && name->ends_with(".tmp");
+  return name && name->starts_with(kTempPrefix) && name->ends_with(kTempSuffix);
 }
 
 Result<Pending> start_pending(const fs::path& journal, Began began) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
@@ -51,7 +52,9 @@ Result<Recorded> read_pending(const fs::path& path);
 // Unfinished records in the history folder whose batch is no longer running, newest first.
 std::vector<fs::path> dead_batches(const fs::path& history);
 
-// Whether a name is one of the batch's hidden temporary names.
+// A fresh hidden temporary name (a name only, unique to this process and instant) for the file at
+// `position` of a batch, and whether a name is one.
+std::string temp_name(size_t position);
 bool is_temp_name(const fs::path& p);
 
 }  // namespace vorl

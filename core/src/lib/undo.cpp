@@ -10,30 +10,12 @@
 
 #include "base/path.h"
 #include "lib/execute.h"
+#include "lib/numbered.h"
 #include "platform/fs.h"
 
 namespace vorl {
 
 namespace {
-
-// Whether `at` is a numbered name beside `name`: "name N" or, for a file, "stem N.ext".
-bool is_numbered(const fs::path& at, const fs::path& name) {
-  const auto a = paths::file_name(at);
-  const auto n = paths::file_name(name);
-  if (!a || !n || paths::normal(paths::parent(at).value_or("")) != paths::normal(paths::parent(name).value_or(""))) {
-    return false;
-  }
-  auto numbered_as = [&](std::string_view stem, std::string_view ext) {
-    std::string_view s(*a);
-    if (s.size() < stem.size() + ext.size() + 2 || !s.starts_with(stem) || !s.ends_with(ext)) return false;
-    s = s.substr(stem.size(), s.size() - stem.size() - ext.size());
-    return s[0] == ' ' && std::all_of(s.begin() + 1, s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  const size_t dot = n->rfind('.');
-  const std::string_view whole(*n);
-  return numbered_as(whole, "") ||
-         (dot != std::string::npos && dot > 0 && numbered_as(whole.substr(0, dot), whole.substr(dot)));
-}
 
 // Removes the half-made copies of a copy batch that died: only names of its own hidden kind.
 void clear_copies(const Recorded& recorded) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/numbered.h"
 #include "platform/fs.h"
 #include "testing.h"
 
@@ -50,6 +51,19 @@ TEST_F(FixTest, SplitsNamesLikeThePlanner) {
                           item("notes", "notes.", Problem::Exists), item(".rc", ".bashrc", Problem::Exists)};
   resolve_conflicts_for(items, false);
   EXPECT_EQ(targets(items), (std::vector<std::string>{"archive.tar 2.gz", "Trip.2024 2", "notes 2", ".bashrc 2"}));
+}
+
+// Undo tells the numbered names that auto-fix, batches and undo make from any other name.
+TEST_F(FixTest, NumberedNamesAreToldBack) {
+  const std::pair<const char*, const char*> yes[] = {{"a 2.txt", "a.txt"},       {"notes 2", "notes."},
+                                                     {".bashrc 12", ".bashrc"},  {"Trip.2024 2", "Trip.2024"},
+                                                     {"Trip 2.2024", "Trip.2024"}, {"x 2", "x"}};
+  for (auto [at, name] : yes) EXPECT_TRUE(is_numbered(dir / at, dir / name)) << at << " of " << name;
+  const std::pair<const char*, const char*> no[] = {{"a 2x.txt", "a.txt"}, {"a2.txt", "a.txt"},   {"b 2.txt", "a.txt"},
+                                                    {"a .txt", "a.txt"},   {"a +2.txt", "a.txt"}, {"a.txt", "a.txt"}};
+  for (auto [at, name] : no) EXPECT_FALSE(is_numbered(dir / at, dir / name)) << at << " of " << name;
+  EXPECT_FALSE(is_numbered(dir / "sub/a 2.txt", dir / "a.txt"));
+  EXPECT_EQ(numbered(dir / "notes.", 3, IsFolder::No), dir / "notes 3");
 }
 
 TEST_F(FixTest, SourcesAreFreeUnlessCopying) {
