@@ -247,29 +247,37 @@ Routes routes(const std::vector<Pair>& group, const std::vector<size_t>& depths)
   return out;
 }
 
-enum class Reached { Temp, Target, Direct };
+// Where a pair's file stands. A direct pair goes Direct -> Went, or, when that rename fails, on as
+// one through its temporary name: ViaTemp -> AtTemp -> AtTarget.
+enum class Stage : uint8_t {
+  Direct,    // at its source, to go straight to its target
+  ViaTemp,   // at its source, to go through its temporary name
+  Went,      // at its target, gone straight there
+  AtTemp,    // at its temporary name
+  AtTarget,  // at its target, or at the numbered name in `landed`
+  Skipped,   // at its source after a failure that was skipped (never moved, or sent back)
+  Stuck,     // at its target: the rollback could not take it back
+};
 
-// One group on its way: where each pair stands, and every rename made so far in the order made,
-// so that a failure can walk them back.
+// One group on its way: where each pair stands, and every rename made so far (the pair of each,
+// in the order made), so that a failure can walk them back.
 struct GroupRun {
   const std::vector<Pair>& group;
   const ExecuteOptions& opts;
-  std::vector<char> direct, steady, went, failed, withdrawn, stuck;  // went: direct, and at its target
+  std::vector<Stage> stage;
+  std::vector<char> steady;
   std::vector<SplitPath> tmp, landed;  // landed: a numbered name taken instead of the target
   platform::OpenFolders folders;
-  struct Done {
-    size_t pos;
-    Reached reached;
-  };
-  std::vector<Done> log;
+  std::vector<size_t> log;
   std::vector<PairFailure> failures;
   std::vector<Pair> numbered_here;
 
   GroupRun(const std::vector<Pair>& g, const ExecuteOptions& o, Routes r)
-      : group(g), opts(o), direct(std::move(r.direct)), steady(std::move(r.steady)), went(g.size()), failed(g.size()),
-        withdrawn(g.size()), stuck(g.size()), tmp(g.size()), landed(g.size()) {
+      : group(g), opts(o), stage(g.size()), steady(std::move(r.steady)), tmp(g.size()), landed(g.size()) {
+    for (size_t i = 0; i < g.size(); ++i) stage[i] = r.direct[i] ? Stage::Direct : Stage::ViaTemp;
     log.reserve(g.size() + g.size() / 4);
   }
+  bool direct(size_t i) const { return stage[i] == Stage::Direct; }
   const SplitPath& owner(size_t i) const { return opts.owner == Owner::Source ? group[i].first : group[i].second; }
 };
 
@@ -298,33 +306,40 @@ Result<void> record_one(const GroupRun& run, size_t i, const SplitPath& now, con
 Result<void> record_temps(GroupRun& run) {
   std::vector<Placed> placed;
   for (size_t i = 0; i < run.group.size(); ++i) {
-    if (!run.direct[i]) run.tmp[i] = tmp_name(run.group[i].first, i);
-    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.direct[i] ? run.group[i].second : run.tmp[i]);
+    if (!run.direct(i)) run.tmp[i] = tmp_name(run.group[i].first, i);
+    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.direct(i) ? run.group[i].second : run.tmp[i]);
   }
   if (!run.opts.pending) return {};
   return record(*run.opts.pending, placed);
 }
 
-
-// Walks the log back; a rename that fails leaves its file where it is and is reported through
-// the aftermath (the caller then restores from the record, numbering where names are taken).
+// Walks the log back, each pair's renames undone by the stage it has reached; a rename that fails
+// leaves its file where it is and is reported through the aftermath (the caller then restores from
+// the record, numbering where names are taken).
 std::unexpected<Error> roll_back(GroupRun& run, Error e) {
   bool clean = true;
   for (auto it = run.log.rbegin(); it != run.log.rend(); ++it) {
-    const size_t pos = it->pos;
-    if (run.withdrawn[pos]) continue;
+    const size_t pos = *it;
     const auto& [from, to] = run.group[pos];
-    switch (it->reached) {
-      case Reached::Direct: clean &= move(run, pos, to, from).has_value(); break;
-      case Reached::Target:
-        if (!move(run, pos, run.landed[pos].name.empty() ? to : run.landed[pos], run.tmp[pos])) {
-          run.stuck[pos] = true;
+    Stage& stage = run.stage[pos];
+    switch (stage) {
+      case Stage::Went:
+        clean &= move(run, pos, to, from).has_value();
+        stage = Stage::Direct;
+        break;
+      case Stage::AtTarget:
+        if (move(run, pos, run.landed[pos].name.empty() ? to : run.landed[pos], run.tmp[pos])) {
+          stage = Stage::AtTemp;
+        } else {
+          stage = Stage::Stuck;
           clean = false;
         }
         break;
-      case Reached::Temp:
-        if (!run.stuck[pos]) clean &= move(run, pos, run.tmp[pos], from).has_value();
+      case Stage::AtTemp:
+        clean &= move(run, pos, run.tmp[pos], from).has_value();
+        stage = Stage::ViaTemp;
         break;
+      default: break;  // back at its source already, or stuck
     }
   }
   if (!clean && run.opts.after) run.opts.after->unclean = true;
@@ -359,7 +374,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
   std::vector<size_t> spread;
   bool one_folder = true;  // the usual batch: nothing to spread, and nothing to sort
   for (size_t i = 0; i < run.group.size(); ++i) {
-    if (!run.direct[i] || !run.steady[i]) continue;
+    if (!run.direct(i) || !run.steady[i]) continue;
     one_folder = one_folder && (spread.empty() || dir(i) == dir(spread.front()));
     spread.push_back(i);
   }
@@ -381,7 +396,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
       for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed) && !stop_asked(run.opts); ++k) {
         const auto& [from, to] = run.group[spread[k]];
         if (platform::rename_noreplace(folders, *from.dir, from.name, to.name)) {
-          run.went[spread[k]] = true;
+          run.stage[spread[k]] = Stage::Went;
           bump(run.opts.progress);
         } else if (!skip_errors) {
           stop = true;
@@ -391,7 +406,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
   };
   for_range(*parallel, 0, starts.size() - 1, folders_from_to);
   for (size_t i : spread) {
-    if (run.went[i]) run.log.push_back({i, Reached::Direct});
+    if (run.stage[i] == Stage::Went) run.log.push_back(i);
   }
 }
 
@@ -403,23 +418,25 @@ Result<void> vacate_sources(GroupRun& run) {
   vacate_folders_side_by_side(run);
   for (size_t i = 0; i < run.group.size(); ++i) {
     if (stop_asked(run.opts)) return roll_back(run, interrupted());
-    if (run.went[i]) continue;
+    if (run.stage[i] == Stage::Went) continue;
     const auto& [from, to] = run.group[i];
-    if (run.direct[i]) {
+    if (run.direct(i)) {
       if (move(run, i, from, to)) {
-        run.log.push_back({i, Reached::Direct});
+        run.stage[i] = Stage::Went;
+        run.log.push_back(i);
         bump(run.opts.progress);
         continue;
       }
-      run.direct[i] = false;
+      run.stage[i] = Stage::ViaTemp;
       run.tmp[i] = tmp_name(from, i);
       if (auto r = record_one(run, i, from, run.tmp[i]); !r) return roll_back(run, std::move(r.error()));
     }
     auto r = move(run, i, from, run.tmp[i]);
     if (r) {
-      run.log.push_back({i, Reached::Temp});
+      run.stage[i] = Stage::AtTemp;
+      run.log.push_back(i);
     } else if (skip_errors && skippable(r.error())) {
-      run.failed[i] = true;
+      run.stage[i] = Stage::Skipped;
       run.failures.push_back({i, std::move(r.error())});
     } else {
       return roll_back(run, std::move(r.error()));
@@ -433,21 +450,22 @@ Result<void> vacate_sources(GroupRun& run) {
 Result<void> fill_targets(GroupRun& run) {
   const bool skip_errors = run.opts.on_error == OnError::Skip;
   for (size_t i = 0; i < run.group.size(); ++i) {
-    if (run.direct[i] || run.failed[i]) continue;
+    if (run.stage[i] != Stage::AtTemp) continue;
     const auto& [from, to] = run.group[i];
     auto r = move(run, i, run.tmp[i], to);
     if (!r && run.opts.when_taken == WhenTaken::Number && move_error(r.error(), to.path()).kind == ErrKind::AlreadyExists) {
       r = to_numbered(run, i);
     }
     if (r) {
-      run.log.push_back({i, Reached::Target});
+      run.stage[i] = Stage::AtTarget;
+      run.log.push_back(i);
       bump(run.opts.progress);
       continue;
     }
     Error e = move_error(std::move(r.error()), to.path());
     if (!skip_errors || !(skippable(e) || e.kind == ErrKind::AlreadyExists)) return roll_back(run, std::move(e));
     if (auto back = move(run, i, run.tmp[i], from); !back) return roll_back(run, std::move(back.error()));
-    run.withdrawn[i] = true;
+    run.stage[i] = Stage::Skipped;
     run.failures.push_back({i, std::move(e)});
   }
   return {};
