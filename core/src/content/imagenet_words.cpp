@@ -5,7 +5,7 @@
 
 namespace vorl::content {
 
-const std::array<std::string_view, imagenet_classes> imagenet_words{
+const char imagenet_words[imagenet_classes][imagenet_word_room]{
     "fish",  // 0 tench, Tinca tinca
     "fish",  // 1 goldfish, Carassius auratus
     "shark",  // 2 great white shark, white shark, man-eater, man-eating sha...

@@ -1,12 +1,13 @@
 // The word a file name would use for each ImageNet-1k class (content/imagenet_words.cpp).
 #pragma once
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 namespace vorl::content {
 
 inline constexpr size_t imagenet_classes = 1000;
-extern const std::array<std::string_view, imagenet_classes> imagenet_words;
+// Fixed-width text rather than pointers: a table of pointers is a thousand relocations and four
+// pages written at every start of every run, images or not.
+inline constexpr size_t imagenet_word_room = 21;  // the longest word and its NUL
+extern const char imagenet_words[imagenet_classes][imagenet_word_room];
 
 }  // namespace vorl::content
