@@ -15,13 +15,14 @@ const std::string kPrefix = R"([{"type": "add", "text": "x_", "pos": "Prefix"}])
 struct Editing : Sandbox {
   fs::path script = dir / "editor.sh";
   fs::path seen = dir / "seen";  // what the editor was given, each round appended
-  // The editor: a shell script body run with the text's path as $1. A plan that is never clean
-  // would reopen it for ever: the fifth round fails, which cancels.
+  // The editor: a shell script body run with the text's path as $1. It says something, which
+  // must not reach vorl's output. A plan that is never clean would reopen it for ever: the fifth
+  // round fails, which cancels.
   void editor(const std::string& body) {
     const std::string rounds = (dir / "rounds").string();
     fs::remove(rounds);
     write_file(script, "#!/bin/sh\necho >> '" + rounds + "'\n[ $(wc -l < '" + rounds + "') -lt 5 ] || exit 9\n" +
-                           "cat \"$1\" >> '" + seen.string() + "'\n" + body + "\n");
+                           "echo editing\ncat \"$1\" >> '" + seen.string() + "'\n" + body + "\n");
     ::chmod(script.c_str(), 0755);
   }
   Run edit(std::vector<std::string> args) const {
@@ -79,7 +80,7 @@ TEST(EditCli, EmptyTextOrFailingEditorCancels) {
     auto r = e.edit({"--json", kPrefix, "--apply", "a.txt"});
     EXPECT_EQ(r.status, 1) << body;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "edit cancelled; nothing changed\n");
+    EXPECT_EQ(r.err, "editing\nedit cancelled; nothing changed\n");  // no terminal: the editor speaks on stderr
     EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{{"a.txt", "a"}}));
     EXPECT_FALSE(fs::exists(e.home / "Library/Application Support/Quorvane/history")) << body;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -30,6 +31,7 @@ struct Io {
   std::string in;           // written to standard input, then closed
   int in_delay_ms = 0;      // after this long, to make the run last
   To out = To::File, err = To::File;
+  bool owns_terminal = false;  // the terminal is the run's controlling one, as /dev/tty at a shell
   std::map<std::string, std::string> env;
   std::string program = VORL_BINARY;
 };
@@ -81,6 +83,7 @@ Run spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::p
       int f = where == To::Terminal ? term : ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       ::dup2(f, fd);
     };
+    if (io.owns_terminal && term >= 0 && (::setsid() < 0 || ::ioctl(term, TIOCSCTTY, 0) != 0)) ::_exit(126);
     ::dup2(in[0], 0);
     to(io.out, out_file, 1);
     to(io.err, err_file, 2);
@@ -389,6 +392,21 @@ TEST(Linux, ProgressAndColourOnATerminal) {
     io.env = {{var, value}};
     EXPECT_EQ(e.run({"--json", kSame, "-"}, io).out, out) << var;
   }
+}
+
+// vorl --edit FILES | less: the editor must get the terminal, not the pipe.
+TEST(Linux, EditorGetsTheTerminalWhenTheOutputIsAPipe) {
+  Env e;
+  write_file(e.work / "a.txt", "a");
+  const fs::path editor = e.dir / "editor.sh", seen = e.dir / "seen";
+  write_file(editor, "#!/bin/sh\n[ -t 0 ] && [ -t 1 ] && r=terminal || r=none; echo $r > '" + seen.string() +
+                         "'\nsed -i 's/\t.*/\tb.txt/' \"$1\"\n");
+  fs::permissions(editor, fs::perms::owner_all);
+  Io io{.err = To::Terminal, .owns_terminal = true, .env = {{"EDITOR", editor.string()}}};
+  auto r = e.run({"--edit", "a.txt"}, io);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a.txt -> b.txt\n");
+  EXPECT_EQ(read_file(seen), "terminal\n");
 }
 
 TEST(Linux, Completions) {
