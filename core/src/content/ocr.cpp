@@ -58,6 +58,10 @@ tesseract::TessBaseAPI* engine() {
 std::optional<std::string> vision_plugin::recognise_text(const Gray& image) {
   tesseract::TessBaseAPI* api = engine();
   if (!api || image.width <= 0 || image.height <= 0) return std::nullopt;
+  // The library's default is one uniform block of text, which loses a first line set larger than
+  // the rest (a company's name above its invoice); the automatic layout finds the heading as a
+  // block of its own and gives the blocks in reading order.
+  api->SetPageSegMode(tesseract::PSM_AUTO);
   api->SetImage(image.pixels.data(), image.width, image.height, 1, image.width);
   std::string out;
   if (api->Recognize(nullptr) == 0) {

@@ -3,6 +3,8 @@
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <thread>
 #include <vector>
 
@@ -141,6 +143,20 @@ TEST(Describe, RecognisesReceiptTextOnce) {
   // Stored on its side with EXIF orientation 6: read upright.
   fs::copy_file(fixtures / "receipt-sideways.jpg", d / "receipt-sideways.jpg");
   EXPECT_EQ(describe(d / "receipt-sideways.jpg", ContentMode::Text, 4), "ACME MARKET Invoice 2291");
+}
+
+// The page's layout is kept: a heading set larger than the lines below it (lost when the page
+// was read as one uniform block), a white title on a dark banner, the small type of a fax.
+TEST(Describe, PagesKeepTheirHeadings) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"heading-invoice.png", "ACME INDUSTRIAL SUPPLY Invoice No"},
+      {"banner-title.png", "QUARTERLY REPORT Northwind Traders second"},
+      {"fax-100dpi.png", "Northwind Legal Acme Industrial"},  // the speckled FAX is not sure enough
+  };
+  for (auto [file, words] : cases) {
+    const uint64_t n = std::ranges::count(std::string_view(words), ' ') + 1;
+    EXPECT_EQ(describe(fixtures / file, ContentMode::Text, n), words) << file;
+  }
 }
 
 // Worker threads describe different files at once, each with its own engines.
