@@ -101,10 +101,6 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, const
     std::move(after.numbered.begin(), after.numbered.end(), std::back_inserter(out.numbered));
   }
   if (found == 0 && !journal.pairs.empty()) return std::unexpected(os_error(ENOENT));
-  // A name held by a file of this batch from a deeper group (one moved back after it) is free now.
-  std::erase_if(out.numbered, [](const Pair& p) {
-    return !platform::exists_nofollow(p.first.path()) && platform::rename_noreplace(p.second.path(), p.first.path());
-  });
   return out;
 }
 
