@@ -240,6 +240,7 @@ def main():
                     run(batch, env, work)
             foreign += racer.made
             kills += 1
+            undo_kills += racing_undo  # here: rounds whose undo was raced
         elif args.mode == "signal":
             sig = stops[rounds % 2]
             status, err, sent = run(batch, env, work, kill_after=at, sig=sig)
@@ -291,7 +292,7 @@ def main():
           f"{len(files)} files, {listed} in cycles; batch {whole * 1000:.0f} ms (changes from {begins * 1000:.0f} ms), "
           f"undo {whole_undo * 1000:.0f} ms")
     if args.mode == "race":
-        print(f"foreign files made {foreign}, moved {moved}")
+        print(f"foreign files made {foreign}, moved {moved} ({undo_kills} rounds raced the undo, the rest the batch)")
     if args.mode == "signal":
         print(f"stops that were not clean {stop_failures}")
     print(f"lost {lost}, stranded {stranded}, misnamed {misnamed}, undo failures {undo_failures}")
