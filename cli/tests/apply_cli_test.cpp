@@ -198,6 +198,36 @@ TEST(ApplyCli, UndoPutsBackChainsSwapsCyclesAndNumberedNames) {
   }
 }
 
+// Ctrl-C or SIGTERM at a chosen rename of the real binary (strace delivers it at that system call):
+// the batch stops cleanly, says so, ends with the status of an interrupted program, leaves every
+// file under a visible name, and undo takes back whatever it journalled.
+TEST(ApplyCli, StoppedBySignalAtEachRenameEndsCleanly) {
+  if (!fs::exists("/usr/bin/strace") || run_vorl({"-o", "/dev/null", "true"}, ".", "", {}, "UTC", "/usr/bin/strace").status != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  for (auto [sig, status] : {std::pair{"SIGINT", 130}, std::pair{"SIGTERM", 143}}) {
+    for (int k = 1;; ++k) {
+      Env e;
+      for (auto d : {"a", "a/b"})
+        for (auto f : {"1.txt", "2.txt", "3.txt"}) write_file(e.work / d / f, std::string(d) + "/" + f);
+      write_file(e.work / "names.csv", "a/1.txt,2.txt\na/2.txt,1.txt\n");  // a swap beside the prefixes
+      const auto before = snapshot(e.work);
+      auto r = run_vorl({"-f", "-o", "/dev/null", "-e", fmt::format("inject=renameat2:signal={}:when={}", sig, k), VORL_BINARY,
+                         "--csv", "names.csv", "--json", kPrefix, "-r", "--apply", "a"},
+                        e.work, e.home, {}, "UTC", "/usr/bin/strace");
+      const std::string at = fmt::format("{} at rename {}", sig, k);
+      if (r.status == 0) break;  // past the batch's last rename
+      EXPECT_EQ(r.status, status) << at << ": " << r.err;
+      EXPECT_TRUE(r.err.find("stopped") != std::string::npos) << at << ": " << r.err;
+      for (const auto& [rel, content] : snapshot(e.work)) EXPECT_EQ(rel.find("/."), std::string::npos) << at << ": " << rel;
+      EXPECT_EQ(e.run({"list"}).err, "") << at;  // no batch left cut short
+      r = e.run({"undo"});
+      EXPECT_TRUE(r.status == 0 || r.err == "nothing to undo\n") << at << ": " << r.err;
+      EXPECT_EQ(snapshot(e.work), before) << at;
+      if (HasFailure() || k > 40) return;
+    }
+  }
+}
+
 TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
   Env e;
   write_file(e.work / "a.txt", "a");
