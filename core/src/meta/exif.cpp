@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "base/text.h"
 #include "base/time.h"
@@ -198,13 +199,47 @@ void fallbacks(Exiv2::Image& img, Map& m, Tokens tokens) {
   }
 }
 
+// A Panasonic RW2 keeps its camera's EXIF in the JPEG preview it embeds. Exiv2 takes most of it
+// but leaves out the fields that describe the preview as well (size, colour space), which the
+// photo's own tags do not give: those are taken from the preview, as other readers do.
+struct Preview {
+  std::vector<Exiv2::byte> bytes;  // which the image reads from
+  std::unique_ptr<Exiv2::Image> image;
+};
+
+std::optional<Preview> rw2_preview(const Exiv2::Image& img) {
+  if (img.imageType() != Exiv2::ImageType::rw2) return std::nullopt;
+  const Exiv2::ExifData& exif = img.exifData();
+  auto it = exif.findKey(Exiv2::ExifKey("Exif.PanasonicRaw.PreviewImage"));
+  if (it == exif.end() || it->size() == 0) return std::nullopt;
+  Preview p{std::vector<Exiv2::byte>(it->size()), nullptr};
+  it->copy(p.bytes.data(), Exiv2::littleEndian);
+  try {
+    p.image.reset(Exiv2::ImageFactory::open(p.bytes.data(), static_cast<long>(p.bytes.size())).release());
+    if (!p.image) return std::nullopt;
+    p.image->readMetadata();
+  } catch (...) {
+    return std::nullopt;  // a broken preview costs only itself
+  }
+  return p;
+}
+
 // The tokens of an image, by Exiv2, else (a CR3 it cannot read) from the metadata blocks.
 void read_image(const Source& s, Map& m, Tokens tokens) {
   try {
     auto img = open_image(s);
     if (img) {
-      fill(Found(img->exifData()).fields, m, tokens);
+      Found found(img->exifData());
+      auto preview = rw2_preview(*img);
+      if (preview) found.add(preview->image->exifData());
+      fill(found.fields, m, tokens);
       fallbacks(*img, m, tokens);
+      // HEIF and AVIF keep the primary image's size in its item properties (ispe), which Exiv2 reads.
+      if (img->imageType() == Exiv2::ImageType::bmff && !m.has("width") && img->pixelWidth() > 0 &&
+          img->pixelHeight() > 0) {
+        m.set("width", Val{static_cast<double>(img->pixelWidth())});
+        m.set("height", Val{static_cast<double>(img->pixelHeight())});
+      }
       return;
     }
   } catch (...) {

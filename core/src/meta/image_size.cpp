@@ -1,5 +1,6 @@
 // Width and height from an image header, for images whose EXIF does not give them: the PNG
-// header, the GIF screen, or the first start-of-frame segment within the first MiB of a JPEG.
+// header, the GIF screen, the first start-of-frame segment within the first MiB of a JPEG, or
+// the first IFD of a BigTIFF.
 #include <algorithm>
 #include <string_view>
 
@@ -40,11 +41,42 @@ Size jpeg(std::string_view b) {
   }
 }
 
+uint64_t number(std::string_view b, size_t at, size_t n, bool little) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + (little ? i : n - 1 - i)])} << (8 * i);
+  return v;
+}
+
+// BigTIFF, which the EXIF reader does not know: ImageWidth and ImageLength of IFD0, where 64-bit
+// counts and offsets take the place of TIFF's 32-bit ones.
+Size bigtiff(const Source& src) {
+  std::string_view h = src.head;
+  const bool little = h.starts_with(std::string_view("II\x2B\0\x08\0\0\0", 8));
+  if (!little && !h.starts_with(std::string_view("MM\0\x2B\0\x08\0\0", 8))) return {};
+  auto num = [little](std::string_view b, size_t at, size_t n) { return number(b, at, n, little); };
+  auto count = src.bytes(num(h, 8, 8), 8);
+  if (!count) return {};
+  const uint64_t entries = std::min<uint64_t>(num(*count, 0, 8), 4096);
+  auto ifd = src.bytes(num(h, 8, 8) + 8, entries * 20);
+  if (!ifd) return {};
+  Size s;
+  for (uint64_t i = 0; i < entries; ++i) {
+    const size_t e = static_cast<size_t>(i * 20);
+    const uint64_t tag = num(*ifd, e, 2), type = num(*ifd, e + 2, 2), n = num(*ifd, e + 4, 8);
+    const size_t width = type == 3 ? 2 : type == 4 ? 4 : type == 16 ? 8 : 0;  // SHORT, LONG, LONG8
+    if (n != 1 || width == 0 || (tag != 0x100 && tag != 0x101)) continue;
+    const uint64_t v = num(*ifd, e + 12, width);
+    (tag == 0x100 ? s.width : s.height) = v > UINT32_MAX ? 0 : static_cast<uint32_t>(v);
+  }
+  return s;
+}
+
 Size header_size(const Source& src) {
   std::string_view h = src.head;
   if (h.size() < 24) return {};
   if (is_png(h) && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
   if (h.starts_with("GIF8")) return {le16(h, 6), le16(h, 8)};
+  if (h.starts_with("II\x2B") || h.starts_with(std::string_view("MM\0\x2B", 4))) return bigtiff(src);
   if (!is_jpeg(h)) return {};
   Size s = jpeg(h.substr(0, kJpegScan));
   // Most frames start within the head; otherwise look again in the first MiB.

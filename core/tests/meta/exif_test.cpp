@@ -160,6 +160,22 @@ TEST(Exif, ImageHeaderSizes) {
   std::string tables = "\xFF\xD8\xFF\xC4" + std::string("\x00\x04", 2) + "ab\xFF\xCC" + std::string("\x00\x04", 2) + "cd";
   EXPECT_EQ(size(tables + jpeg("", 12, 34).substr(2)), "12x34");
   EXPECT_EQ(size("not an image at all, not at all"), "-x-");
+  // BigTIFF: 64-bit counts and offsets; ImageWidth as SHORT, ImageLength as LONG8.
+  auto le64 = [](uint64_t v) { return le32(uint32_t(v)) + le32(uint32_t(v >> 32)); };
+  std::string bigtiff = "II" + le16(43) + le16(8) + le16(0) + le64(16) + le64(2) + le16(0x100) + le16(3) + le64(1) +
+                        le64(640) + le16(0x101) + le16(16) + le64(1) + le64(480) + le64(0);
+  EXPECT_EQ(size(bigtiff, "a.btf"), "640x480");
+  EXPECT_EQ(size(bigtiff.substr(0, 40), "a.btf"), "-x-");
+  // HEIF without EXIF: the size of the primary item's image (ispe).
+  auto full = [](const std::string& type, const std::string& payload) { return box(type, std::string(4, '\0') + payload); };
+  std::string meta = full("hdlr", std::string(4, '\0') + "pict" + std::string(13, '\0')) + full("pitm", be16(1)) +
+                     full("iinf", be16(1) + box("infe", "\x02" + std::string(3, '\0') + be16(1) + be16(0) + "hvc1" +
+                                                            std::string(1, '\0'))) +
+                     box("iprp", box("ipco", full("ispe", be32(640) + be32(426))) +
+                                     full("ipma", be32(1) + be16(1) + "\x01\x81"));
+  EXPECT_EQ(size(box("ftyp", "heic" + std::string(4, '\0') + "mif1heic") + full("meta", meta) +
+                     box("mdat", std::string(16, '\0')), "a.heic"),
+            "640x426");
 }
 
 // Metadata segments that start, or end, past the first bytes read ahead.
