@@ -1,7 +1,9 @@
-// Audio properties of raw AAC (ADTS) streams, which the tag reader does not measure: sample rate
+// Audio properties of raw AAC streams, which the tag reader does not measure. ADTS: sample rate
 // and channels from the first frame header, duration and bit rate from the frames in the first
-// 64 KiB, extrapolated over the rest of the stream.
+// 64 KiB, extrapolated over the rest of the stream. ADIF: all from its one header (the bit rate
+// it declares, the rate and channels of its first program).
 #include <cmath>
+#include <optional>
 #include <iterator>
 #include <string_view>
 
@@ -39,9 +41,54 @@ uint64_t stream_start(std::string_view h) {
   return size;
 }
 
+// Bits from the most significant of each byte on.
+struct Bits {
+  std::string_view b;
+  size_t at = 0;  // in bits
+  std::optional<uint32_t> take(int n) {
+    if (at + static_cast<size_t>(n) > 8 * b.size()) return std::nullopt;
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++at) v = v << 1 | ((byte(b, at / 8) >> (7 - at % 8)) & 1);
+    return v;
+  }
+};
+
+bool adif(const Source& src, Map& m) {
+  std::string_view h = src.head;
+  if (!h.starts_with("ADIF")) return false;
+  Bits r{h.substr(4, 64)};
+  auto copyright = r.take(1);
+  if (!copyright || (*copyright && !r.take(72))) return false;
+  r.take(2);  // original or copy, home
+  auto variable = r.take(1);
+  auto bitrate = r.take(23);
+  auto programs = r.take(4);
+  if (!variable || !bitrate || !programs || (*variable == 0 && !r.take(20))) return false;  // buffer fullness
+  // The first program: its rate, and a channel for each element (two for a channel pair).
+  r.take(4 + 2);  // element tag, object type
+  auto rate = r.take(4);
+  auto front = r.take(4), side = r.take(4), back = r.take(4), lfe = r.take(2);
+  if (!rate || !lfe || *rate >= std::size(kRates) || !r.take(3 + 4)) return false;  // data and coupling elements
+  for (int mixdown : {4, 4, 3})
+    if (auto present = r.take(1); !present || (*present && !r.take(mixdown))) return false;
+  uint32_t channels = *lfe;
+  for (uint32_t i = 0; i < *front + *side + *back; ++i) {
+    auto pair = r.take(1);
+    if (!pair || !r.take(4)) return false;
+    channels += *pair ? 2 : 1;
+  }
+  if (*bitrate == 0) return false;
+  m.set("bitrate", Val{*bitrate / 1000.0});
+  m.set("samplerate", Val{static_cast<double>(kRates[*rate])});
+  if (channels > 0) m.set("channels", Val{static_cast<double>(channels)});
+  m.set("duration", Val{static_cast<double>(src.file.size) * 8 / *bitrate});
+  return true;
+}
+
 }  // namespace
 
 bool adts(const Source& src, Map& m) {
+  if (adif(src, m)) return true;
   const uint64_t start = stream_start(src.head);
   if (start >= src.file.size) return false;
   // Most streams start within the head, which is looked at in place rather than copied.

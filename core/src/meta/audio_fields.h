@@ -71,7 +71,7 @@ void fill(const Items& t, Map& m, Tokens tokens = kAllTokens) {
     if (tokens.any_of(named))
       if (auto s = t.get({key}); !s.empty()) m.set(token_name(named), Val{s});
   if (tokens.any_of(token("publisher")) && !m.has("publisher"))
-    if (auto s = t.get({"LABEL"}); !s.empty()) m.set("publisher", Val{s});
+    if (auto s = t.get({"LABEL", "ORGANIZATION"}); !s.empty()) m.set("publisher", Val{s});  // Vorbis's name for it
 
   if (tokens.any_of(token("track") | token("tracks") | token("disc") | token("discs"))) {
     const std::string track = t.get({"TRACKNUMBER"}), disc = t.get({"DISCNUMBER"});
