@@ -1,6 +1,8 @@
 // Audio properties and tags through the tag reader, on small hand-made files.
 #include <gtest/gtest.h>
 
+#include <bitset>
+
 #include "media.h"
 #include "meta/format.h"
 #include "meta/readers.h"
@@ -93,7 +95,7 @@ TEST(Audio, VorbisCommentsInFlac) {
   testing::ScopedTz tz("Europe/Berlin");
   Tagged t(flac({"ARTIST=Nova Lane", "ARTIST=Second Artist", "TITLE=Night Drive", "TRACKNUMBER=07",
                  "TRACKTOTAL=12", "DISCNUMBER=1", "DISCTOTAL=2", "BPM=127.5", "YEAR=2001",
-                 "DATE=1999-12-31T23:00", "LABEL=Quorum Records", "GENRE=  "}),
+                 "DATE=1999-12-31T23:00", "LABEL=Quorum Records", "ORGANIZATION=Other Records", "GENRE=  "}),
            "song.flac");
   EXPECT_EQ(t["artist"], "Nova Lane");
   EXPECT_EQ(t["track"], "7");
@@ -107,6 +109,8 @@ TEST(Audio, VorbisCommentsInFlac) {
   EXPECT_EQ(t["samplerate"], "44100");
   EXPECT_EQ(t["channels"], "2");
   EXPECT_EQ(t["duration"], "0m10s");
+  Tagged organization(flac({"ORGANIZATION=Sony Music Records"}), "song.flac");
+  EXPECT_EQ(organization["publisher"], "Sony Music Records");  // Vorbis's name for the label
 }
 
 TEST(Audio, RawAacStreams) {
@@ -124,6 +128,21 @@ TEST(Audio, RawAacStreams) {
   // One sync word is not a stream.
   Tagged stray(testing::media::adts(1) + "and then something else", "c.aac");
   EXPECT_FALSE(stray.m.has("samplerate"));
+  // ADIF: one header for the stream. Variable rate of 128 kbit/s, one program at 48 kHz (rate index
+  // 3) with a channel pair; 4,000 bytes last 0.25 s.
+  std::string bits = "000" "1" + std::bitset<23>(128000).to_string() + "0000" + "0000" "01" "0011" "0001" "0000" "0000" "00" +
+                     "000" "0000" "0" "0" "0" + "1" "0000";
+  bits.resize((bits.size() + 7) / 8 * 8, '0');
+  std::string adif = "ADIF";
+  for (size_t i = 0; i < bits.size(); i += 8) adif += char(std::stoi(bits.substr(i, 8), nullptr, 2));
+  adif.resize(4000, '\0');
+  Tagged header(adif, "d.aac");
+  EXPECT_EQ(std::get<double>(header.m.find("duration")->v), 0.25);
+  EXPECT_EQ(header["bitrate"], "128");
+  EXPECT_EQ(header["samplerate"], "48000");
+  EXPECT_EQ(header["channels"], "2");
+  Tagged cut(adif.substr(0, 9), "e.aac");
+  EXPECT_FALSE(cut.m.has("samplerate"));
 }
 
 TEST(Audio, MovieDateWinsAndContentDecides) {
