@@ -91,6 +91,12 @@ void sound(std::string_view trak, Map& m) {
   if (channels == 0 || rate == 0) return;
   m.set("channels", Val{static_cast<double>(channels)});
   m.set("samplerate", Val{static_cast<double>(rate)});
+  // AC-3 declares its bit rate (dac3: a code after 19 bits of other fields).
+  static constexpr int kAc3Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
+  if (const size_t dac3 = entry.find("dac3", 28); dac3 != std::string_view::npos && dac3 + 7 <= entry.size()) {
+    const uint64_t code = (be(entry, dac3 + 4, 3) >> 5) & 0x1F;
+    if (code < std::size(kAc3Rates)) return m.set("bitrate", Val{static_cast<double>(kAc3Rates[code])});
+  }
   const std::string_view h = mdhd->payload;
   const bool v1 = h[0] == 1;
   if (h.size() < (v1 ? 32u : 20u)) return;

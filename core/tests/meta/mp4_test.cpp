@@ -69,29 +69,29 @@ TEST(Mp4, WalksTopLevelBoxes) {
 }
 
 // A sound track's first sample entry gives rate and channels, its sample sizes over its length the
-// bit rate, whatever the codec (here AC-3, which TagLib does not read).
+// bit rate, whatever the codec (here AC-3, which TagLib does not read), unless the codec declares it.
 TEST(Mp4, SoundTrack) {
-  std::string hdlr = box("hdlr", std::string(8, '\0') + "soun" + std::string(12, '\0'));
-  std::string mdhd = box("mdhd", std::string(12, '\0') + be32(48000) + be32(96000));  // 2 s
-  std::string entry = box("ac-3", std::string(6, '\0') + be16(1) + std::string(8, '\0') + be16(2) + be16(16) +
-                                      std::string(4, '\0') + be32(48000u << 16));
-  std::string stsd = box("stsd", std::string(4, '\0') + be32(1) + entry);
-  std::string stsz = box("stsz", std::string(4, '\0') + be32(0) + be32(2) + be32(16000) + be32(16000));
-  std::string trak = box("trak", box("mdia", hdlr + mdhd + box("minf", box("stbl", stsd + stsz))));
-  testing::TempDir dir;
-  testing::write_file(dir / "song.m4a", ftyp() + box("moov", trak));
-  Map m;
-  mp4(*open_source(dir / "song.m4a"), m);
-  EXPECT_EQ(std::get<double>(m.find("samplerate")->v), 48000);
-  EXPECT_EQ(std::get<double>(m.find("channels")->v), 2);
-  EXPECT_EQ(std::get<double>(m.find("bitrate")->v), 128);  // 32,000 bytes in 2 s
-  // A video track's handler: no sound.
-  std::string video = trak;
-  video.replace(video.find("soun"), 4, "vide");
-  testing::write_file(dir / "song.m4a", ftyp() + box("moov", video));
-  Map v;
-  mp4(*open_source(dir / "song.m4a"), v);
-  EXPECT_FALSE(v.has("samplerate"));
+  auto read = [](const std::string& handler, const std::string& config) {
+    std::string hdlr = box("hdlr", std::string(8, '\0') + handler + std::string(12, '\0'));
+    std::string mdhd = box("mdhd", std::string(12, '\0') + be32(48000) + be32(96000));  // 2 s
+    std::string entry = box("ac-3", std::string(6, '\0') + be16(1) + std::string(8, '\0') + be16(2) + be16(16) +
+                                        std::string(4, '\0') + be32(48000u << 16) + config);
+    std::string stsd = box("stsd", std::string(4, '\0') + be32(1) + entry);
+    std::string stsz = box("stsz", std::string(4, '\0') + be32(0) + be32(2) + be32(16000) + be32(17000));
+    std::string trak = box("trak", box("mdia", hdlr + mdhd + box("minf", box("stbl", stsd + stsz))));
+    testing::TempDir dir;
+    testing::write_file(dir / "song.m4a", ftyp() + box("moov", trak));
+    Map m;
+    mp4(*open_source(dir / "song.m4a"), m);
+    std::string out;
+    for (const char* token : {"samplerate", "channels", "bitrate"})
+      out += (out.empty() ? "" : " ") + (m.has(token) ? shortest(std::get<double>(m.find(token)->v)) : "-");
+    return out;
+  };
+  EXPECT_EQ(read("soun", ""), "48000 2 132");  // 33,000 bytes in 2 s
+  // dac3: the bit rate code in bits 14-18 (01000: 128 kbit/s).
+  EXPECT_EQ(read("soun", box("dac3", std::string{char(0x10), char(0x01), char(0x00)})), "48000 2 128");
+  EXPECT_EQ(read("vide", ""), "- - -");
 }
 
 }  // namespace
