@@ -219,6 +219,25 @@ std::unique_ptr<TagLib::IOStream> stream(const Source& src) {
   return std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
 }
 
+// The bit rate of a constant-rate MP3 from its first frame: LAME and iTunes mark such files with an
+// "Info" header, whose frame and byte counts TagLib divides, and in a short file the header's own
+// frame is in the bytes but not in the frames (two frames at 192 kbit/s read as 288).
+std::optional<int> constant_rate(const Source& src) {
+  std::string_view h = src.head;
+  size_t at = 0;
+  if (h.size() >= 10 && h.starts_with("ID3")) at = 10 + be32(h, 6, true) + ((h[5] & 0x10) ? 10 : 0);
+  if (h.size() < at + 40) return std::nullopt;
+  const unsigned b1 = static_cast<unsigned char>(h[at + 1]), b2 = static_cast<unsigned char>(h[at + 2]);
+  if (static_cast<unsigned char>(h[at]) != 0xFF || (b1 & 0xE0) != 0xE0 || ((b1 >> 1) & 3) != 1) return std::nullopt;
+  const bool mpeg1 = ((b1 >> 3) & 3) == 3, mono = (static_cast<unsigned char>(h[at + 3]) >> 6) == 3;
+  const size_t info = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+  if (h.substr(info, 4) != "Info") return std::nullopt;
+  static constexpr int kMpeg1[] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+  static constexpr int kMpeg2[] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+  const int rate = (mpeg1 ? kMpeg1 : kMpeg2)[b2 >> 4];
+  return rate > 0 ? std::optional(rate) : std::nullopt;
+}
+
 }  // namespace
 
 void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_properties) {
@@ -232,6 +251,8 @@ void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_prope
     const bool aac = wanted && adts(src, m);  // TagLib does not measure raw AAC streams
     if (!file || !file->isValid()) return;
     if (wanted && !aac) properties(file->audioProperties(), m);
+    if (wanted && dynamic_cast<TagLib::MPEG::File*>(file))
+      if (auto rate = constant_rate(src)) m.set("bitrate", Val{static_cast<double>(*rate)});
     TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
     audio_fields::fill(Items{properties_of(tag)}, m);

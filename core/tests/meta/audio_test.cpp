@@ -77,6 +77,16 @@ TEST(Audio, EmptyFramesCostOnlyThemselves) {
   }
 }
 
+// An "Info" header marks a constant rate: the frames' own rate, not the header's counts divided
+// (which here say one frame of all the bytes).
+TEST(Audio, ConstantRateMp3) {
+  std::string bytes = mp3({{"TIT2", "Info"}}, 20);
+  const size_t frame = bytes.find("\xFF\xFB\x90\xC0");
+  bytes.replace(frame + 4 + 17, 16, "Info" + be32(3) + be32(1) + be32(417 * 20));
+  Tagged t(bytes, "song.mp3");
+  EXPECT_EQ(t["bitrate"], "128");
+}
+
 TEST(Audio, NumberItems) {
   struct Row {
     const char* trck;
