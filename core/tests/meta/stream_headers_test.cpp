@@ -28,7 +28,7 @@ std::string wave_format(uint16_t channels, uint32_t rate, uint16_t bits) {
 std::string shown(const std::string& bytes) {
   Source s = testing::in_memory(bytes, "clip");
   Map m;
-  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read));
+  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || mpeg_ts(s, m));
   std::string out;
   for (const char* token : {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}) {
     const Val* v = m.find(token);
@@ -120,6 +120,26 @@ TEST(StreamHeaders, Ogg) {
   EXPECT_EQ(shown(page(2, 0, 1, opus) + page(4, 48312, 1, "z")), "1 - 48000 2 - - -");
 }
 
+// A transport packet starting a PES packet of stream `id` with a presentation time.
+std::string ts_packet(unsigned pid, unsigned id, uint64_t pts) {
+  std::string pes = std::string("\0\0\x01", 3) + char(id) + be16(0) + "\x80\x80\x05" +
+                    char(0x21 | (pts >> 29 & 0x0E)) + char(pts >> 22) + char(pts >> 14 | 1) + char(pts >> 7) + char(pts << 1 | 1);
+  std::string p = "\x47" + std::string{char(0x40 | pid >> 8), char(pid & 0xFF), char(0x10)} + pes;
+  return p + std::string(188 - p.size(), '\xFF');
+}
+
+TEST(StreamHeaders, TransportStreams) {
+  // Video from 1 s to 3 s, sound from 1 s to 2.5 s; other packets between.
+  std::string ts = ts_packet(0x100, 0xE0, 90000) + ts_packet(0x101, 0xC0, 90000) + std::string(188 * 400, '\0');
+  for (size_t i = 188 * 2; i < ts.size(); i += 188) ts[i] = '\x47';  // packets without a payload start
+  ts += ts_packet(0x101, 0xC0, 225000) + ts_packet(0x100, 0xE0, 270000);
+  EXPECT_EQ(shown(ts), "2 - - - - - -");
+  // M2TS: a time code of 4 bytes before each packet.
+  std::string m2ts;
+  for (size_t i = 0; i < ts.size(); i += 188) m2ts += std::string(4, '\0') + ts.substr(i, 188);
+  EXPECT_EQ(shown(m2ts), "2 - - - - - -");
+}
+
 // Cut anywhere, each reader finds less or nothing, and never reads past the end.
 TEST(StreamHeaders, CutFiles) {
   const std::string files[] = {
@@ -127,6 +147,7 @@ TEST(StreamHeaders, CutFiles) {
       "FORM" + be32(0) + "AIFF" + be_chunk("COMM", be16(1) + be32(10) + be16(8) + std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0')),
       ebml(0x1A45DFA3, "") + ebml(0x18538067, ebml(0x1549A966, ebml_uint(0x2AD7B1, 1000))),
       page(2, 0, 1, "OpusHead\x01\x02" + le16(0) + le32(0) + le16(0) + std::string(1, '\0')) + page(4, 480, 1, "z"),
+      ts_packet(0x100, 0xE0, 90000) + ts_packet(0x100, 0xE0, 180000),
   };
   for (const auto& f : files)
     for (size_t n = 0; n < f.size(); ++n) (void)shown(f.substr(0, n));
