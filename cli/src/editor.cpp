@@ -6,7 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+
 #include <fmt/format.h>
 
 #include "base/path.h"
@@ -37,7 +40,8 @@ std::vector<std::string> notes_of(const GroupedPlan& plan) {
     if (!item.problem) continue;
     std::string& note = notes[line_of[i]];
     if (!note.empty()) note += "; ";
-    if (!lead) note += fmt::format("its companion {} -> {}: ", paths::shown(item.from.text()), paths::shown(item.to.name));
+    if (!lead)
+      note += fmt::format("its companion {} -> {}: ", paths::shown(item.from.text()), paths::shown(item.to.name));
     note += problem_note(*item.problem);
   }
   return notes;

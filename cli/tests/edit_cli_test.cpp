@@ -40,8 +40,10 @@ TEST(EditCli, EditedNamesDeletedLinesAndSwapsAreOneBatch) {
   auto r = e.edit({"--json", kPrefix, "--apply", "a.txt", "b.txt", "c.txt", "d.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a.txt -> b.txt\nb.txt -> a.txt\nc.txt -> back\\\\slash.txt\nd.txt -> d.txt\nrenamed 3\n");
-  EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{
-                                  {"a.txt", "b.txt"}, {"b.txt", "a.txt"}, {"d.txt", "d.txt"}, {"back\\slash.txt", "c.txt"}}));
+  EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{{"a.txt", "b.txt"},
+                                                                   {"b.txt", "a.txt"},
+                                                                   {"d.txt", "d.txt"},
+                                                                   {"back\\slash.txt", "c.txt"}}));
   const std::string seen = read_file(e.seen);
   EXPECT_NE(seen.find("\na.txt\tx_a.txt\nb.txt\tx_b.txt\nc.txt\tx_c.txt\nd.txt\tx_d.txt\n"), std::string::npos) << seen;
   EXPECT_EQ(e.run({"undo"}).status, 0);

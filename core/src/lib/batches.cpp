@@ -22,7 +22,8 @@ std::string stem_of(const fs::path& journal) { return journal.stem().native(); }
 // "YYYYMMDD-HHMMSS…" as "YYYY-MM-DD HH:MM:SS"; empty for a name of another shape.
 std::string when_of(std::string_view id) {
   auto digits = [&](size_t from, size_t n) {
-    return id.size() >= from + n && std::all_of(id.begin() + from, id.begin() + from + n, [](char c) { return c >= '0' && c <= '9'; });
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    return id.size() >= from + n && std::all_of(id.begin() + from, id.begin() + from + n, digit);
   };
   if (!digits(0, 8) || id.size() < 15 || id[8] != '-' || !digits(9, 6)) return "";
   return fmt::format("{}-{}-{} {}:{}:{}", id.substr(0, 4), id.substr(4, 2), id.substr(6, 2), id.substr(9, 2),
@@ -92,7 +93,8 @@ std::vector<Batch> batches(const fs::path& history) {
 
 std::vector<std::string_view> deeds(const Batch& b) {
   std::vector<std::string_view> out;
-  for (auto [on, word] : {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
+  for (auto [on, word] :
+       {std::pair{b.renamed, "renamed"}, {b.moved, "moved"}, {b.copied, "copied"}, {b.dated, "dates"}})
     if (on) out.push_back(word);
   return out;
 }

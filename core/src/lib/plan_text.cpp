@@ -63,7 +63,9 @@ ReadPlan read_plan_text(std::string_view text, const std::vector<Item>& items) {
     if (line.ends_with('\r')) line.remove_suffix(1);  // an editor's line ends, never a name's (shown escapes it)
     if (line.empty() || line.starts_with('#')) continue;
     ++plan.lines;
-    auto unread = [&](std::string_view why) { plan.unread.push_back(paths::shown(line) + " (" + std::string(why) + ")"); };
+    auto unread = [&](std::string_view why) {
+      plan.unread.push_back(paths::shown(line) + " (" + std::string(why) + ")");
+    };
     const size_t tab = line.find('\t');
     if (tab == std::string_view::npos || line.find('\t', tab + 1) != std::string_view::npos) {
       unread("a line is a path, one tab and a new name");

@@ -48,8 +48,9 @@ bool goes_with(std::string_view other, std::string_view file) {
 // A companion's new name after its file's: the whole-name kind follows the file's new name, the
 // other kind its new stem.
 std::string companion_name(std::string_view companion, std::string_view file, std::string_view new_file) {
-  if (companion.size() == file.size() + 4 && companion.starts_with(file)) return std::string(new_file) + std::string(companion.substr(file.size()));
-  return std::string(stem(new_file)) + std::string(companion.substr(stem(file).size()));
+  const bool whole = companion.size() == file.size() + 4 && companion.starts_with(file);
+  const std::string_view old_part = whole ? file : stem(file), new_part = whole ? new_file : stem(new_file);
+  return std::string(new_part).append(companion.substr(old_part.size()));
 }
 
 bool name_problem(const Item& item) {
