@@ -114,6 +114,18 @@ int undo_incomplete(const Restored& r) {
   return die(restored_lines(r) + "not every file is back; the batch stays in the history for another `vorl undo`");
 }
 
+// A batch names its files as they were given, mostly relative to the folder it ran in: run from
+// elsewhere, undo finds none of them.
+std::string undo_elsewhere(const fs::path& journal) {
+  auto j = read_journal(journal);
+  if (!j || j->pairs.empty()) return "";
+  const fs::path first = j->pairs.front().second.path();
+  if (first.is_absolute() || platform::exists_nofollow(first)) return "";
+  return fmt::format("\nvorl: the batch named its files from the folder it ran in, and {} is not here: run vorl undo "
+                     "from that folder",
+                     paths::show(first));
+}
+
 int undo_mode() {
   auto history = private_history();
   if (!history) return die(display(history.error()));
@@ -121,7 +133,7 @@ int undo_mode() {
   if (!journal) return die("nothing to undo");
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
   auto r = undo(*journal);
-  if (!r) return die(display(r.error()));
+  if (!r) return die(display(r.error()) + undo_elsewhere(*journal));
   if (!r->complete()) return undo_incomplete(*r);
   write(stdout, "undone\n");
   std::fflush(stdout);
@@ -284,6 +296,12 @@ int undo_batch_mode(const RunSettings& s) {
   return r->complete() ? 0 : 1;
 }
 
+// Whether `dir` can be written, or made where it is missing (by the nearest folder above it).
+bool can_write(fs::path dir) {
+  while (!platform::exists_nofollow(dir) && dir.has_relative_path()) dir = dir.parent_path();
+  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
 // Why a file with a problem is left as it is under --skip-errors.
 const char* problem_text(Problem p) {
   switch (p) {
@@ -433,6 +451,10 @@ int rename_run(RunSettings& s) {
     if (!report.error().numbered.empty()) err += "\n" + numbered_lines(report.error().numbered);
     if (report.error().needs_undo) err += "\nsome files are not back under their names: run `vorl undo`";
     if (report.error().kind == RenameError::Conflicts) err += "\n" + hint;
+    if (report.error().kind == RenameError::Io && !can_write(*history))
+      err += fmt::format("\nvorl: the history folder {} cannot be written, so no batch can be kept for undo: run "
+                         "with a HOME you can write to",
+                         paths::show(*history));
     while (err.ends_with('\n')) err.pop_back();
     return status(die(err));
   }
