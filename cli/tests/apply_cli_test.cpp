@@ -234,7 +234,8 @@ TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
   ASSERT_EQ(e.run({"--json", kPrefix, "--apply", "a.txt"}).status, 0);
   auto r = run_vorl({"undo"}, e.dir.path, e.home);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "No such file or directory (os error 2)\n");
+  EXPECT_EQ(r.err, "No such file or directory (os error 2)\nvorl: the batch named its files from the folder it ran in, "
+                   "and x_a.txt is not here: run vorl undo from that folder\n");
   EXPECT_EQ(e.journals(), 1u);
   EXPECT_EQ(e.run({"undo"}).out, "undone\n");
   EXPECT_EQ(read_file(e.work / "a.txt"), "a");

@@ -132,22 +132,13 @@ TEST(Mistakes, UnreadableFolderIsSaid) {
   EXPECT_EQ(r.err, "vorl: locked: cannot read the folder\n");
 }
 
-// Undo run from another folder than the batch's names the way back; a HOME where no history can be
-// written says so.
-TEST(Mistakes, UndoFromElsewhereAndAHistoryThatCannotBeWritten) {
+// A HOME where no history can be written says so: here a HOME below a file, where nothing can be
+// made (as root too).
+TEST(Mistakes, HistoryThatCannotBeWrittenIsSaid) {
   Sandbox e;
   write_file(e.work / "A b.txt", "a");
-  ASSERT_EQ(e.run({"--recipe", "3", "A b.txt", "--apply"}).status, 0);
-  auto r = run_vorl({"undo"}, e.dir.path, e.home);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "No such file or directory (os error 2)\nvorl: the batch named its files from the folder it ran in, "
-                   "and a_b.txt is not here: run vorl undo from that folder\n");
-  EXPECT_EQ(read_file(e.work / "a_b.txt"), "a");
-  EXPECT_EQ(e.run({"undo"}).out, "undone\n");
-
-  // A HOME below a file: nothing can be made there (as root too).
   write_file(e.dir / "file", "");
-  r = run_vorl({"--recipe", "3", "A b.txt", "--apply"}, e.work, e.dir / "file");
+  auto r = run_vorl({"--recipe", "3", "A b.txt", "--apply"}, e.work, e.dir / "file");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Not a directory (os error 20)\nvorl: the history folder " +
                        (e.dir / "file/Library/Application Support/Quorvane/history").string() +
