@@ -288,11 +288,13 @@ Result<void> move(GroupRun& run, size_t i, const SplitPath& from, const SplitPat
 }
 
 // Notes that the file now at `now` may go to `at`, before it does.
-void note(const GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
-  if (auto id = platform::file_id(now.path())) out.push_back({run.owner(i).path(), at.path(), *id});
+void note(GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
+  const bool held = run.steady[i] && now.dir == run.group[i].first.dir;  // as move() renames it
+  auto id = held ? platform::file_id(run.folders, *now.dir, now.name) : platform::file_id(now.path());
+  if (id) out.push_back({run.owner(i).path(), at.path(), *id});
 }
 
-Result<void> record_one(const GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
+Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
   if (!run.opts.pending) return {};
   std::vector<Placed> one;
   note(run, one, i, now, at);

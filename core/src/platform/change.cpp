@@ -433,6 +433,18 @@ Result<void> rename_noreplace(OpenFolders& folders, std::string_view dir, std::s
   return rename_at(fd, a, b, target);
 }
 
+std::optional<FileId> file_id(OpenFolders& folders, std::string_view dir, std::string_view name) {
+  const std::string whole = std::string(dir).append(name);
+  if (dir.empty() || name.size() > NAME_MAX || name.find('/') != name.npos) return file_id(fs::path(whole));
+  const int fd = open_folder(folders, dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1));
+  struct stat st;
+  const std::string_view last = std::string_view(whole).substr(dir.size());
+  if (fd < 0 || whole.find('\0') != whole.npos || ::fstatat(fd, last.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return fd < 0 ? file_id(fs::path(whole)) : std::nullopt;
+  }
+  return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 Result<void> copy_file(const fs::path& from, const fs::path& to) {
   if (auto fault = injected(Op::Copy)) return std::unexpected(*fault);
   if (has_nul(from) || has_nul(to)) return std::unexpected(bad_path());

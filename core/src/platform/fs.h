@@ -144,6 +144,8 @@ Result<void> rename_noreplace(OpenFolders& folders, const fs::path& from, const 
 // As above for two names in one folder, given as the text before them in their paths (up to and
 // including the last "/"; empty for the working folder), so that no whole path is built.
 Result<void> rename_noreplace(OpenFolders& folders, std::string_view dir, std::string_view from, std::string_view to);
+// file_id of a name in a folder given the same way, looked up in the folder held open.
+std::optional<FileId> file_id(OpenFolders& folders, std::string_view dir, std::string_view name);
 Result<void> copy_file(const fs::path& from, const fs::path& to);  // clone or copy; keeps mode, times, xattrs
 Result<void> copy_tree(const fs::path& from, const fs::path& to);  // a folder with all it holds
 // Sets the modification time; a requested creation time that differs from the file's is an error
