@@ -279,21 +279,20 @@ int undo_batch_mode(const RunSettings& s) {
   }
   std::fflush(stdout);
   auto r = undo(*journal);
-  if (!r) return die(display(r.error()));
+  if (!r) return die(display(r.error()) + undo_elsewhere(*journal));
   if (s.format == Format::Json) {
     nlohmann::ordered_json numbered = nlohmann::ordered_json::array(), missing = nlohmann::ordered_json::array();
     for (const auto& [old, at] : r->numbered) numbered.push_back({{"name", old.text()}, {"at", at.text()}});
     for (const auto& p : r->missing) missing.push_back(p.native());
-    write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", true}, {"numbered", numbered},
-                                                 {"missing", missing}})));
+    write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", true}, {"complete", r->complete()},
+                                                 {"numbered", numbered}, {"missing", missing}})));
   } else if (r->complete()) {
     write(stdout, "undone\n");
-  } else {
-    return undo_incomplete(*r);
   }
+  if (!r->complete()) return undo_incomplete(*r);
   std::fflush(stdout);
   print_restored(*r);
-  return r->complete() ? 0 : 1;
+  return 0;
 }
 
 // Whether `dir` can be written, or made where it is missing (by the nearest folder above it).

@@ -70,6 +70,7 @@ TEST(HistoryCli, UndoesAnyBatchByIdUnlessALaterOneMovedItsFiles) {
   EXPECT_EQ(out[2]["report"], "undo");
   EXPECT_EQ(out[2]["version"], 1);
   EXPECT_EQ(out[2]["applied"], true);
+  EXPECT_EQ(out[2]["complete"], true);
   EXPECT_EQ(snapshot(box.work), (std::map<std::string, std::string>{{"a.txt", "a.txt"}, {"b.txt", "b.txt"},
                                                                      {"x_c.txt", "c.txt"}}));
   EXPECT_EQ(ids(box), std::vector<std::string>{id[0]});
