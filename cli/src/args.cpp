@@ -48,6 +48,9 @@ std::string unknown_option(std::string_view word) {
     if (o.name.starts_with('-')) names.push_back(o.name);
   if (word == "-n" || word == "--dry-run" || word == "--preview")
     return fmt::format("unknown option {} (without --apply vorl only shows the preview)", word);
+  if (const size_t eq = word.find('='); eq != std::string_view::npos && option(word.substr(0, eq)))
+    return fmt::format("unknown option {} (an option's value is the next word: {} {})", paths::shown(word),
+                       word.substr(0, eq), paths::shown(word.substr(eq + 1)));
   if (auto guess = nearest(word, names)) return fmt::format("unknown option {} (did you mean {}?)", paths::shown(word), *guess);
   return fmt::format("unknown option {} (vorl --help lists the options; a file of that name goes after --)", paths::shown(word));
 }

@@ -428,11 +428,18 @@ int rename_run(RunSettings& s) {
     return die(fmt::format("{} path(s) not found or not readable; nothing renamed\nvorl: correct them, or add "
                            "--skip-errors to rename the rest",
                            left.size()));
-  if (s.skip_errors)
-    std::erase_if(items, [&](const Item& item) {
-      if (item.problem) left.emplace_back(item.from.path(), problem_text(*item.problem));
-      return item.problem.has_value();
-    });
+  if (s.skip_errors) {
+    // A file and its companions stay together: a problem in one leaves them all as they are.
+    std::vector<uint8_t> held(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].problem) held[plan.lead[i]] = 1;
+    std::vector<Item> kept;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!held[plan.lead[i]]) kept.push_back(std::move(items[i]));
+      else left.emplace_back(items[i].from.path(), items[i].problem ? problem_text(*items[i].problem) : "a file it goes with has a problem");
+    }
+    items = std::move(kept);
+  }
 
   std::fflush(stdout);
   auto history = history_dir();

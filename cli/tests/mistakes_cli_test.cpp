@@ -34,6 +34,8 @@ TEST(Mistakes, AreCaughtAndSayWhatToDo) {
       {{"--recipe", "3", "Downloads", "--skip-error", "--apply"}, 1, "", "unknown option --skip-error (did you mean --skip-errors?)\n"},
       {{"--recipe", "3", "-n", "Downloads"}, 1, "", "unknown option -n (without --apply vorl only shows the preview)\n"},
       {{"--recipe", "3", "--dry-run", "Downloads"}, 1, "", "unknown option --dry-run (without --apply vorl only shows the preview)\n"},
+      {{"--recipe", "3", "Downloads", "--out=Downloads"}, 1, "",
+       "unknown option --out=Downloads (an option's value is the next word: --out Downloads)\n"},
       {{"--recipe", "3", "--frobnicate", "Downloads"}, 1, "",
        "unknown option --frobnicate (vorl --help lists the options; a file of that name goes after --)\n"},
       // Paths that name nothing: said in the preview, refused by --apply.
@@ -118,6 +120,22 @@ TEST(Mistakes, SkipErrorsLeavesProblemFilesAndRenamesTheRest) {
                                                                    {"d/Q&A: why?.txt", "q"},
                                                                    {"d/fine.txt", "o"},
                                                                    {"d/keep me.txt", "k"}}));
+}
+
+// A file and its companion are left together when either has a problem.
+TEST(Mistakes, SkipErrorsKeepsAFileWithItsCompanions) {
+  Sandbox e;
+  write_file(e.work / "a.jpg", "a");
+  write_file(e.work / "a.xmp", "ax");
+  write_file(e.work / "b.jpg", "b");
+  write_file(e.work / "x.xmp", "someone else's");
+  auto r = e.run({"--json", R"([{"type": "set_name", "text": "{name}"}, {"type": "replace", "find": "a", "with": "x",
+      "case_sensitive": true}, {"type": "replace", "find": "b", "with": "y", "case_sensitive": true}])",
+                  "--sidecars", "a.jpg", "b.jpg", "--skip-errors", "--apply"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "skipped a.jpg: a file it goes with has a problem\nskipped a.xmp: a file of the new name is already there\n");
+  EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{
+                                  {"a.jpg", "a"}, {"a.xmp", "ax"}, {"x.xmp", "someone else's"}, {"y.jpg", "b"}}));
 }
 
 // A folder among FILES that cannot be read is said, not passed over (root reads every folder).
