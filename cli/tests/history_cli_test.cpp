@@ -140,6 +140,25 @@ TEST(HistoryCli, JsonLinesOfPreviewApplyAndHistory) {
   EXPECT_EQ(r.err, "unknown format: yaml (json or text)\n");
 }
 
+TEST(HistoryCli, BatchCutShortAndUnreadableJournal) {
+  Sandbox box;
+  const fs::path history = box.home / "Library/Application Support/Quorvane/history";
+  write_file(history / "20260101-120000.000000.json", R"({"pairs": [["d/a.txt", "e/a.txt"]], "times": [["d/b.txt",
+      {"secs_since_epoch": 0, "nanos_since_epoch": 0}, {"secs_since_epoch": 0, "nanos_since_epoch": 0}]]})");
+  write_file(history / "20260101-120000.000000.pending", "vorl unfinished batch 1\n");  // its process is gone
+  write_file(history / "20260102-080000.000000.json", "{");
+  auto r = box.run({"--history"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "20260102-080000.000000  unreadable journal\n"
+                   "20260101-120000.000000  2026-01-01 12:00:00  2 files  d  moved, dates  cut short\n");
+  auto j = json_lines(box.run({"--history", "--format", "json"}).out);
+  ASSERT_EQ(j.size(), 3u);
+  EXPECT_EQ(j[0]["readable"], false);
+  EXPECT_EQ(j[1]["cut_short"], true);
+  EXPECT_EQ(j[1]["folder"], "d");
+  EXPECT_EQ(j[1]["did"], json::array({"moved", "dates"}));
+}
+
 TEST(HistoryCli, FoldersRenamedThemselvesDeepestFirst) {
   Sandbox box;
   write_file(box.work / "trip/day/a.jpg", "a");

@@ -65,7 +65,7 @@ std::vector<Batch> batches(const fs::path& history) {
   for (const auto& record : dead_batches(history)) dead.insert(journal_of(record).native());
   std::vector<Batch> out;
   for (auto& file : vorl::history(history)) {
-    Batch b{.id = stem_of(file), .journal = file};
+    Batch b{.id = stem_of(file)};
     b.when = when_of(b.id);
     b.cut_short = dead.contains(file.native());
     auto j = read_journal(file);

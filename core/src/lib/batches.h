@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 struct Batch {
   std::string id;  // the journal's file stem
-  fs::path journal;
   std::string when;  // local date and time it started, "YYYY-MM-DD HH:MM:SS", from the id
   size_t files = 0;  // files moved, copied or dated
   std::optional<fs::path> folder;  // the folder of its first file
