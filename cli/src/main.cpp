@@ -146,8 +146,7 @@ int undo_mode() {
 bool colour() {
   static const bool on = [] {
     const char* no = std::getenv("NO_COLOR");
-    const char* term = std::getenv("TERM");
-    return ::isatty(STDOUT_FILENO) == 1 && !(no && *no) && !(term && std::string_view(term) == "dumb");
+    return ::isatty(STDOUT_FILENO) == 1 && !(no && *no) && !dumb_terminal();
   }();
   return on;
 }

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -45,7 +47,12 @@ std::string progress_line(const char* what, size_t count, size_t total, double s
   return line + fmt::format(", about {:.1f} h left", left / 3600);
 }
 
-Ticker::Ticker() : on_(::isatty(STDERR_FILENO) == 1) {
+bool dumb_terminal() {
+  const char* term = std::getenv("TERM");
+  return term && std::string_view(term) == "dumb";
+}
+
+Ticker::Ticker() : on_(::isatty(STDERR_FILENO) == 1 && !dumb_terminal()) {
   if (!on_) return;
   run_start_ = Clock::now();
   thread_ = std::thread([this] { loop(); });

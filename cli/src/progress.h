@@ -1,6 +1,6 @@
 // A progress line on standard error for long runs: after about a second, one line updated in place
 // ("files read 1,204/36,000, about 12 s left"), cleared before anything else is printed. Only when
-// standard error is a terminal; otherwise the ticker does nothing at all.
+// standard error is a terminal that takes escape sequences; otherwise the ticker does nothing at all.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -39,6 +39,9 @@ class Ticker {
   std::chrono::steady_clock::time_point run_start_, phase_start_;
   std::thread thread_;
 };
+
+// Whether $TERM says the terminal takes no escape sequences ("dumb"): no colour, no line in place.
+bool dumb_terminal();
 
 // The line itself, for a count, a total (0: unknown) and the seconds this phase has taken.
 std::string progress_line(const char* what, size_t count, size_t total, double seconds);

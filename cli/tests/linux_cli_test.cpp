@@ -373,6 +373,10 @@ TEST(Linux, ProgressAndColourOnATerminal) {
   no_colour.env = {{"NO_COLOR", "1"}};
   r = e.run({"--json", kSame, "-"}, no_colour);
   EXPECT_TRUE(r.out.ends_with("\r\x1b[K" + plain + hint)) << r.out;
+  // A dumb terminal gets neither colour nor a line updated in place.
+  Io dumb = both;
+  dumb.env = {{"TERM", "dumb"}};
+  EXPECT_EQ(e.run({"--json", kSame, "-"}, dumb).out, plain + hint);
 
   // Not a terminal: exactly the bytes of today, whatever the other stream is.
   Io err_tty = slow;
