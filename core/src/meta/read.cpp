@@ -88,7 +88,8 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
     const auto properties = has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip;
     mp4(*src, m);
     audio(*src, m, properties, tokens);
-    (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, properties) || mpeg_ts(*src, m));
+    (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, properties) || flac_info(*src, m) ||
+           mpeg_ts(*src, m));
   } else {
     exif(*src, m, tokens);
     if (tokens.any_of(token("width") | token("height")) && !m.has("width")) png_size(*src, m);

@@ -28,7 +28,7 @@ std::string wave_format(uint16_t channels, uint32_t rate, uint16_t bits) {
 std::string shown(const std::string& bytes) {
   Source s = testing::in_memory(bytes, "clip");
   Map m;
-  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || mpeg_ts(s, m));
+  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || flac_info(s, m) || mpeg_ts(s, m));
   std::string out;
   for (const char* token : {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}) {
     const Val* v = m.find(token);
@@ -118,6 +118,13 @@ TEST(StreamHeaders, Ogg) {
   EXPECT_EQ(shown(file), "2 128 44100 2 64 48 -");
   const std::string opus = "OpusHead\x01\x02" + le16(312) + le32(44100) + le16(0) + std::string(1, '\0');
   EXPECT_EQ(shown(page(2, 0, 1, opus) + page(4, 48312, 1, "z")), "1 - 48000 2 - - -");
+}
+
+TEST(StreamHeaders, Flac) {
+  // 10 s at 44.1 kHz; 5,000 bytes of frames after the metadata give 4 kbit/s, behind an ID3v2 tag too.
+  const std::string stream = flac({"TITLE=x"}) + std::string(5000, '\0');
+  EXPECT_EQ(shown(stream), "10 4 44100 2 - - -");
+  EXPECT_EQ(shown(mp3({{"TIT2", "x"}}, 0) + stream), "10 4 44100 2 - - -");
 }
 
 // A transport packet starting a PES packet of stream `id` with a presentation time.
