@@ -121,6 +121,17 @@ void Found::add(const Exiv2::ExifData& data, std::optional<Ifd> as) {
   }
 }
 
+// A TIFF block of EXIF decoded on its own; false for a broken one, which costs only itself.
+bool decode(const std::string& tiff, Exiv2::ExifData& into) {
+  if (tiff.empty()) return false;
+  try {
+    Exiv2::ExifParser::decode(into, reinterpret_cast<const Exiv2::byte*>(tiff.data()), static_cast<uint32_t>(tiff.size()));
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 // A Canon CR3 that Exiv2 cannot read as a whole: its metadata blocks, each a TIFF of its own.
 struct CanonRaw {
   std::array<Exiv2::ExifData, 3> data;
@@ -128,16 +139,8 @@ struct CanonRaw {
   explicit CanonRaw(const Source& s) {
     auto tiffs = canon_raw_tiffs(s);
     static constexpr std::pair<size_t, Ifd> kBlocks[] = {{0, Ifd::Image}, {1, Ifd::Photo}, {3, Ifd::Gps}};
-    for (size_t k = 0; k < std::size(kBlocks); ++k) {
-      const std::string& t = tiffs[kBlocks[k].first];
-      if (t.empty()) continue;
-      try {
-        Exiv2::ExifParser::decode(data[k], reinterpret_cast<const Exiv2::byte*>(t.data()), static_cast<uint32_t>(t.size()));
-      } catch (...) {
-        continue;  // a broken block costs only itself
-      }
-      found.add(data[k], kBlocks[k].second);
-    }
+    for (size_t k = 0; k < std::size(kBlocks); ++k)
+      if (decode(tiffs[kBlocks[k].first], data[k])) found.add(data[k], kBlocks[k].second);
   }
 };
 
@@ -232,10 +235,14 @@ void read_image(const Source& s, Map& m, Tokens tokens) {
       Found found(img->exifData());
       auto preview = rw2_preview(*img);
       if (preview) found.add(preview->image->exifData());
+      // Exiv2 misses the Exif item of some HEIF files (located by an extent offset, without a base).
+      Exiv2::ExifData item;
+      const bool bmff = img->imageType() == Exiv2::ImageType::bmff;
+      if (bmff && img->exifData().empty() && decode(heif_exif(s), item)) found.add(item);
       fill(found.fields, m, tokens);
       fallbacks(*img, m, tokens);
       // HEIF and AVIF keep the primary image's size in its item properties (ispe), which Exiv2 reads.
-      if (img->imageType() == Exiv2::ImageType::bmff && !m.has("width") && img->pixelWidth() > 0 &&
+      if (bmff && !m.has("width") && img->pixelWidth() > 0 &&
           img->pixelHeight() > 0) {
         m.set("width", Val{static_cast<double>(img->pixelWidth())});
         m.set("height", Val{static_cast<double>(img->pixelHeight())});

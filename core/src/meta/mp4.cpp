@@ -164,6 +164,59 @@ std::array<std::string, 4> canon_raw_tiffs(const Source& src) {
   return out;
 }
 
+std::string heif_exif(const Source& src) {
+  auto meta = top_level(src, "meta");
+  if (!meta || meta->size() < 4) return {};
+  std::vector<Box> room;
+  const std::string_view items = std::string_view(*meta).substr(4);  // after the version and flags
+  const Box* iinf = child(items, "iinf", room);
+  if (!iinf || iinf->payload.size() < 6) return {};
+  // The Exif item: its number from the item information (infe, version 2 or 3).
+  const size_t count_size = iinf->payload[0] == 0 ? 2 : 4;
+  uint64_t exif = 0;
+  for (const Box& e : children(iinf->payload.substr(4 + count_size))) {
+    if (e.type != "infe" || e.payload.size() < 4) continue;
+    const bool v3 = e.payload[0] == 3;
+    if ((e.payload[0] != 2 && !v3) || e.payload.size() < (v3 ? 14u : 12u)) continue;
+    if (e.payload.substr(v3 ? 10 : 8, 4) == "Exif") exif = be(e.payload, 4, v3 ? 4 : 2);
+  }
+  std::vector<Box> room2;
+  const Box* iloc = exif ? child(items, "iloc", room2) : nullptr;
+  if (!iloc || iloc->payload.size() < 8) return {};
+  // Where it lies (iloc, versions 0 to 2): the first extent of the file's own data.
+  std::string_view l = iloc->payload;
+  const int version = l[0];
+  const size_t offset_size = static_cast<unsigned char>(l[4]) >> 4, length_size = l[4] & 0xF;
+  const size_t base_size = static_cast<unsigned char>(l[5]) >> 4, index_size = version > 0 ? l[5] & 0xF : 0;
+  const size_t id_size = version == 2 ? 4 : 2;
+  size_t at = 6;
+  auto take = [&](size_t n) -> std::optional<uint64_t> {
+    if (n > 8 || at + n > l.size()) return std::nullopt;
+    at += n;
+    return be(l, at - n, n);
+  };
+  auto count = take(id_size);
+  for (uint64_t i = 0; count && i < *count; ++i) {
+    auto id = take(id_size);
+    auto method = version > 0 ? take(2) : std::optional<uint64_t>(0);
+    auto reference = take(2), base = take(base_size), extents = take(2);
+    if (!id || !method || !reference || !base || !extents) return {};
+    for (uint64_t e = 0; e < *extents; ++e) {
+      auto index = take(index_size);
+      auto offset = take(offset_size), length = take(length_size);
+      if (!index || !offset || !length) return {};
+      if (*id != exif || e > 0) continue;
+      if ((*method & 0xF) != 0 || *reference != 0 || *length < 4 || *length > kMaxMovieBox) return {};
+      auto block = src.bytes(*base + *offset, *length);
+      if (!block) return {};
+      // A 4-byte offset to the TIFF header leads the item.
+      const uint64_t skip = 4 + be(*block, 0, 4);
+      return skip < block->size() ? block->substr(skip) : std::string();
+    }
+  }
+  return {};
+}
+
 void mp4(const Source& src, Map& m) {
   if (auto moov = top_level(src, "moov")) movie(*moov, m);  // only the first movie box
 }

@@ -56,6 +56,8 @@ void mp4(const Source& s, Map& m);
 // The TIFF blocks of a Canon CR3 file's metadata box (CMT1 IFD0, CMT2 the Exif IFD, CMT3 the maker
 // notes, CMT4 the GPS IFD), each empty where the file has none: for what Exiv2 cannot read of it.
 std::array<std::string, 4> canon_raw_tiffs(const Source& s);
+// The TIFF block of a HEIF file's Exif item, or nothing: for a file whose EXIF Exiv2 misses.
+std::string heif_exif(const Source& s);
 // Audio properties and tags (artist, album, track, ...); the properties may be left out where
 // reading them costs more than the tags.
 enum class AudioProperties { Read, Skip };

@@ -230,6 +230,34 @@ TEST(Exif, XmpFallbacks) {
   EXPECT_EQ(shown(m, "lens"), "RF50mm");
 }
 
+// HEIF: the Exif item found by the item information and located by the item locations, where
+// Exiv2 misses it (an extent offset without a base offset, as some writers store it).
+TEST(Exif, HeifExifItem) {
+  auto full = [](const std::string& type, const std::string& payload, char flags = 0) {
+    return box(type, std::string(3, '\0') + flags + payload);
+  };
+  auto infe = [&](uint16_t id, const std::string& type, char flags) {
+    return box("infe", "\x02" + std::string(2, '\0') + flags + be16(id) + be16(0) + type + std::string(1, '\0'));
+  };
+  // The item's TIFF block behind "Exif\0\0", as the offset that leads it says.
+  const std::string item = be32(6) + std::string("Exif\0\0", 6) + tiff({u16(0x0112, 6), rational(0x011A, {{72, 1}})});
+  const std::string ftyp = box("ftyp", "heic" + std::string(4, '\0') + "mif1heic");
+  auto file = [&](uint32_t at) {
+    // The image's item first, then the Exif item.
+    std::string iloc = full("iloc", std::string("\x44\x40", 2) + be16(2) + be16(1) + be16(0) + be32(0) + be16(1) + be32(0) +
+                                        be32(100) + be16(2) + be16(0) + be32(0) + be16(1) + be32(at) +
+                                        be32(uint32_t(item.size())));
+    std::string meta = full("hdlr", std::string(4, '\0') + "pict" + std::string(13, '\0')) + full("pitm", be16(1)) +
+                       full("iinf", be16(2) + infe(1, "hvc1", 0) + infe(2, "Exif", 1)) + iloc;
+    return ftyp + full("meta", meta) + box("mdat", item + std::string(100, '\0'));
+  };
+  const uint32_t at = uint32_t(file(0).size() - item.size() - 100);
+  Photo p(file(at), "a.heic");
+  Map m = p.map();
+  EXPECT_EQ(shown(m, "orientation"), "row 0 at right and column 0 at top");
+  EXPECT_EQ(shown(m, "dpi"), "72");
+}
+
 // A Canon CR3 keeps its metadata in TIFF blocks of its own, the Exif IFD's fields in the IFD0 of
 // the second; read even where Exiv2 gives up on the file (a cut or odd movie box).
 TEST(Exif, CanonRawMetadataBlocks) {
