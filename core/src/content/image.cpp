@@ -332,12 +332,18 @@ void classify(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
 }
 
 // The built-in classifier (content/classifier.h): its sigmoid outputs are probabilities already.
+// It looks twice: at the middle square, as ImageNet's evaluation cuts it, and at the whole picture
+// squeezed into the square, since a landscape's scene often lies at its sides; a class counts with
+// the better of the two.
 void classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
   with_network(Model::Classifier, [&](cv::dnn::Net& net) {
     guarded(model_file(Model::Classifier).what, p, [&] {
       net.setInput(model_input(bgr, InputSpec{}));
+      cv::Mat middle = net.forward().clone();  // forward() returns the network's own buffer
+      net.setInput(model_input(bgr, InputSpec{.crop = false}));
       cv::Mat scores = net.forward();
-      if (scores.type() != CV_32F || !scores.isContinuous()) return;
+      if (scores.type() != CV_32F || !scores.isContinuous() || middle.size != scores.size) return;
+      cv::max(scores, middle, scores);
       for (Label& l : class_labels(scores.ptr<float>(), scores.total())) add_label(out, std::move(l));
     });
   });
