@@ -29,11 +29,14 @@ lacks "$depends" 'opencv|tesseract' "vorl Depends"
 list=$(files "$content")
 has "$list" 'vorl/libvorl_vision\.so$' vorl-content
 for f in 'share/vorl/models/$' 'doc/vorl-content/copyright$' 'doc/vorl-content/changelog\.gz$'; do has "$list" "$f" vorl-content; done
-# The object detector goes with the content plugin wherever the set-up could fetch it.
+# The built-in models go with the content plugin wherever the set-up could fetch them.
 if [ -f "$build/share/vorl/models/centernet.pb" ]; then
   for f in 'share/vorl/models/centernet\.pb$' 'share/vorl/models/centernet\.LICENSE$'; do has "$list" "$f" vorl-content; done
 fi
-lacks "$list" '\.centernet\.' vorl-content
+if [ -f "$build/share/vorl/models/resnet50_a1.onnx" ]; then
+  for f in 'share/vorl/models/resnet50_a1\.onnx$' 'share/vorl/models/resnet50_a1\.LICENSE$'; do has "$list" "$f" vorl-content; done
+fi
+lacks "$list" '\.centernet\.|\.resnet50_a1\.' vorl-content
 lacks "$list" 'libvorl_core|bin/vorl' vorl-content
 depends=$(dpkg-deb -f "$content" Depends)
 version=$(dpkg-deb -f "$core" Version)
