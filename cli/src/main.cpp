@@ -300,6 +300,17 @@ bool can_write(fs::path dir) {
   return ::access(dir.c_str(), W_OK | X_OK) == 0;
 }
 
+// After a batch failed for a file that is not there: which of the sources are missing (paths from
+// standard input are not looked at before, a million of them would cost a second).
+std::string missing_sources(const std::vector<Item>& items) {
+  std::string out;
+  size_t n = 0;
+  for (const auto& item : items)
+    if (!platform::exists_nofollow(item.from.path()) && ++n <= 5) out += "\nvorl: not found: " + paths::show(item.from.path());
+  if (n > 5) out += fmt::format("\nvorl: and {} more not found", n - 5);
+  return n == 0 ? "" : out + "\nvorl: correct the list, or add --skip-errors to rename the rest";
+}
+
 // Why a file with a problem is left as it is under --skip-errors.
 const char* problem_text(Problem p) {
   switch (p) {
@@ -456,6 +467,8 @@ int rename_run(RunSettings& s) {
     if (!report.error().numbered.empty()) err += "\n" + numbered_lines(report.error().numbered);
     if (report.error().needs_undo) err += "\nsome files are not back under their names: run `vorl undo`";
     if (report.error().kind == RenameError::Conflicts) err += "\n" + hint;
+    if (report.error().kind == RenameError::Io && report.error().io.kind == ErrKind::NotFound)
+      err += missing_sources(items);
     if (report.error().kind == RenameError::Io && !can_write(*history))
       err += fmt::format("\nvorl: the history folder {} cannot be written, so no batch can be kept for undo: run "
                          "with a HOME you can write to",

@@ -198,6 +198,17 @@ TEST(Linux, StandardInputBesideOtherFiles) {
   r = e.run({"--json", "[]", "-"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
+
+  // A listed path that names nothing: the failed batch names it, and --skip-errors renames the rest.
+  const std::string upper = R"([{"type": "case", "mode": "Upper"}])";
+  r = e.run({"--json", upper, "-", "--apply"}, {.in = "a.txt\nnope.txt\n"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "No such file or directory (os error 2)\nvorl: not found: nope.txt\n"
+                   "vorl: correct the list, or add --skip-errors to rename the rest\n");
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"a.txt", "b.txt"}));
+  r = e.run({"--json", upper, "-", "--apply", "--skip-errors"}, {.in = "a.txt\nnope.txt\n"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(tree(e.work), (std::vector<std::string>{"A.txt", "b.txt"}));
 }
 
 // A copy of vorl whose core comes from a folder of our own (LD_LIBRARY_PATH wins over RUNPATH),
