@@ -245,6 +245,8 @@ def main():
             sig = stops[rounds % 2]
             status, err, sent = run(batch, env, work, kill_after=at, sig=sig)
             kills += sent
+            if not sent:  # as for kills: the next instant from a shorter span
+                whole = max(begins * 1.2, whole * 0.95)
             mid_batch += sent and os.path.isdir(history) and any(n.endswith(".json") for n in os.listdir(history))
             # A signal before the batch begins ends the program as usual; from then on it stops it.
             if status not in (0, 128 + sig, -sig) or pending() or check(work, files)[1]:

@@ -204,6 +204,8 @@ TEST(ApplyCli, UndoPutsBackChainsSwapsCyclesAndNumberedNames) {
 TEST(ApplyCli, StoppedBySignalAtEachRenameEndsCleanly) {
   if (!fs::exists("/usr/bin/strace") || run_vorl({"-o", "/dev/null", "true"}, ".", "", {}, "UTC", "/usr/bin/strace").status != 0)
     GTEST_SKIP() << "strace cannot trace here";
+  // LeakSanitizer cannot run under ptrace.
+  const std::map<std::string, std::string> kUntraced{{"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
   for (auto [sig, status] : {std::pair{"SIGINT", 130}, std::pair{"SIGTERM", 143}}) {
     for (int k = 1;; ++k) {
       Env e;
@@ -213,7 +215,7 @@ TEST(ApplyCli, StoppedBySignalAtEachRenameEndsCleanly) {
       const auto before = snapshot(e.work);
       auto r = run_vorl({"-f", "-o", "/dev/null", "-e", fmt::format("inject=renameat2:signal={}:when={}", sig, k), VORL_BINARY,
                          "--csv", "names.csv", "--json", kPrefix, "-r", "--apply", "a"},
-                        e.work, e.home, {}, "UTC", "/usr/bin/strace");
+                        e.work, e.home, kUntraced, "UTC", "/usr/bin/strace");
       const std::string at = fmt::format("{} at rename {}", sig, k);
       if (r.status == 0) break;  // past the batch's last rename
       EXPECT_EQ(r.status, status) << at << ": " << r.err;
