@@ -364,6 +364,20 @@ TEST_F(ExecuteTest, DatesAreSetAfterTheMovesAndJournalled) {
   EXPECT_TRUE(journals().empty());
 }
 
+// Where case is ignored a change of case goes through a temporary name, and so does its undo; a
+// chain through a numbered name (what --auto-fix makes of a.txt and A.txt there) comes back whole.
+TEST_F(ExecuteTest, UndoPutsBackCaseChangesWhereCaseIsIgnored) {
+  files({"a.txt", "IMG.JPG", "b.txt", "b 2.txt"});
+  const auto before = snapshot(dir.path);
+  auto r = run({move("a.txt", "A.txt"), move("IMG.JPG", "img.jpg"), move("b 2.txt", "B.txt"), move("b.txt", "b 2.txt")});
+  ASSERT_TRUE(r) << display(r.error());
+  EXPECT_EQ(read_file(dir / "B.txt"), "b 2.txt");
+  auto u = undo(*r->journal);
+  ASSERT_TRUE(u && u->complete());
+  EXPECT_EQ(snapshot(dir.path), before);
+  EXPECT_TRUE(journals().empty());
+}
+
 // Two batches started in one microsecond get journals of their own; a batch started after the
 // clock was set back (or in the hour repeated as daylight saving time ends) is named after the
 // newest journal, so undo takes the batches in the order they ran.
