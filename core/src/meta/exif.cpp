@@ -110,9 +110,9 @@ struct Found {
 void Found::add(const Exiv2::ExifData& data, std::optional<Ifd> as) {
   for (const auto& d : data) {
     const uint16_t tag = d.tag();
-    const std::string group = d.groupName();
     for (size_t i = 0; i < FieldCount; ++i) {
       if (fields[i] || kWanted[i].tag != tag) continue;
+      const std::string group = d.groupName();
       if (as ? kWanted[i].ifd != *as || group != "Image" : group != group_name(kWanted[i].ifd)) continue;
       this->data[i] = Datum{&d};
       fields[i] = &this->data[i];
@@ -242,8 +242,7 @@ void read_image(const Source& s, Map& m, Tokens tokens) {
       fill(found.fields, m, tokens);
       fallbacks(*img, m, tokens);
       // HEIF and AVIF keep the primary image's size in its item properties (ispe), which Exiv2 reads.
-      if (bmff && !m.has("width") && img->pixelWidth() > 0 &&
-          img->pixelHeight() > 0) {
+      if (bmff && !m.has("width") && img->pixelWidth() > 0 && img->pixelHeight() > 0) {
         m.set("width", Val{static_cast<double>(img->pixelWidth())});
         m.set("height", Val{static_cast<double>(img->pixelHeight())});
       }

@@ -69,9 +69,10 @@ bool id3_tags(const Source& s, Map& m, Tokens tokens = kAllTokens);
 // file is no such stream.
 bool adts(const Source& s, Map& m);
 
-// Duration, picture size and audio properties from the headers of RIFF (WAV, RF64, AVI) and AIFF,
-// Matroska/WebM, Ogg and FLAC files, and the length of MPEG transport streams: what the tag reader cannot read there, or only estimates where the
-// header says exactly, so they replace what it found. Each is false for a file of another format.
+// Duration, picture size and audio properties from the headers of RIFF (WAV, RF64, AVI), AIFF,
+// Matroska/WebM, Ogg and FLAC files, and the length of MPEG transport streams: what the tag reader
+// cannot read there, or only estimates where the header says exactly, so they replace what it
+// found. Each is false for a file of another format.
 bool riff(const Source& s, Map& m);
 bool matroska(const Source& s, Map& m);
 bool ogg(const Source& s, Map& m, AudioProperties properties);
