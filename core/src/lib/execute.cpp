@@ -768,14 +768,13 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   if (!batch) return io(std::move(batch.error()));
   const fs::path& file = batch->journal;
 
-  std::vector<Pair>& moves = journal.pairs;
   Aftermath after;
   const ExecuteOptions run{.progress = opts.progress,
                            .on_error = opts.skip_errors ? OnError::Skip : OnError::Stop,
                            .pending = &batch->pending,
                            .after = &after,
                            .on_signal = OnSignal::Stop};
-  auto result = opts.copy ? copy_all(moves, run) : execute_opts(moves, run);
+  auto result = opts.copy ? copy_all(journal.pairs, run) : execute_opts(journal.pairs, run);
   if (!result) {
     if (after.unclean) {
       RenameError e = roll_back_from_record(journal, file, batch->pending, std::move(result.error()));
@@ -786,38 +785,38 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return io(std::move(result.error()));
   }
 
-  std::vector<char> failed(moves.size());
+  // From here on the journal's pairs are those that went. The journal on disk lists every pair: it
+  // is rewritten below when some did not go.
+  const bool all = result->empty();
+  std::vector<char> failed(journal.pairs.size());
   std::unordered_set<std::string> failed_sources;
   for (const auto& f : *result) {
+    const SplitPath& source = journal.pairs[f.index].first;
     failed[f.index] = true;
-    failed_sources.insert(paths::normal(moves[f.index].first.path()));
+    failed_sources.insert(paths::normal(source.path()));
     if (f.error.code == EINTR) report.stopped = true;
-    else report.skipped.emplace_back(moves[f.index].first.path(), display(f.error));
+    else report.skipped.emplace_back(source.path(), display(f.error));
   }
-  std::vector<Pair> some;  // the succeeded pairs when some failed
-  if (!result->empty()) {
-    for (size_t i = 0; i < moves.size(); ++i) {
-      if (!failed[i]) some.push_back(moves[i]);
-    }
+  if (!all) {
+    size_t kept = 0;
+    for (size_t i = 0; i < journal.pairs.size(); ++i)
+      if (!failed[i]) journal.pairs[kept++] = std::move(journal.pairs[i]);
+    journal.pairs.resize(kept);
   }
-  // When every pair went, nothing reads the journal's pairs after this: the report takes them.
-  const bool all = result->empty();
-  std::vector<Pair>& succeeded = all ? moves : some;
   std::vector<std::optional<SplitPath>> moved;
-  if (!opts.copy) moved = carried(succeeded);
-  report.renamed.reserve(succeeded.size());
-  for (size_t i = 0; i < succeeded.size(); ++i) {
-    const auto& [from, to] = succeeded[i];
+  if (!opts.copy) moved = carried(journal.pairs);
+  report.renamed.reserve(journal.pairs.size());
+  for (size_t i = 0; i < journal.pairs.size(); ++i) {
+    const auto& [from, to] = journal.pairs[i];
     report.renamed.emplace_back(from, !moved.empty() && moved[i] ? *moved[i] : to);
   }
 
   const bool dates_changed = set_dates(dated, failed_sources, journal, report);
-  if (succeeded.empty() && !dates_changed) {
+  if (journal.pairs.empty() && !dates_changed) {
     batch->keep = !platform::remove_file(file);
     return report;
   }
-  if (!all) {  // otherwise the journal on disk already says exactly this
-    journal.pairs = std::move(some);
+  if (!all) {
     if (auto r = write_journal(file, journal); !r) {
       batch->keep = true;  // the journal still lists every pair: undo sorts out which moved
       return io(std::move(r.error()));
