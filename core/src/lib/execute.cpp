@@ -711,6 +711,39 @@ Result<Batch> open_batch(const fs::path& history, const Journal& journal, Instan
   }
 }
 
+// Leaves in the journal the pairs that went; the others are reported (skipped, or not reached
+// when a signal stopped the batch). Their sources, in normal form.
+std::unordered_set<std::string> keep_what_went(Journal& journal, const std::vector<PairFailure>& failures,
+                                               Report& report) {
+  std::vector<char> failed(journal.pairs.size());
+  std::unordered_set<std::string> sources;
+  for (const auto& f : failures) {
+    const SplitPath& source = journal.pairs[f.index].first;
+    failed[f.index] = true;
+    sources.insert(paths::normal(source.path()));
+    if (f.error.code == EINTR) report.stopped = true;
+    else report.skipped.emplace_back(source.path(), display(f.error));
+  }
+  if (failures.empty()) return sources;
+  size_t kept = 0;
+  for (size_t i = 0; i < journal.pairs.size(); ++i)
+    if (!failed[i]) journal.pairs[kept++] = std::move(journal.pairs[i]);
+  journal.pairs.resize(kept);
+  return sources;
+}
+
+// Each pair that went with the path where its file ended up (a renamed folder carries the files
+// inside it along).
+void report_renamed(const std::vector<Pair>& went, bool copy, Report& report) {
+  std::vector<std::optional<SplitPath>> moved;
+  if (!copy) moved = carried(went);
+  report.renamed.reserve(went.size());
+  for (size_t i = 0; i < went.size(); ++i) {
+    const auto& [from, to] = went[i];
+    report.renamed.emplace_back(from, !moved.empty() && moved[i] ? *moved[i] : to);
+  }
+}
+
 // The dates asked for, set on each file where it now is; whether any file's dates changed (a date
 // counts as changed once the modification time was set, even where the creation time then could
 // not be: undo must be able to put the old one back).
@@ -785,32 +818,10 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return io(std::move(result.error()));
   }
 
-  // From here on the journal's pairs are those that went. The journal on disk lists every pair: it
-  // is rewritten below when some did not go.
+  // The journal on disk lists every pair: it is rewritten below when some did not go.
   const bool all = result->empty();
-  std::vector<char> failed(journal.pairs.size());
-  std::unordered_set<std::string> failed_sources;
-  for (const auto& f : *result) {
-    const SplitPath& source = journal.pairs[f.index].first;
-    failed[f.index] = true;
-    failed_sources.insert(paths::normal(source.path()));
-    if (f.error.code == EINTR) report.stopped = true;
-    else report.skipped.emplace_back(source.path(), display(f.error));
-  }
-  if (!all) {
-    size_t kept = 0;
-    for (size_t i = 0; i < journal.pairs.size(); ++i)
-      if (!failed[i]) journal.pairs[kept++] = std::move(journal.pairs[i]);
-    journal.pairs.resize(kept);
-  }
-  std::vector<std::optional<SplitPath>> moved;
-  if (!opts.copy) moved = carried(journal.pairs);
-  report.renamed.reserve(journal.pairs.size());
-  for (size_t i = 0; i < journal.pairs.size(); ++i) {
-    const auto& [from, to] = journal.pairs[i];
-    report.renamed.emplace_back(from, !moved.empty() && moved[i] ? *moved[i] : to);
-  }
-
+  const auto failed_sources = keep_what_went(journal, *result, report);
+  report_renamed(journal.pairs, opts.copy, report);
   const bool dates_changed = set_dates(dated, failed_sources, journal, report);
   if (journal.pairs.empty() && !dates_changed) {
     batch->keep = !platform::remove_file(file);
