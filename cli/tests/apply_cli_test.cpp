@@ -277,7 +277,8 @@ TEST(ApplyCli, NameThatIsOnlyAnExtensionIsRefused) {
     auto r = e.run({"--recipe", recipe, "--auto-fix", "--apply", "holiday.png", "beach.png"});
     EXPECT_EQ(r.status, 1) << recipe;
     EXPECT_EQ(r.out, "beach.png -> .png  [Empty]\nholiday.png -> .png  [Empty]\n") << recipe;
-    EXPECT_TRUE(r.err.starts_with("2 file(s) have conflicts; nothing renamed\nvorl: ")) << r.err;
+    // A model that is not installed is named first; the refusal and its hint follow.
+    EXPECT_NE(r.err.find("2 file(s) have conflicts; nothing renamed\nvorl: "), std::string::npos) << r.err;
   }
   EXPECT_EQ(tree(e.work), (std::vector<std::string>{"beach.png", "holiday.png"}));
   EXPECT_EQ(read_file(e.work / "beach.png"), read_file(blank));
