@@ -4,7 +4,11 @@
 // Vorbis sound); only the pages at the start and the end of the file are read.
 #include <cmath>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "base/text.h"
+#include "meta/audio_fields.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -32,8 +36,8 @@ struct Page {
   bool first;  // of its stream
   uint64_t granule;
   uint32_t serial;
-  std::string_view body;
-  size_t length;  // header and body
+  std::string_view lacing, body;  // the segments' lengths, and the segments
+  size_t length;                  // header and body
 };
 
 std::optional<Page> page_at(std::string_view b, size_t at) {
@@ -45,7 +49,7 @@ std::optional<Page> page_at(std::string_view b, size_t at) {
   const size_t start = at + 27 + segments;
   if (b.size() < start + body) return std::nullopt;
   return Page{(b[at + 5] & 2) != 0, le(b, at + 6, 8), static_cast<uint32_t>(le(b, at + 14, 4)),
-              b.substr(start, body), 27 + segments + body};
+              b.substr(at + 27, segments), b.substr(start, body), 27 + segments + body};
 }
 
 // The audio stream chosen: its serial, its rate, what its granule positions count from.
@@ -99,6 +103,61 @@ std::optional<uint64_t> last_granule(std::string_view tail, uint32_t serial) {
   return last;
 }
 
+// The second packet of a stream (its comments), put together from its pages in the head.
+std::string comment_packet(std::string_view h, uint32_t serial) {
+  std::string packet;
+  int packets = 0;
+  for (size_t at = 0;;) {
+    auto p = page_at(h, at);
+    if (!p) return {};
+    at += p->length;
+    if (p->serial != serial) continue;
+    size_t offset = 0;
+    for (unsigned char lace : p->lacing) {
+      if (packets == 1) packet.append(p->body.substr(offset, lace));
+      offset += lace;
+      if (lace < 255 && packets++ == 1) return packet;
+    }
+  }
+}
+
+// Vorbis comments ("KEY=value") by their keys, as the tag reader presents them.
+struct Comments {
+  std::vector<std::pair<std::string, std::string>> items;
+  std::string get(std::initializer_list<const char*> keys) const {
+    for (const char* k : keys)
+      for (const auto& [key, value] : items)
+        if (key == k && !text::trim(value).empty()) return std::string(text::trim(value));
+    return {};
+  }
+};
+
+std::optional<Comments> comments(std::string_view p) {
+  if (p.starts_with("\x03vorbis")) p.remove_prefix(7);
+  else if (p.starts_with("OpusTags")) p.remove_prefix(8);
+  else return std::nullopt;
+  auto take = [&p]() -> std::optional<std::string_view> {
+    if (p.size() < 4 || le(p, 0, 4) > p.size() - 4) return std::nullopt;
+    std::string_view out = p.substr(4, le(p, 0, 4));
+    p.remove_prefix(4 + out.size());
+    return out;
+  };
+  if (!take() || p.size() < 4) return std::nullopt;  // the vendor
+  const uint64_t count = le(p, 0, 4);
+  p.remove_prefix(4);
+  Comments c;
+  for (uint64_t i = 0; i < count; ++i) {
+    auto item = take();
+    if (!item) break;
+    const size_t eq = item->find('=');
+    if (eq == std::string_view::npos) continue;
+    std::string key(item->substr(0, eq));  // ASCII, in any case
+    for (char& ch : key) ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    c.items.emplace_back(std::move(key), text::lossy(item->substr(eq + 1)));
+  }
+  return c;
+}
+
 }  // namespace
 
 bool ogg(const Source& s, Map& m, AudioProperties properties) {
@@ -107,13 +166,18 @@ bool ogg(const Source& s, Map& m, AudioProperties properties) {
   const bool wanted = properties == AudioProperties::Read;
   // The first pages of each stream come before any other of its pages.
   std::optional<Audio> audio;
+  int streams = 0;
   for (size_t at = 0;;) {
     auto p = page_at(h, at);
     if (!p || !p->first) break;
     Audio a{p->serial};
     if (identify(p->body, m, a, wanted && !audio) && !audio) audio = a;
     at += p->length;
+    ++streams;
   }
+  // The tag reader reads no Ogg file of several streams (a video with its sound): their comments.
+  if (streams > 1 && audio)
+    if (auto c = comments(comment_packet(h, audio->serial))) audio_fields::fill(*c, m);
   if (!wanted || !audio || !(audio->rate > 0)) return true;
   const uint64_t from = s.file.size - std::min<uint64_t>(s.file.size, kTail);
   auto tail = s.bytes(from, s.file.size - from);

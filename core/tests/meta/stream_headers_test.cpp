@@ -116,6 +116,14 @@ TEST(StreamHeaders, Ogg) {
   std::string file = page(2, 0, 7, theora) + page(2, 0, 9, vorbis) + page(0, 0, 9, "\x03vorbis") +
                      page(0, 88200, 9, "x") + page(4, 999999, 7, "y");
   EXPECT_EQ(shown(file), "2 128 44100 2 64 48 -");
+  // The sound's comments, which the tag reader does not read in a file of several streams.
+  const std::string tags = "\x03vorbis" + le32(3) + "abc" + le32(2) + le32(19) + "title=Paper Lights " + le32(11) + "ARTIST=Nova";
+  Source s = testing::in_memory(page(2, 0, 7, theora) + page(2, 0, 9, vorbis) + page(0, 0, 9, tags) + page(4, 88200, 9, "x"),
+                                "clip.ogv");
+  Map m;
+  ASSERT_TRUE(ogg(s, m, AudioProperties::Skip));
+  EXPECT_EQ(std::get<std::string>(m.find("title")->v), "Paper Lights");
+  EXPECT_EQ(std::get<std::string>(m.find("artist")->v), "Nova");
   const std::string opus = "OpusHead\x01\x02" + le16(312) + le32(44100) + le16(0) + std::string(1, '\0');
   EXPECT_EQ(shown(page(2, 0, 1, opus) + page(4, 48312, 1, "z")), "1 - 48000 2 - - -");
 }
