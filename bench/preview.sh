@@ -1,28 +1,70 @@
 #!/usr/bin/env bash
-# Whole-process preview timings against the floor of ../shared/bench (list + stat each file), in one
-# hyperfine run so the ratio holds on a noisy machine. Also the peak memory of a 1,000,000-file preview.
-#   bench/preview.sh [N]   (default 100000)
+# Previews of one large folder against the least a preview must do: read the folder (`floor list`
+# of ../shared/bench). Pinned to CORES (default 0-5: six cores), in interleaved rounds, medians; then
+# time, peak memory and cost per file from 10,000 to 1,000,000 files, each beside floor list.
+#   bench/preview.sh [N]   (default 100000; corpora are built once under CORPUS_DIR)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 shared=${VORL_SHARED:-$root/../shared}
+CORPUS_DIR=${CORPUS_DIR:-${TMPDIR:-/tmp}/vorl-compare}
+CORES=${CORES:-0-5}
+ROUNDS=${ROUNDS:-10}
 n=${1:-100000}
 "$root/scripts/setup.sh" --target vorl
-vorl=$root/build/cli/vorl
+vorl=${VORL_BUILD_DIR:-$root/build}/cli/vorl
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -o "$work/floor" "$shared/bench/floor.c"
-"$shared/bench/make-corpus.sh" "$work/flat" flat "$n" >/dev/null
 export HOME=$work/home TZ=UTC
-mkdir -p "$HOME"
-text='[{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}]'
-hyperfine -N -w 2 -r 10 --export-markdown "$work/table.md" \
-  -n "floor: list+stat" "$work/floor stat $work/flat" \
-  -n "vorl: replace+regex" "$vorl --json '$text' $work/flat" \
-  -n "vorl: recipe 3" "$vorl --recipe 3 $work/flat" \
-  -n "vorl: recipe 10" "$vorl --recipe 10 $work/flat" >/dev/null
-cat "$work/table.md"
+mkdir -p "$HOME" "$CORPUS_DIR"
+pin() { taskset -c "$CORES" "$@"; }
+
+corpus() {  # corpus N: the flat corpus of N files, built on first use (as bench/compare.sh does)
+  local dir=$CORPUS_DIR/flat-$1
+  if [ ! -e "$dir.ok" ]; then
+    rm -rf "$dir"
+    "$shared/bench/make-corpus.sh" "$dir" flat "$1" >/dev/null
+    touch "$dir.ok"
+  fi
+  echo "$dir"
+}
+
+d=$(corpus "$n")
+steps='[{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}]'
+names=("floor list" "vorl: recipe 12 (lower-case)" "vorl: Replace + Regex")
+cmds=("$work/floor list $d" "$vorl --recipe 12 $d" "$vorl --json '$steps' $d")
+for ((r = 0; r < ROUNDS; r++)); do
+  for i in "${!cmds[@]}"; do
+    pin hyperfine -N -w 1 -r 3 --export-json "$work/$i.$r.json" "${cmds[$i]}" >/dev/null 2>&1
+  done
+done
+echo "Machine: $(nproc) cores (pinned to $CORES), load average $(cut -d' ' -f1-3 /proc/loadavg) at start; $ROUNDS interleaved rounds."
+echo
+echo "| $(printf '%s' "$n" | sed ':a;s/\B[0-9]\{3\}\>/,&/;ta') files in one folder | median | ÷ floor list |"
+echo "|---|--:|--:|"
+/usr/bin/python3 - "$work" "$ROUNDS" "${names[@]}" <<'PY'
+import json, statistics, sys
+work, rounds, names = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+med = [statistics.median(t for r in range(rounds) for t in json.load(open(f"{work}/{i}.{r}.json"))["results"][0]["times"])
+       for i in range(len(names))]
+for name, m in zip(names, med):
+    print(f"| {name} | {m * 1000:.1f} ms | {m / med[0]:.2f}× |")
+PY
+
 if [ "${MEMORY:-1}" = 1 ]; then
-  "$shared/bench/make-corpus.sh" "$work/million" flat 1000000 >/dev/null
-  /usr/bin/time -f "peak memory of a 1,000,000-file preview: %M KB, %e s" \
-    "$vorl" --json "$text" "$work/million" >/dev/null
+  echo
+  echo "| files | vorl preview | µs per file | peak memory | bytes per file | floor list | ÷ floor list |"
+  echo "|--:|--:|--:|--:|--:|--:|--:|"
+  for m in 10000 100000 1000000; do
+    d=$(corpus "$m")
+    pin hyperfine -N -w 1 -r 5 --export-json "$work/m.json" "$work/floor list $d" "$vorl --recipe 12 $d" >/dev/null 2>&1
+    kb=$( { pin /usr/bin/time -f '%M' "$vorl" --recipe 12 "$d" >/dev/null; } 2>&1 | tail -1)
+    /usr/bin/python3 - "$work/m.json" "$m" "$kb" <<'PY'
+import json, sys
+r = json.load(open(sys.argv[1]))["results"]
+n, kb = int(sys.argv[2]), int(sys.argv[3])
+floor, vorl = r[0]["median"], r[1]["median"]
+print(f"| {n:,} | {vorl:.3f} s | {vorl / n * 1e6:.2f} | {kb / 1024:.0f} MB | {kb * 1024 / n:.0f} | {floor:.3f} s | {vorl / floor:.2f}× |")
+PY
+  done
 fi
