@@ -23,8 +23,9 @@ const std::string* intern_folder(std::string_view text) {
 }
 
 char* keep_room(size_t size) {
-  // Each thread fills chunks of its own; the chunks are listed so that they stay reachable.
-  constexpr size_t kChunk = size_t{1} << 20;
+  // Each thread fills chunks of its own; the chunks are listed so that they stay reachable. A chunk
+  // is small next to a batch's names, since each thread that names files leaves one part filled.
+  constexpr size_t kChunk = size_t{64} << 10;
   thread_local char* at = nullptr;
   thread_local size_t left = 0;
   if (size > left) {
