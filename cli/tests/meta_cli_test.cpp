@@ -58,6 +58,18 @@ TEST(MetaCli, RecipesGiveTheirExamplesKindOfResult) {
   }
 }
 
+// The document tokens, from the command line: page count, creation date (the TZ of the run),
+// subject and keywords; a line break in a title is a space.
+TEST(MetaCli, DocumentTokens) {
+  Sandbox box;
+  write_file(box.work / "scan.pdf", media::pdf("/Title (Draft\\nTwo) /Subject (Taxes) /Keywords (2024, receipts) "
+                                               "/CreationDate (D:20240131235959+01'00')"));
+  auto run = box.run({"--json", R"([{"type":"set_name","text":"{written:%F %H.%M} {title} ({pages} p) {subject} - {keywords}"}])",
+                      "scan.pdf"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "scan.pdf -> 2024-01-31 23.59 Draft Two (1 p) Taxes - 2024, receipts.pdf\n");
+}
+
 TEST(MetaCli, AppliesNamesFromTags) {
   Sandbox box;
   write_file(box.work / "a.mp3", media::mp3({{"TPE1", "Nova Lane"}, {"TIT2", "Night Drive"}, {"TRCK", "7"}}));
