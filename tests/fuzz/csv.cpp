@@ -5,7 +5,11 @@
 #include "lib/csv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::vector<vorl::SplitPath> files{"a.txt", "dir/b.jpg", "/abs/c", "x", "./d e.txt", "f/../g.png"};
+  static const std::vector<vorl::SplitPath> files = [] {
+    std::vector<vorl::SplitPath> v;
+    for (const char* p : {"a.txt", "dir/b.jpg", "/abs/c", "x", "./d e.txt", "f/../g.png"}) v.emplace_back(p);
+    return v;
+  }();
   std::string_view text(reinterpret_cast<const char*>(data), size);
   for (const auto& [old, name] : vorl::csv_names(text, files)) {
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
