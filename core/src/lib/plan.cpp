@@ -148,8 +148,11 @@ struct Folder {
 // The files' folders, each probed once, and which folder each file is in.
 struct Folders {
   std::vector<Folder> all;
-  std::vector<uint32_t> of;            // per file
+  std::vector<uint32_t> of;            // per file; empty when all are in one folder
   std::vector<uint32_t> folder_index;  // per file: its position among the files of its folder
+
+  uint32_t folder(size_t i) const { return of.empty() ? 0 : of[i]; }
+  uint32_t index_in_folder(size_t i) const { return of.empty() ? static_cast<uint32_t>(i) : folder_index[i]; }
 };
 
 std::string folder_of(const fs::path& p) {
@@ -203,6 +206,7 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
   }
   for (size_t k = 0; k < f.all.size(); ++k)
     if (counts[k] >= kListFilesAbove && !f.all[k].listing) f.all[k].listing = list_folder(f.all[k].path, f.all[k].rule);
+  if (f.all.size() == 1) std::vector<uint32_t>().swap(f.of), std::vector<uint32_t>().swap(f.folder_index);
   return f;
 }
 
@@ -300,9 +304,9 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
   const std::string* out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : nullptr;
   // Targets are named in the out folder, else in their source's folder.
-  auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.of[i]]; };
+  auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.folder(i)]; };
   auto target_rule = [&](size_t i) { return target_folder(i).rule; };
-  auto source_rule = [&](size_t i) { return folders.all[folders.of[i]].rule; };
+  auto source_rule = [&](size_t i) { return folders.all[folders.folder(i)].rule; };
 
   const bool copying = out && out->copy;
   // The items take the files over first, so that the list and the items are never both whole.
@@ -315,10 +319,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   };
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
-      if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.of[j]]);
+      if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.folder(j)]);
       Item& item = items[i];
-      Ctx ctx{&item.from, i, folders.folder_index[i]};
-      if (auto type = listed_type(item.from, folders.all[folders.of[i]]); type && *type != EntryType::Link) {
+      Ctx ctx{&item.from, i, folders.index_in_folder(i)};
+      if (auto type = listed_type(item.from, folders.all[folders.folder(i)]); type && *type != EntryType::Link) {
         ctx.folder = *type == EntryType::Folder ? IsFolder::Yes : IsFolder::No;
         ctx.regular_file = *type == EntryType::File;
       }
