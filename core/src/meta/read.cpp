@@ -88,9 +88,9 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
     const auto properties = has(costly, Costly::AudioProperties) ? AudioProperties::Read : AudioProperties::Skip;
     mp4(*src, m);
     audio(*src, m, properties, tokens);
-    // FLAC's and a transport stream's give audio properties only, and may read beyond the head.
+    // FLAC's, ASF's and a transport stream's give audio properties only, and may read beyond the head.
     (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, properties) ||
-           (properties == AudioProperties::Read && (flac_info(*src, m) || mpeg_ts(*src, m))));
+           (properties == AudioProperties::Read && (flac_info(*src, m) || mpeg_ts(*src, m) || asf(*src, m))));
   } else {
     exif(*src, m, tokens);
     if (tokens.any_of(token("width") | token("height")) && !m.has("width")) png_size(*src, m);

@@ -70,7 +70,7 @@ bool id3_tags(const Source& s, Map& m, Tokens tokens = kAllTokens);
 bool adts(const Source& s, Map& m);
 
 // Duration, picture size and audio properties from the headers of RIFF (WAV, RF64, AVI), AIFF,
-// Matroska/WebM, Ogg and FLAC files, and the length of MPEG transport streams: what the tag reader
+// Matroska/WebM, Ogg, FLAC and ASF files, and the length and sound of MPEG transport streams: what the tag reader
 // cannot read there, or only estimates where the header says exactly, so they replace what it
 // found. Each is false for a file of another format.
 bool riff(const Source& s, Map& m);
@@ -78,6 +78,7 @@ bool matroska(const Source& s, Map& m);
 bool ogg(const Source& s, Map& m, AudioProperties properties);
 bool mpeg_ts(const Source& s, Map& m);
 bool flac_info(const Source& s, Map& m);
+bool asf(const Source& s, Map& m);
 
 // Title, author, subject, keywords, creation date and page count of a PDF.
 void pdf_info(const Source& s, Map& m);

@@ -249,7 +249,8 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
     bool boxes = ext == ".mp4" || ext == ".mov" || ext == ".m4a" || ext == ".m4v" || ext == ".3gp" || ext == ".heic";
     bool header = ext == ".jpg" || ext == ".png" || ext == ".gif";
     bool streams = ext == ".wav" || ext == ".aif" || ext == ".aiff" || ext == ".avi" || ext == ".mkv" ||
-                   ext == ".webm" || ext == ".ogg" || ext == ".opus" || ext == ".ogv" || ext == ".mts" || ext == ".m2ts" || ext == ".flac";
+                   ext == ".webm" || ext == ".ogg" || ext == ".opus" || ext == ".ogv" || ext == ".mts" || ext == ".m2ts" || ext == ".flac" ||
+                   ext == ".wmv" || ext == ".wma" || ext == ".asf";
     std::string bytes = testing::read_file(e.path());
     // In memory where possible: ext4 flushes a file truncated on every cut.
     fs::path cut = (fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : dir.path) /
@@ -269,7 +270,7 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
       if (header) png_size(*src, m);
       if (streams)
         (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, AudioProperties::Read) || flac_info(*src, m) ||
-               mpeg_ts(*src, m));
+               mpeg_ts(*src, m) || asf(*src, m));
       // The libraries' readers too, on a few cuts of every file.
       if (sampled) (void)read(cut);
     }

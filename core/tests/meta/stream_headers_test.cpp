@@ -1,4 +1,4 @@
-// The header readers of RIFF (WAV, RF64, AVI), AIFF, Matroska and Ogg files, on files built
+// The header readers of RIFF (WAV, RF64, AVI), AIFF, Matroska, Ogg, ASF and transport streams, on files built
 // chunk by chunk, whole and cut short.
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ std::string wave_format(uint16_t channels, uint32_t rate, uint16_t bits) {
 std::string shown(const std::string& bytes) {
   Source s = testing::in_memory(bytes, "clip");
   Map m;
-  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || flac_info(s, m) || mpeg_ts(s, m));
+  (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || flac_info(s, m) || mpeg_ts(s, m) || asf(s, m));
   std::string out;
   for (const char* token : {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}) {
     const Val* v = m.find(token);
@@ -136,9 +136,10 @@ TEST(StreamHeaders, Flac) {
 }
 
 // A transport packet starting a PES packet of stream `id` with a presentation time.
-std::string ts_packet(unsigned pid, unsigned id, uint64_t pts) {
+std::string ts_packet(unsigned pid, unsigned id, uint64_t pts, const std::string& payload = "") {
   std::string pes = std::string("\0\0\x01", 3) + char(id) + be16(0) + "\x80\x80\x05" +
-                    char(0x21 | (pts >> 29 & 0x0E)) + char(pts >> 22) + char(pts >> 14 | 1) + char(pts >> 7) + char(pts << 1 | 1);
+                    char(0x21 | (pts >> 29 & 0x0E)) + char(pts >> 22) + char(pts >> 14 | 1) + char(pts >> 7) + char(pts << 1 | 1) +
+                    payload;
   std::string p = "\x47" + std::string{char(0x40 | pid >> 8), char(pid & 0xFF), char(0x10)} + pes;
   return p + std::string(188 - p.size(), '\xFF');
 }
@@ -153,6 +154,40 @@ TEST(StreamHeaders, TransportStreams) {
   std::string m2ts;
   for (size_t i = 0; i < ts.size(); i += 188) m2ts += std::string(4, '\0') + ts.substr(i, 188);
   EXPECT_EQ(shown(m2ts), "2 - - - - - -");
+
+  // A clip with one presentation time a stream spans from the sound's (0.5 s) to the picture's
+  // (0.58 s); the sound's first frame header gives its rate and channels.
+  const std::pair<std::string, std::string> kSounds[] = {
+      {std::string("\x0B\x77\0\0\x18\x40\x43\xFE", 8), "0.08 - 48000 2 - - -"},  // AC-3 stereo
+      {std::string("\x0B\x77\0\0\x58\x40\xF9\x70", 8), "0.08 - 44100 6 - - -"},  // AC-3 5.1
+      {std::string("\xFF\xF1\x50\x80\0\x1F\xFC", 7), "0.08 - 44100 2 - - -"},     // AAC in ADTS
+      {std::string("\xFF\xFB\x90\xC0", 4), "0.08 - 44100 1 - - -"},                 // MPEG-1 layer III, mono
+      {std::string("\xFF\xF3\x94\x40", 4), "0.08 - 24000 2 - - -"},                 // MPEG-2 layer III
+  };
+  for (const auto& [header, want] : kSounds)
+    EXPECT_EQ(shown(ts_packet(0x1100, 0xC0, 45000, header) + ts_packet(0x1011, 0xE0, 52200)), want) << want;
+}
+
+// An ASF header object holding the given objects.
+std::string asf_header(const std::string& objects, int count) {
+  return std::string("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16) +
+         le64(30 + objects.size()) + le32(uint32_t(count)) + "\x01\x02" + objects;
+}
+// A stream properties object of a stream of the given type with its own data.
+std::string asf_stream(const std::string& type, const std::string& data) {
+  std::string body = type + std::string(16, '\0') + le64(0) + le32(uint32_t(data.size())) + le32(0) + le16(1) + le32(0) + data;
+  return std::string("\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65", 16) + le64(24 + body.size()) + body;
+}
+
+TEST(StreamHeaders, Asf) {
+  const std::string audio("\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16);
+  const std::string video("\xC0\xEF\x19\xBC\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16);
+  // WMA at 22,050 Hz, stereo, 2,501 bytes a second; the picture's stream after it is no sound.
+  const std::string sound = asf_stream(audio, le16(0x161) + le16(2) + le32(22050) + le32(2501) + le16(929) + le16(16) + le16(0));
+  const std::string picture = asf_stream(video, le32(160) + le32(120) + std::string(65, '\0'));
+  EXPECT_EQ(shown(asf_header(sound + picture, 2)), "- 20.008 22050 2 - - -");
+  EXPECT_EQ(shown(asf_header(picture + sound, 2)), "- 20.008 22050 2 - - -");
+  EXPECT_EQ(shown(asf_header(picture, 1)), "- - - - - - -");
 }
 
 // Cut anywhere, each reader finds less or nothing, and never reads past the end.
@@ -163,6 +198,9 @@ TEST(StreamHeaders, CutFiles) {
       ebml(0x1A45DFA3, "") + ebml(0x18538067, ebml(0x1549A966, ebml_uint(0x2AD7B1, 1000))),
       page(2, 0, 1, "OpusHead\x01\x02" + le16(0) + le32(0) + le16(0) + std::string(1, '\0')) + page(4, 480, 1, "z"),
       ts_packet(0x100, 0xE0, 90000) + ts_packet(0x100, 0xE0, 180000),
+      ts_packet(0x1100, 0xC0, 45000, std::string("\x0B\x77\0\0\x58\x40\xF9\x70", 8)) + ts_packet(0x1011, 0xE0, 52200),
+      asf_header(asf_stream(std::string("\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", 16),
+                            le16(0x161) + le16(2) + le32(22050) + le32(2501) + le16(4) + le16(16)), 1),
   };
   for (const auto& f : files)
     for (size_t n = 0; n < f.size(); ++n) (void)shown(f.substr(0, n));
