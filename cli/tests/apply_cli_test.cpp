@@ -1,8 +1,10 @@
 // End-to-end runs of applying, undoing and CSV lists: report lines, skipped lines, journals.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -26,7 +28,11 @@ struct Env {
     fs::create_directories(work);
   }
   Run run(const std::vector<std::string>& args) { return run_vorl(args, work, home); }
-  size_t journals() { return fs::exists(history) ? tree(history).size() : 0; }
+  size_t journals() {  // the files beside them (.ids, .pending) are not journals
+    if (!fs::exists(history)) return 0;
+    auto names = tree(history);
+    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".json"); }));
+  }
 };
 
 TEST(ApplyCli, AppliesAndUndoesBatchByBatch) {
@@ -42,7 +48,7 @@ TEST(ApplyCli, AppliesAndUndoesBatchByBatch) {
   EXPECT_EQ(r.out, "x_a.txt -> X_A.txt\nrenamed 1\n");
   EXPECT_EQ(tree(e.work), (std::vector<std::string>{"X_A.txt", "x_b.txt"}));
   ASSERT_EQ(e.journals(), 2u);
-  const std::string journal = read_file(e.history / tree(e.history)[0]);
+  const std::string journal = read_file(e.history / tree(e.history)[1]);  // [0]: its identities, beside it
   EXPECT_EQ(journal, "{\n  \"pairs\": [\n    [\n      \"a.txt\",\n      \"x_a.txt\"\n    ],\n    [\n      \"b.txt\",\n"
                      "      \"x_b.txt\"\n    ]\n  ],\n  \"copy\": false,\n  \"times\": []\n}");
 
@@ -226,6 +232,60 @@ TEST(ApplyCli, StoppedBySignalAtEachRenameEndsCleanly) {
       EXPECT_TRUE(r.status == 0 || r.err == "nothing to undo\n") << at << ": " << r.err;
       EXPECT_EQ(snapshot(e.work), before) << at;
       if (HasFailure() || k > 40) return;
+    }
+  }
+}
+
+// Undo, plain or of a batch by its id, moves only the batch's own files: a file that another
+// program put at a new name stays where it is, the batch's file is listed, and the batch stays in
+// the history. A journal without the identities beside it (an older version's) undoes by name.
+TEST(ApplyCli, UndoLeavesAFileThatIsNotTheBatchs) {
+  enum class Then { MovedAwayAndReplaced, ReplacedInPlace, OldJournal };
+  for (bool by_id : {false, true}) {
+    for (Then then : {Then::MovedAwayAndReplaced, Then::ReplacedInPlace, Then::OldJournal}) {
+      const std::string what = fmt::format("{} {}", by_id ? "--undo ID" : "undo", static_cast<int>(then));
+      Env e;
+      write_file(e.work / "a.txt", "a");
+      write_file(e.work / "b.txt", "b");
+      ASSERT_EQ(e.run({"--json", kPrefix, "--apply", "a.txt", "b.txt"}).status, 0) << what;
+      const auto names = tree(e.history);
+      ASSERT_EQ(names.size(), 2u) << what;  // the journal and its identities
+      const std::string id = fs::path(names[1]).stem().string();
+      if (then == Then::MovedAwayAndReplaced) {
+        fs::rename(e.work / "x_a.txt", e.dir / "away.txt");
+        write_file(e.work / "x_a.txt", "foreign");
+      } else if (then == Then::ReplacedInPlace) {
+        write_file(e.work / "new.txt", "foreign");
+        fs::rename(e.work / "new.txt", e.work / "x_a.txt");
+      } else {
+        fs::remove(e.history / names[0]);
+      }
+      auto r = by_id ? e.run({"--undo", id, "--apply"}) : e.run({"undo"});
+      if (then == Then::OldJournal) {
+        EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+        EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{{"a.txt", "a"}, {"b.txt", "b"}})) << what;
+        EXPECT_EQ(e.journals(), 0u) << what;
+        continue;
+      }
+      EXPECT_EQ(r.status, 1) << what;
+      EXPECT_EQ(r.err, "not found: a.txt\nnot every file is back; the batch stays in the history for another `vorl undo`\n")
+          << what;
+      EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{{"b.txt", "b"}, {"x_a.txt", "foreign"}})) << what;
+      EXPECT_EQ(tree(e.history), names) << what;
+      EXPECT_EQ(read_file(e.history / names[1]),
+                "{\n  \"pairs\": [\n    [\n      \"a.txt\",\n      \"x_a.txt\"\n    ]\n  ],\n  \"copy\": false,\n"
+                "  \"times\": []\n}")
+          << what;
+      if (then == Then::MovedAwayAndReplaced) {
+        EXPECT_EQ(read_file(e.dir / "away.txt"), "a") << what;
+        // The batch's own file back at its new name: now it goes home, and the batch is done.
+        fs::rename(e.work / "x_a.txt", e.dir / "foreign.txt");
+        fs::rename(e.dir / "away.txt", e.work / "x_a.txt");
+        r = e.run({"undo"});
+        EXPECT_EQ(r.status, 0) << what << ": " << r.err;
+        EXPECT_EQ(snapshot(e.work), (std::map<std::string, std::string>{{"a.txt", "a"}, {"b.txt", "b"}})) << what;
+        EXPECT_FALSE(fs::exists(e.history) && !tree(e.history).empty()) << what;
+      }
     }
   }
 }

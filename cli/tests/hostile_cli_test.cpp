@@ -108,7 +108,7 @@ TEST(HostileCli, FileNamesThatLookLikeOptions) {
   EXPECT_EQ(r.out, "--apply -> --APPLY\na.txt -> A.txt\nlist -> LIST\nundo -> UNDO\n");
   EXPECT_EQ(tree(box.work), (std::vector<std::string>{"--apply", "B.txt", "a.txt", "list", "undo"}));
   EXPECT_EQ(read_file(box.work / "--apply"), "--apply");
-  EXPECT_EQ(tree(history_of(box.home)).size(), 1u);  // the batch is still there to undo
+  EXPECT_EQ(tree(history_of(box.home)).size(), 2u);  // the batch is still there to undo (journal and identities)
 }
 
 // Tags and names with terminal escapes and line feeds are shown escaped; new names holding

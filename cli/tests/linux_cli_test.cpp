@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -125,7 +126,11 @@ Run spawn(const std::vector<std::string>& args, const fs::path& cwd, const fs::p
 
 struct Env : Sandbox {
   fs::path history = home / "Library/Application Support/Quorvane/history";
-  size_t journals() const { return fs::exists(history) ? tree(history).size() : 0; }
+  size_t journals() const {  // the files beside them (.ids, .pending) are not journals
+    if (!fs::exists(history)) return 0;
+    auto names = tree(history);
+    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".json"); }));
+  }
   Run run(const std::vector<std::string>& args, const Io& io = {}) const { return spawn(args, work, home, io); }
 };
 

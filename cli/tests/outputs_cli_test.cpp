@@ -117,8 +117,8 @@ TEST(OutputsCli, PreviewsAndJournalsOfATreeStayAsTheyWere) {
   const fs::path history = box.home / "Library/Application Support/Quorvane/history";
   auto r = box.run({"--recipe", "17", "--auto-fix", "-r", "t", "--apply"});
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(tree(history).size(), 1u);
-  const std::string journal = read_file(history / tree(history)[0]);
+  ASSERT_EQ(tree(history).size(), 2u);  // the journal and the identities beside it
+  const std::string journal = read_file(history / tree(history)[1]);
   check({"applied", {"--recipe", "12", "-r", "t"}}, journal);
   std::set<std::string> contents;
   for (const auto& e : fs::recursive_directory_iterator(box.work / "t")) {

@@ -663,7 +663,15 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
   // The journal keeps the numbered ones: undo brings each one home once its name is free.
   auto kept = out.numbered.empty() ? platform::remove_file(file) : write_journal(file, Journal{.pairs = out.numbered});
   out.needs_undo = !kept;
+  if (kept && !out.numbered.empty()) (void)write_ids(file, ids_of(out.numbered, recorded->placed));
   return out;
+}
+
+// The identities of the batch's files where they now are, taken from its record, kept beside the
+// journal for undo. Without them undo goes by name, as for a journal of an older version: a batch
+// that went is not failed for them.
+void keep_ids(const fs::path& file, const std::vector<Pair>& went, const Pending& pending) {
+  if (auto recorded = read_pending(pending.path)) (void)write_ids(file, ids_of(went, recorded->placed));
 }
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.
@@ -833,6 +841,8 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
       return io(std::move(r.error()));
     }
   }
+  // A copy batch is never undone by moving files: its copies need no identities.
+  if (!opts.copy) keep_ids(file, journal.pairs, batch->pending);
   report.journal = file;
   return report;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -13,7 +14,8 @@ namespace vorl {
 namespace {
 
 constexpr std::string_view kBatch = "vorl unfinished batch 1\n", kUndo = "vorl unfinished undo 1\n";
-constexpr std::string_view kSuffix = ".pending";
+constexpr std::string_view kIds = "vorl finished batch 1\n";
+constexpr std::string_view kSuffix = ".pending", kIdsSuffix = ".ids";
 
 void put(std::string& out, const fs::path& p) {
   fmt::format_to(std::back_inserter(out), "{}:", p.native().size());
@@ -81,19 +83,59 @@ Result<Pending> start_pending(const fs::path& journal, Began began) {
   return Pending{path, std::move(*lock)};
 }
 
-Result<void> record(const Pending& p, const std::vector<Placed>& placed) {
-  if (placed.empty()) return {};
-  std::string out = fmt::format("begin {}\n", placed.size());
+namespace {
+
+void put_entries(std::string& out, const std::vector<Placed>& placed) {
+  fmt::format_to(std::back_inserter(out), "begin {}\n", placed.size());
   for (const auto& e : placed) {
     put(out, e.source);
     put(out, e.at);
     fmt::format_to(std::back_inserter(out), " {} {}\n", e.id.dev, e.id.ino);
   }
   out += "end\n";
+}
+
+}  // namespace
+
+Result<void> record(const Pending& p, const std::vector<Placed>& placed) {
+  if (placed.empty()) return {};
+  std::string out;
+  put_entries(out, placed);
   return platform::append_durable(p.lock, out);
 }
 
-Result<Recorded> read_pending(const fs::path& path) {
+fs::path ids_path(const fs::path& journal) {
+  fs::path p = journal;
+  return p.replace_extension(kIdsSuffix);
+}
+
+std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known) {
+  std::unordered_map<std::string_view, platform::FileId> id_of;
+  for (const auto& k : known) id_of.emplace(k.source.native(), k.id);
+  std::vector<Placed> out;
+  out.reserve(pairs.size());
+  for (const auto& [source, target] : pairs) {
+    const fs::path from = source.path();
+    if (auto it = id_of.find(from.native()); it != id_of.end()) out.push_back({from, target.path(), it->second});
+  }
+  return out;
+}
+
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids) {
+  const fs::path path = ids_path(journal);
+  if (ids.empty()) {
+    if (!platform::exists_nofollow(path)) return {};
+    if (auto r = platform::remove_file(path); !r) return r;
+    return platform::sync_dir(path.parent_path());
+  }
+  std::string out(kIds);
+  put_entries(out, ids);
+  return platform::write_file_atomic(path, out);
+}
+
+namespace {
+
+Result<Recorded> parse(const fs::path& path, std::string_view header) {
   auto bytes = platform::read_file(path);
   if (!bytes) return std::unexpected(bytes.error());
   auto damaged = [&](std::string_view why) {
@@ -101,8 +143,8 @@ Result<Recorded> read_pending(const fs::path& path) {
   };
   Reader r{*bytes};
   Recorded rec;
-  if (r.literal(kUndo)) rec.began = Began::Undo;
-  else if (!r.literal(kBatch)) return damaged("not a record of an unfinished batch");
+  if (header == kBatch && r.literal(kUndo)) rec.began = Began::Undo;
+  else if (!r.literal(header)) return damaged(header == kBatch ? "not a record of an unfinished batch" : "not a list of identities");
   rec.whole = r.at;
   std::vector<Placed>& out = rec.placed;
   while (!r.done()) {
@@ -140,6 +182,20 @@ Result<Recorded> read_pending(const fs::path& path) {
     rec.whole = r.at;
   }
   return rec;
+}
+
+}  // namespace
+
+Result<Recorded> read_pending(const fs::path& path) { return parse(path, kBatch); }
+
+Result<std::optional<std::vector<Placed>>> read_ids(const fs::path& journal) {
+  const fs::path path = ids_path(journal);
+  if (!platform::exists_nofollow(path)) return std::nullopt;
+  auto read = parse(path, kIds);
+  if (!read) return std::unexpected(read.error());
+  // Written whole, in one piece: anything cut short is damage.
+  if (read->torn) return std::unexpected(make_error(fmt::format("{} is damaged (a cut entry); nothing was changed", paths::show(path))));
+  return std::move(read->placed);
 }
 
 std::vector<fs::path> dead_batches(const fs::path& history) {

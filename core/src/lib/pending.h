@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
+#include "lib/split_path.h"
 #include "platform/fs.h"
 
 namespace vorl {
@@ -49,6 +51,17 @@ Result<void> record(const Pending& p, const std::vector<Placed>& placed);
 // append cuts it off first (with truncate_durable, to `whole`): bytes appended after it would make
 // the record unreadable.
 Result<Recorded> read_pending(const fs::path& path);
+// The identities of a finished batch's files at their new names, one entry a pair of its journal
+// (source, target, identity), kept beside the journal ("<journal stem>.ids", which no reader of
+// journals lists) so that undo moves only the batch's own files. Written whole and durably.
+fs::path ids_path(const fs::path& journal);
+// The entries for `pairs` from what is known of their files (the first entry of each source).
+std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known);
+// Removes the file where there are no entries (a journal of that name must not inherit old ones).
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids);
+// Nothing for a journal without them (written by an older version, or the batch made copies).
+Result<std::optional<std::vector<Placed>>> read_ids(const fs::path& journal);
+
 // Unfinished records in the history folder whose batch is no longer running, newest first.
 std::vector<fs::path> dead_batches(const fs::path& history);
 

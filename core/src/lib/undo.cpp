@@ -85,6 +85,8 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, const
       const fs::path source = journal.pairs[i].first.path(), target = journal.pairs[i].second.path();
       auto at = locate(source, target);
       if (!at) {
+        // Another file at its new name is listed with the rest, not taken for nothing found.
+        found += platform::exists_nofollow(target);
         out.missing.push_back(source);
         continue;
       }
@@ -133,6 +135,11 @@ Result<Restored> undo(const fs::path& file) {
         "that batch made copies; the originals are untouched, so delete the copies in Finder if you don't "
         "want them"));
   }
+  // A batch that ended keeps the identities of its files beside its journal: only a file that is
+  // one of them is moved. (A journal of an older version has none: its files go by name.)
+  auto ids = read_ids(file);
+  if (!ids) return std::unexpected(ids.error());
+  if (*ids) recorded.placed.insert(recorded.placed.begin(), (*ids)->begin(), (*ids)->end());
   if (!pending) {
     auto started = start_pending(file, Began::Undo);
     if (!started) return std::unexpected(started.error());
@@ -150,6 +157,9 @@ Result<Restored> undo(const fs::path& file) {
     if (auto r = platform::set_times(t.path, t.created, t.modified); !r) back->undated.emplace_back(t.path, display(r.error()));
   }
   if (back->complete()) {
+    // Its identities first: a journal left without them is undone by name, and there is nothing
+    // left to undo; identities left without their journal could be taken for a later one's.
+    if (auto r = write_ids(file, {}); !r) return std::unexpected(r.error());
     if (auto r = platform::remove_file(file); !r) return std::unexpected(r.error());
   } else {
     // What is not back stays journalled, and only that: the next undo tries those files again
@@ -159,6 +169,7 @@ Result<Restored> undo(const fs::path& file) {
     for (const auto& p : journal->pairs)
       if (std::find(back->missing.begin(), back->missing.end(), p.first.path()) != back->missing.end()) rest.pairs.push_back(p);
     if (auto r = write_journal(file, rest); !r) return std::unexpected(r.error());
+    if (auto r = write_ids(file, ids_of(rest.pairs, recorded.placed)); !r) return std::unexpected(r.error());
   }
   if (platform::remove_file(record_path)) (void)platform::sync_dir(file.parent_path());
 

@@ -488,6 +488,75 @@ TEST_F(ExecuteTest, UndoNumbersATakenNameAndRefusesCopies) {
             "that batch made copies; the originals are untouched, so delete the copies in Finder if you don't want them");
 }
 
+// A finished batch keeps its files' identities beside its journal, and undo moves only a file that
+// is the batch's: another file at a new name stays, and the batch's file that is not there is listed,
+// its pair kept (with its identity) for another undo. A journal without them (an older version's)
+// undoes by name.
+TEST_F(ExecuteTest, UndoMovesOnlyTheBatchsOwnFiles) {
+  enum class Then { MovedAwayAndReplaced, ReplacedInPlace, OldJournal };
+  for (Then then : {Then::MovedAwayAndReplaced, Then::ReplacedInPlace, Then::OldJournal}) {
+    SCOPED_TRACE(static_cast<int>(then));
+    fs::remove_all(dir.path);
+    fs::remove_all(hist);
+    fs::create_directories(dir.path);
+    files({"a", "b"});
+    auto r = run({move("a", "a2"), move("b", "b2")});
+    ASSERT_TRUE(r);
+    const fs::path ids = ids_path(*r->journal);
+    ASSERT_TRUE(fs::exists(ids));
+    if (then == Then::MovedAwayAndReplaced) {
+      fs::rename(dir / "a2", home / "away");
+      write_file(dir / "a2", "foreign");
+    } else if (then == Then::ReplacedInPlace) {
+      write_file(dir / "new", "foreign");
+      fs::rename(dir / "new", dir / "a2");  // a file of its own: its inode differs from the batch's
+    } else {
+      fs::remove(ids);
+    }
+    auto u = undo(*r->journal);
+    ASSERT_TRUE(u) << display(u.error());
+    if (then == Then::OldJournal) {
+      EXPECT_TRUE(u->complete());
+      EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}}));
+      EXPECT_TRUE(history(hist).empty());
+      continue;
+    }
+    EXPECT_FALSE(u->complete());
+    EXPECT_EQ(u->missing, std::vector<fs::path>{dir / "a"});
+    EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a2", "foreign"}, {"b", "b"}}));
+    ASSERT_EQ(history(hist), std::vector<fs::path>{*r->journal});
+    EXPECT_EQ(read_journal(*r->journal)->pairs, testing::split_pairs({{dir / "a", dir / "a2"}}));
+    auto kept = read_ids(*r->journal);
+    ASSERT_TRUE(kept && *kept && (*kept)->size() == 1u);
+    EXPECT_EQ((*kept)->front().at, dir / "a2");
+    // Once the batch's own file is back at its new name, the next undo takes it home.
+    if (then == Then::MovedAwayAndReplaced) {
+      fs::remove(dir / "a2");
+      fs::rename(home / "away", dir / "a2");
+      u = undo(*r->journal);
+      ASSERT_TRUE(u && u->complete());
+      EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}}));
+      EXPECT_TRUE(history(hist).empty());
+      EXPECT_FALSE(fs::exists(ids));
+    }
+  }
+}
+
+// Copies are never undone by moving them, and a batch that only sets dates moves nothing: neither
+// keeps identities.
+TEST_F(ExecuteTest, OnlyBatchesThatMoveKeepIdentities) {
+  files({"a", "b"});
+  auto r = run({move("a", "c")}, false, true);
+  ASSERT_TRUE(r && r->journal);
+  EXPECT_FALSE(fs::exists(ids_path(*r->journal)));
+  std::vector<Item> dates{move("b", "b")};
+  dates[0].times = FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}};
+  r = run(dates);
+  ASSERT_TRUE(r && r->journal);
+  EXPECT_FALSE(fs::exists(ids_path(*r->journal)));
+  EXPECT_EQ(snapshot(dir.path), (std::map<std::string, std::string>{{"a", "a"}, {"b", "b"}, {"c", "a"}}));
+}
+
 TEST_F(ExecuteTest, UndoFromAnotherWorkingFolderFails) {
   files({"sub/a"});
   struct Cwd {
