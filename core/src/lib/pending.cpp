@@ -111,6 +111,7 @@ fs::path ids_path(const fs::path& journal) {
 
 std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known) {
   std::unordered_map<std::string_view, platform::FileId> id_of;
+  id_of.reserve(known.size());
   for (const auto& k : known) id_of.emplace(k.source.native(), k.id);
   std::vector<Placed> out;
   out.reserve(pairs.size());
