@@ -129,7 +129,7 @@ struct Env : Sandbox {
   size_t journals() const {  // the files beside them (.ids, .pending) are not journals
     if (!fs::exists(history)) return 0;
     auto names = tree(history);
-    return static_cast<size_t>(std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".json"); }));
+    return static_cast<size_t>(std::ranges::count_if(names, [](const std::string& n) { return n.ends_with(".json"); }));
   }
   Run run(const std::vector<std::string>& args, const Io& io = {}) const { return spawn(args, work, home, io); }
 };

@@ -109,7 +109,8 @@ fs::path ids_path(const fs::path& journal) {
   return p.replace_extension(kIdsSuffix);
 }
 
-std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known) {
+std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs,
+                           const std::vector<Placed>& known) {
   std::unordered_map<std::string_view, platform::FileId> id_of;
   id_of.reserve(known.size());
   for (const auto& k : known) id_of.emplace(k.source.native(), k.id);
@@ -145,7 +146,8 @@ Result<Recorded> parse(const fs::path& path, std::string_view header) {
   Reader r{*bytes};
   Recorded rec;
   if (header == kBatch && r.literal(kUndo)) rec.began = Began::Undo;
-  else if (!r.literal(header)) return damaged(header == kBatch ? "not a record of an unfinished batch" : "not a list of identities");
+  else if (!r.literal(header))
+    return damaged(header == kBatch ? "not a record of an unfinished batch" : "not a list of identities");
   rec.whole = r.at;
   std::vector<Placed>& out = rec.placed;
   while (!r.done()) {
@@ -195,7 +197,8 @@ Result<std::optional<std::vector<Placed>>> read_ids(const fs::path& journal) {
   auto read = parse(path, kIds);
   if (!read) return std::unexpected(read.error());
   // Written whole, in one piece: anything cut short is damage.
-  if (read->torn) return std::unexpected(make_error(fmt::format("{} is damaged (a cut entry); nothing was changed", paths::show(path))));
+  if (read->torn)
+    return std::unexpected(make_error(fmt::format("{} is damaged (a cut entry); nothing was changed", paths::show(path))));
   return std::move(read->placed);
 }
 

@@ -25,9 +25,9 @@ struct Restored {
 };
 
 // Brings every file of the journal's pairs back to its source, shallowest first, finding each one
-// by the identity the record holds for it, else by name: at its target, else at its source (for a
-// batch that was cut short, a target that is another pair's source counts only when the source is
-// empty). New temporary and numbered names are recorded in `pending` before they are used.
+// by the identity the record (or, for a batch that ended, its kept identities) holds for it, else
+// by name: at its target, else at its source (for a batch that was cut short, a target that is
+// another pair's source counts only when the source is empty). New temporary and numbered names are recorded in `pending` before they are used.
 Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending);
 
 Result<Restored> undo(const fs::path& journal);
