@@ -21,11 +21,13 @@
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
+#include <taglib/unknownframe.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "base/text.h"
@@ -148,6 +150,24 @@ TagLib::PropertyMap properties_of(const TagLib::Tag* tag) {
   return tag->properties();
 }
 
+// TagLib keeps an ID3v2.2 day (TDA, "DDMM") apart from the year it reads as the date, where it
+// joins an ID3v2.3 day (TDAT) to it: joined the same way.
+void join_v22_day(const TagLib::Tag* tag, TagLib::PropertyMap& props) {
+  auto* t = dynamic_cast<const TagLib::ID3v2::Tag*>(tag);
+  if (!t || t->header()->majorVersion() != 2 || !props.contains("DATE")) return;
+  const TagLib::StringList& date = props["DATE"];
+  const auto& days = t->frameListMap();
+  auto day = days.find("TDA");
+  if (date.size() != 1 || date.front().size() != 4 || day == days.end() || day->second.size() != 1) return;
+  auto* frame = dynamic_cast<const TagLib::ID3v2::UnknownFrame*>(day->second.front());
+  if (!frame) return;
+  const TagLib::ByteVector body = frame->data();
+  if (body.size() < 5 || (body[0] != 0 && body[0] != 3)) return;  // ISO-8859-1 or UTF-8
+  const std::string dd_mm(body.data() + 1, 4);
+  if (!std::all_of(dd_mm.begin(), dd_mm.end(), [](char c) { return c >= '0' && c <= '9'; })) return;
+  props.replace("DATE", TagLib::StringList(date.front() + TagLib::String("-" + dd_mm.substr(2, 2) + "-" + dd_mm.substr(0, 2))));
+}
+
 struct Items {
   TagLib::PropertyMap props;
 
@@ -179,16 +199,25 @@ uint32_t be32(std::string_view b, size_t at, bool syncsafe) {
 }
 
 // TagLib stops reading an ID3v2 tag at the first frame of size 0 (an empty frame that some writers
-// leave), and every frame after it is lost. The bytes with the tag rebuilt without such frames and
-// padded to its size, so that nothing after it moves; nothing when the tag has none (or is
-// unsynchronised or has an extended header, which TagLib reads its own way).
-std::optional<std::string> without_empty_frames(std::string_view h) {
-  if (h.size() < 10 || !h.starts_with("ID3") || (h[3] != 3 && h[3] != 4) || (h[5] & 0xC0) != 0) return std::nullopt;
+// leave), and every frame after it is lost; behind an extended header it stops short by that
+// header's size, and the last frames are lost. The bytes with the tag rebuilt without such frames
+// or header and padded to its size, so that nothing after it moves; nothing when the tag has
+// neither (or is unsynchronised, which TagLib reads its own way).
+std::optional<std::string> mended_tag(std::string_view h) {
+  if (h.size() < 10 || !h.starts_with("ID3") || (h[3] != 3 && h[3] != 4) || (h[5] & 0x80) != 0) return std::nullopt;
   const size_t end = 10 + be32(h, 6, true);
   if (end > h.size()) return std::nullopt;
+  size_t p = 10;
+  bool dropped = (h[5] & 0x40) != 0;
+  if (dropped) {
+    if (end < 14) return std::nullopt;
+    // ID3v2.4 counts the size field in the header's size, 2.3 does not.
+    p += h[3] == 4 ? be32(h, 10, true) : 4 + uint64_t{be32(h, 10, false)};
+    if (p > end) return std::nullopt;
+  }
   std::string out(h.substr(0, 10));
-  bool dropped = false;
-  for (size_t p = 10; p + 10 <= end && h[p] != 0;) {
+  out[5] = static_cast<char>(h[5] & ~0x40);
+  while (p + 10 <= end && h[p] != 0) {
     const size_t size = be32(h, p + 4, h[3] == 4);
     if (size > end - p - 10) break;
     if (size == 0) dropped = true;
@@ -207,7 +236,7 @@ std::unique_ptr<TagLib::IOStream> stream(const Source& src) {
   auto bytes = [](const std::string& b) {
     return std::make_unique<TagLib::ByteVectorStream>(TagLib::ByteVector(b.data(), static_cast<unsigned>(b.size())));
   };
-  if (auto mended = without_empty_frames(src.head)) {
+  if (auto mended = mended_tag(src.head)) {
     if (!src.whole()) {
       auto rest = src.bytes(src.head.size(), src.file.size - src.head.size());
       if (!rest) return std::make_unique<TagLib::FileStream>(src.path.c_str(), true);
@@ -255,7 +284,9 @@ void audio_plugin::audio(const Source& src, Map& m, AudioProperties wanted_prope
       if (auto rate = constant_rate(src)) m.set("bitrate", Val{static_cast<double>(*rate)});
     TagLib::Tag* tag = chosen_tag(file);
     if (!tag) return;
-    audio_fields::fill(Items{properties_of(tag)}, m);
+    TagLib::PropertyMap items = properties_of(tag);
+    join_v22_day(tag, items);
+    audio_fields::fill(Items{std::move(items)}, m);
   } catch (...) {
     // TagLib does not throw, but an allocation on a broken file might.
   }

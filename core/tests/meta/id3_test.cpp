@@ -259,6 +259,38 @@ TEST(Id3, ReadsTagsBeyondWhatIsReadAhead) {
   EXPECT_EQ(std::get<std::string>(m.find("artist")->v), "After the picture");
 }
 
+// Tags the small reader leaves to TagLib, where TagLib alone would lose items: mended before
+// (an extended header made it stop short of the last frame) or after (ID3v2.2's day of the year).
+TEST(Id3, WhatTagLibWouldMisreadIsMended) {
+  static const auto* taglib = platform::plugin_table<AudioPlugin>("audio");
+  ASSERT_TRUE(taglib);
+  auto read = [&](const std::string& bytes) {
+    Map m;
+    taglib->audio(in_memory(bytes + kAudio), m, AudioProperties::Skip);
+    return m;
+  };
+  const std::string extended[] = {
+      testing::media::be32(6) + std::string(6, '\0'),                // 2.3: flags and padding size
+      syncsafe(12) + "\x01\x20\x05" + std::string(5, '\x01'),        // 2.4: with a CRC
+  };
+  for (int version : {3, 4}) {
+    const std::string frames = extended[version - 3] + text_frame(version, "TIT2", {"Druids"}, 0) +
+                               text_frame(version, "TRCK", {"03"}, 0);
+    Map m = read(tag(version, frames, 0, 0x40));
+    ASSERT_TRUE(m.has("track")) << version;
+    EXPECT_EQ(std::get<double>(m.find("track")->v), 3);
+    EXPECT_EQ(std::get<std::string>(m.find("title")->v), "Druids");
+  }
+  Map m = read(tag(2, text_frame(2, "TYE", {"2010"}, 0) + text_frame(2, "TDA", {"0304"}, 0) + text_frame(2, "TRK", {"1"}, 0)));
+  ASSERT_TRUE(m.has("recorded"));
+  EXPECT_EQ(std::get<Instant>(m.find("recorded")->v), from_local(2010, 4, 3, 0, 0, 0));
+  EXPECT_EQ(std::get<double>(m.find("year")->v), 2010);
+  // A day that is no DDMM leaves the year alone.
+  m = read(tag(2, text_frame(2, "TYE", {"2010"}, 0) + text_frame(2, "TDA", {"3rd"}, 0)));
+  EXPECT_FALSE(m.has("recorded"));
+  EXPECT_EQ(std::get<double>(m.find("year")->v), 2010);
+}
+
 TEST(Id3, AgreesWithTagLibOnRealFiles) {
   fs::path root = corpus();
   if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
