@@ -12,6 +12,7 @@
 #include <taglib/id3v2tag.h>
 #include <taglib/infotag.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4properties.h>
 #include <taglib/mpcfile.h>
 #include <taglib/mpegfile.h>
 #include <taglib/oggflacfile.h>
@@ -188,7 +189,11 @@ void properties(const TagLib::AudioProperties* a, Map& m) {
   if (!a) return;
   if (int ms = a->lengthInMilliseconds(); ms > 0) m.set("duration", Val{ms / 1000.0});
   if (int v = a->bitrate(); v > 0) m.set("bitrate", Val{static_cast<double>(v)});
-  if (int v = a->sampleRate(); v > 0) m.set("samplerate", Val{static_cast<double>(v)});
+  // TagLib takes AAC's rate from the sample entry; the MP4 reader has read it from the decoder
+  // configuration.
+  auto* mp4 = dynamic_cast<const TagLib::MP4::Properties*>(a);
+  const bool aac_read = mp4 && mp4->codec() == TagLib::MP4::Properties::AAC && m.has("samplerate");
+  if (int v = a->sampleRate(); v > 0 && !aac_read) m.set("samplerate", Val{static_cast<double>(v)});
   if (int v = a->channels(); v > 0) m.set("channels", Val{static_cast<double>(v)});
 }
 

@@ -72,6 +72,55 @@ const Box* child(std::string_view p, std::string_view type, std::vector<Box>& ro
   return nullptr;
 }
 
+// AAC's rate from the decoder configuration in the sample entry's esds box (an AudioSpecificConfig
+// in a DecoderSpecificInfo, in a DecoderConfigDescriptor, in an ES_Descriptor): the entry's own rate
+// field is often not it (44100 left by writers for 32 kHz sound; the core's half rate where SBR
+// doubles it, as signalled after the core's configuration or by the object type itself).
+std::optional<uint64_t> aac_rate(std::string_view esds) {
+  static constexpr uint64_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+  auto byte = [&](size_t i) { return i < esds.size() ? static_cast<unsigned>(static_cast<unsigned char>(esds[i])) : 0x100u; };
+  size_t at = 4;  // after the version and flags
+  // A descriptor's tag, then its length in 1 to 4 bytes of 7 bits each.
+  auto descriptor = [&](unsigned tag) {
+    if (byte(at++) != tag) return false;
+    for (int i = 0; i < 4; ++i)
+      if (byte(at++) < 0x80) return true;
+    return false;
+  };
+  if (!descriptor(0x03)) return std::nullopt;
+  const unsigned flags = byte(at + 2);
+  at += 3 + ((flags & 0x80) ? 2 : 0);
+  if (flags & 0x40) at += 1 + byte(at);  // a URL
+  at += (flags & 0x20) ? 2 : 0;
+  if (!descriptor(0x04) || byte(at) != 0x40) return std::nullopt;  // MPEG-4 audio
+  at += 13;
+  if (!descriptor(0x05) || at >= esds.size()) return std::nullopt;
+  const std::string_view config = esds.substr(at);
+  size_t bit = 0;
+  auto take = [&](int n) -> std::optional<uint64_t> {
+    if (bit + n > 8 * config.size()) return std::nullopt;
+    uint64_t v = 0;
+    for (int i = 0; i < n; ++i, ++bit) v = v << 1 | ((static_cast<unsigned char>(config[bit / 8]) >> (7 - bit % 8)) & 1);
+    return v;
+  };
+  auto rate = [&]() -> std::optional<uint64_t> {
+    auto index = take(4);
+    if (!index) return std::nullopt;
+    if (*index == 15) return take(24);
+    return *index < std::size(kRates) ? std::optional(kRates[*index]) : std::nullopt;
+  };
+  auto type = take(5);
+  auto core = rate();
+  if (!type || !core || !take(4)) return std::nullopt;  // the channels come from the entry
+  if (*type == 5 || *type == 29) return rate();          // SBR: the extension's rate
+  // After a plain core's configuration (frame length, no core coder, no extension flag), SBR
+  // may be signalled by a sync word.
+  if ((*type == 2 || *type == 1 || *type == 4) && take(1) && take(2) == uint64_t{0} && take(11) == uint64_t{0x2B7} &&
+      take(5) == uint64_t{5} && take(1) == uint64_t{1})
+    if (auto extended = rate()) return extended;
+  return core;
+}
+
 // A sound track's rate and channels from its first sample entry, and its bit rate from the sizes
 // of its samples over its length: for codecs the tag reader does not know (AC-3, Opus in MP4, the
 // sound of a QuickTime movie). The tag reader replaces them where it knows better.
@@ -91,6 +140,10 @@ void sound(std::string_view trak, Map& m) {
   if (channels == 0 || rate == 0) return;
   m.set("channels", Val{static_cast<double>(channels)});
   m.set("samplerate", Val{static_cast<double>(rate)});
+  if (stsd->payload.substr(12, 4) == "mp4a")
+    if (const size_t esds = entry.find("esds", 28); esds != std::string_view::npos && esds >= 4)
+      if (auto aac = aac_rate(entry.substr(esds + 4, be(entry, esds - 4, 4) - 8)))
+        m.set("samplerate", Val{static_cast<double>(*aac)});
   // AC-3 declares its bit rate (dac3: a code after 19 bits of other fields).
   static constexpr int kAc3Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
   if (const size_t dac3 = entry.find("dac3", 28); dac3 != std::string_view::npos && dac3 + 7 <= entry.size()) {

@@ -71,10 +71,10 @@ TEST(Mp4, WalksTopLevelBoxes) {
 // A sound track's first sample entry gives rate and channels, its sample sizes over its length the
 // bit rate, whatever the codec (here AC-3, which TagLib does not read), unless the codec declares it.
 TEST(Mp4, SoundTrack) {
-  auto read = [](const std::string& handler, const std::string& config) {
+  auto read = [](const std::string& handler, const std::string& config, const std::string& type = "ac-3") {
     std::string hdlr = box("hdlr", std::string(8, '\0') + handler + std::string(12, '\0'));
     std::string mdhd = box("mdhd", std::string(12, '\0') + be32(48000) + be32(96000));  // 2 s
-    std::string entry = box("ac-3", std::string(6, '\0') + be16(1) + std::string(8, '\0') + be16(2) + be16(16) +
+    std::string entry = box(type, std::string(6, '\0') + be16(1) + std::string(8, '\0') + be16(2) + be16(16) +
                                         std::string(4, '\0') + be32(48000u << 16) + config);
     std::string stsd = box("stsd", std::string(4, '\0') + be32(1) + entry);
     std::string stsz = box("stsz", std::string(4, '\0') + be32(0) + be32(2) + be32(16000) + be32(17000));
@@ -92,6 +92,22 @@ TEST(Mp4, SoundTrack) {
   // dac3: the bit rate code in bits 14-18 (01000: 128 kbit/s).
   EXPECT_EQ(read("soun", box("dac3", std::string{char(0x10), char(0x01), char(0x00)})), "48000 2 128");
   EXPECT_EQ(read("vide", ""), "- - -");
+  // AAC: the rate of the decoder configuration in esds (an ES_Descriptor holding a
+  // DecoderConfigDescriptor holding the AudioSpecificConfig), not the entry's 48000.
+  auto esds = [](const std::string& config) {
+    const std::string dsi = "\x05" + std::string(1, char(config.size())) + config;
+    const std::string dcd = "\x04" + std::string(1, char(13 + dsi.size())) + "\x40\x15" + std::string(11, '\0') + dsi;
+    const std::string es = "\x03" + std::string(1, char(3 + dcd.size())) + std::string(3, '\0') + dcd;
+    return box("esds", std::string(4, '\0') + es);
+  };
+  const std::pair<std::string, std::string> kConfigs[] = {
+      {"\x12\x88", "32000 2 132"},                  // AAC LC at 32 kHz
+      {"\x13\x88\x56\xE5\xA5\x48", "44100 2 132"},  // 22,050 Hz and SBR signalled after it: 44,100
+      {"\x2B\x8A\x10", "44100 2 132"},              // SBR as the object type, with its own rate
+      {"\x17\x88", "48000 2 132"},                  // rate index 14 is reserved: the entry's
+  };
+  for (const auto& [config, want] : kConfigs) EXPECT_EQ(read("soun", esds(config), "mp4a"), want) << want;
+  EXPECT_EQ(read("soun", esds("\x12\x88").substr(0, 20), "mp4a"), "48000 2 132");  // cut short
 }
 
 }  // namespace
