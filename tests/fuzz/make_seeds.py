@@ -34,6 +34,24 @@ def adts_frame(length=64, rate_index=4, channels=2):
     return bytes(b)
 
 
+def ts_packet(pid, stream, pts, payload=b""):
+    t = pts
+    pes = b"\0\0\x01" + bytes([stream]) + bytes(2) + b"\x80\x80\x05" + bytes(
+        [0x21 | (t >> 29 & 0x0E), t >> 22 & 0xFF, (t >> 14 | 1) & 0xFF, t >> 7 & 0xFF, (t << 1 | 1) & 0xFF]) + payload
+    p = bytes([0x47, 0x40 | pid >> 8, pid & 0xFF, 0x10]) + pes
+    return p + b"\xFF" * (188 - len(p))
+
+
+def asf_stream(kind, data):
+    body = kind + bytes(16) + bytes(8) + struct.pack("<IIHI", len(data), 0, 1, 0) + data
+    return b"\x91\x07\xDC\xB7\xB7\xA9\xCF\x11\x8E\xE6\x00\xC0\x0C\x20\x53\x65" + struct.pack("<Q", 24 + len(body)) + body
+
+
+def asf(objects, count):
+    return (b"\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C" + struct.pack("<QI", 30 + len(objects), count)
+            + b"\x01\x02" + objects)
+
+
 def jpeg(w, h, eoi=True):
     sof = b"\xFF\xC0" + struct.pack(">HBHHB", 11, 8, h, w, 1) + b"\x01\x11\x00"
     return b"\xFF\xD8" + b"\xFF\xE0" + struct.pack(">H", 16) + b"JFIF\x00" + bytes(9) + sof + (b"\xFF\xD9" if eoi else b"")
@@ -95,6 +113,16 @@ seeds = {
         "frames": adts_frame() * 8,
         "id3": b"ID3\x04\x00\x00\x00\x00\x00\x0A" + bytes(10) + adts_frame(100, 3, 1) * 4,
         "one_frame": adts_frame(32, 11, 7),
+    },
+    "stream_headers": {
+        "ts_ac3": ts_packet(0x1100, 0xBD, 45000, b"\x0B\x77\0\0\x58\x40\xF9\x70") + ts_packet(0x1011, 0xE0, 52200)
+        + ts_packet(0x1100, 0xBD, 90000, b"\xFF\xF1\x50\x80\0\x1F\xFC"),
+        "m2ts_mp3": b"".join(bytes(4) + p for p in (ts_packet(0x101, 0xC0, 9000, b"\xFF\xFB\x90\xC0"), ts_packet(0x101, 0xC0, 99000))),
+        "asf": asf(asf_stream(b"\xC0\xEF\x19\xBC\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B", bytes(73))
+                   + asf_stream(b"\x40\x9E\x69\xF8\x4D\x5B\xCF\x11\xA8\xFD\x00\x80\x5F\x5C\x44\x2B",
+                                struct.pack("<HHIIHHH", 0x161, 2, 22050, 2501, 929, 16, 0)), 2),
+        "wav": b"RIFF" + struct.pack("<I", 4 + 24 + 8 + 16) + b"WAVEfmt " + struct.pack("<IHHIIHH", 16, 1, 2, 44100, 176400, 4, 16)
+        + b"data" + struct.pack("<I", 16) + bytes(16),
     },
     "id3": {
         "v23_latin1": id3(3, [(b"TPE1", b"\0Orvel"), (b"TIT2", b"\0Silver Lights 1"), (b"TALB", b"\0Album 0"), (b"TRCK", b"\x001/12")]),
