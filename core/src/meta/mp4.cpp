@@ -142,7 +142,7 @@ void sound(std::string_view trak, Map& m) {
   m.set("samplerate", Val{static_cast<double>(rate)});
   if (stsd->payload.substr(12, 4) == "mp4a")
     if (const size_t esds = entry.find("esds", 28); esds != std::string_view::npos && esds >= 4)
-      if (auto aac = aac_rate(entry.substr(esds + 4, be(entry, esds - 4, 4) - 8)))
+      if (auto aac = aac_rate(entry.substr(esds + 4, be(entry, esds - 4, 4) - 8)); aac && *aac > 0)
         m.set("samplerate", Val{static_cast<double>(*aac)});
   // AC-3 declares its bit rate (dac3: a code after 19 bits of other fields).
   static constexpr int kAc3Rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};

@@ -105,6 +105,7 @@ TEST(Mp4, SoundTrack) {
       {"\x13\x88\x56\xE5\xA5\x48", "44100 2 132"},  // 22,050 Hz and SBR signalled after it: 44,100
       {"\x2B\x8A\x10", "44100 2 132"},              // SBR as the object type, with its own rate
       {"\x17\x88", "48000 2 132"},                  // rate index 14 is reserved: the entry's
+      {std::string("\x17\x80\0\0\x08", 5), "48000 2 132"},  // an explicit rate of 0: the entry's
   };
   for (const auto& [config, want] : kConfigs) EXPECT_EQ(read("soun", esds(config), "mp4a"), want) << want;
   EXPECT_EQ(read("soun", esds("\x12\x88").substr(0, 20), "mp4a"), "48000 2 132");  // cut short
