@@ -523,7 +523,11 @@ int main(int argc, char** argv) {
       return 0;
     case Mode::List: return list_mode();
     case Mode::Undo: return undo_mode();
-    case Mode::Rename: return rename_run(cmd->settings);
+    case Mode::Rename: {
+      const int result = rename_run(cmd->settings);
+      vorl::finish_spreading();
+      return result;
+    }
     case Mode::History: return history_mode(cmd->settings.format);
     case Mode::UndoBatch: return undo_batch_mode(cmd->settings);
   }

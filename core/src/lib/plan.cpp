@@ -108,7 +108,7 @@ struct Spreading {
   std::atomic<const ParallelPlugin*> plugin{nullptr};
   std::atomic<bool> ready{false};
   ~Spreading() {
-    if (loader) loader->join();
+    if (loader && loader->joinable()) loader->join();
   }
 };
 
@@ -293,6 +293,11 @@ void start_spreading() {
       s.ready = true;  // no thread to be had: the items run here
     }
   });
+}
+
+void finish_spreading() {
+  Spreading& s = spreading();
+  if (s.loader && s.loader->joinable()) s.loader->join();
 }
 
 std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
