@@ -15,6 +15,8 @@ cc=${cxx/clang++/clang}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
     -DCMAKE_C_COMPILER="$cc" -DVORL_FUZZ=ON -DVORL_TESTS=OFF -DVORL_BENCH=OFF >/dev/null
+else
+  cmake "$build" >/dev/null  # a harness added since the folder was made needs its target
 fi
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
