@@ -69,7 +69,7 @@ Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const 
     placed.push_back({pairs[i].first.path(), tmp[i], {}});
   }
   if (opts.pending) {
-    if (auto r = record(*opts.pending, placed); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = record(*opts.pending, std::move(placed)); !r) return std::unexpected(std::move(r.error()));
   }
   std::vector<PairFailure> failures;
   std::vector<std::pair<fs::path, bool>> made;  // copy and whether it is a folder
@@ -287,18 +287,47 @@ Result<void> move(GroupRun& run, size_t i, const SplitPath& from, const SplitPat
   return platform::rename_noreplace(from.path(), to.path());
 }
 
+// The identity of pair i's file at `now`, looked up as move() would rename it from there.
+std::optional<platform::FileId> id_at(const GroupRun& run, platform::OpenFolders& folders, size_t i, const SplitPath& now) {
+  const bool held = run.steady[i] && now.dir == run.group[i].first.dir;
+  return held ? platform::file_id(folders, *now.dir, now.name) : platform::file_id(now.path());
+}
+
 // Notes that the file now at `now` may go to `at`, before it does.
 void note(GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
-  const bool held = run.steady[i] && now.dir == run.group[i].first.dir;  // as move() renames it
-  auto id = held ? platform::file_id(run.folders, *now.dir, now.name) : platform::file_id(now.path());
-  if (id) out.push_back({run.owner(i).path(), at.path(), *id});
+  if (auto id = id_at(run, run.folders, i, now)) out.push_back({run.owner(i).path(), at.path(), *id});
 }
 
 Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
   if (!run.opts.pending) return {};
   std::vector<Placed> one;
   note(run, one, i, now, at);
-  return record(*run.opts.pending, one);
+  return record(*run.opts.pending, std::move(one));
+}
+
+// Above this many files a group's identities are looked up on all cores (one look-up takes about a
+// microsecond, loading oneTBB some milliseconds), in pieces of kIdsPiece files, each piece with
+// folders of its own held open. Unlike renames, look-ups in one folder run side by side in the
+// system, so one large folder is split too. They are never taken from the folders' listings: on
+// some file systems (overlayfs) those number files otherwise than stat does.
+constexpr size_t kIdsSpreadAbove = 4096, kIdsPiece = 1024;
+
+std::vector<std::optional<platform::FileId>> source_ids(GroupRun& run) {
+  const size_t n = run.group.size();
+  std::vector<std::optional<platform::FileId>> ids(n);
+  auto look_up = [&](platform::OpenFolders& folders, size_t first, size_t last) {
+    for (size_t i = first; i < last; ++i) ids[i] = id_at(run, folders, i, run.group[i].first);
+  };
+  auto* parallel = n > kIdsSpreadAbove ? platform::plugin_table<ParallelPlugin>("parallel") : nullptr;
+  if (!parallel) {
+    look_up(run.folders, 0, n);
+    return ids;
+  }
+  for_range(*parallel, 0, (n + kIdsPiece - 1) / kIdsPiece, [&](size_t first, size_t last) {
+    platform::OpenFolders folders;
+    look_up(folders, first * kIdsPiece, std::min(n, last * kIdsPiece));
+  });
+  return ids;
 }
 
 // Gives every pair that does not go straight to its target a temporary name, and records in one
@@ -306,13 +335,17 @@ Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const Spl
 // direct pair its target. The identity noted with it is what recovery goes by: a file that another
 // program puts at one of these names is never taken for the batch's.
 Result<void> record_temps(GroupRun& run) {
-  std::vector<Placed> placed;
   for (size_t i = 0; i < run.group.size(); ++i) {
     if (!run.direct(i)) run.tmp[i] = tmp_name(run.group[i].first, i);
-    if (run.opts.pending) note(run, placed, i, run.group[i].first, run.direct(i) ? run.group[i].second : run.tmp[i]);
   }
   if (!run.opts.pending) return {};
-  return record(*run.opts.pending, placed);
+  const auto ids = source_ids(run);
+  std::vector<Placed> placed;
+  placed.reserve(run.group.size());
+  for (size_t i = 0; i < run.group.size(); ++i) {
+    if (ids[i]) placed.push_back({run.owner(i).path(), (run.direct(i) ? run.group[i].second : run.tmp[i]).path(), *ids[i]});
+  }
+  return record(*run.opts.pending, std::move(placed));
 }
 
 // Walks the log back, each pair's renames undone by the stage it has reached; a rename that fails
@@ -651,7 +684,7 @@ namespace {
 // Ends a batch whose rollback could not put everything back: the record tells where each file
 // went, and the files are brought back from there (numbered where another file took a name). What
 // cannot be finished stays recorded, journal and all, for undo (needs_undo).
-RenameError roll_back_from_record(const Journal& journal, const fs::path& file, const Pending& pending, Error e) {
+RenameError roll_back_from_record(const Journal& journal, const fs::path& file, Pending& pending, Error e) {
   RenameError out{RenameError::Io, 0, std::move(e)};
   auto recorded = read_pending(pending.path);
   auto back = recorded ? restore(journal, *recorded, &pending) : std::unexpected(recorded.error());
@@ -667,11 +700,11 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
   return out;
 }
 
-// The identities of the batch's files where they now are, taken from its record, kept beside the
-// journal for undo. Without them undo goes by name, as for a journal of an older version: a batch
-// that went is not failed for them.
+// The identities of the batch's files where they now are, as its record holds them, kept beside
+// the journal for undo. Without them undo goes by name, as for a journal of an older version: a
+// batch that went is not failed for them.
 void keep_ids(const fs::path& file, const std::vector<Pair>& went, const Pending& pending) {
-  if (auto recorded = read_pending(pending.path)) (void)write_ids(file, ids_of(went, recorded->placed));
+  (void)write_ids(file, ids_of(went, pending.noted));
 }
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.

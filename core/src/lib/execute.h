@@ -75,7 +75,7 @@ struct ExecuteOptions {
   std::atomic<size_t>* progress = nullptr;
   OnError on_error = OnError::Stop;
   WhenTaken when_taken = WhenTaken::Fail;
-  const Pending* pending = nullptr;  // temporary and numbered names are recorded here before use
+  Pending* pending = nullptr;  // temporary and numbered names are recorded here before use
   Owner owner = Owner::Source;
   Aftermath* after = nullptr;
   OnSignal on_signal = OnSignal::Finish;

@@ -97,11 +97,14 @@ void put_entries(std::string& out, const std::vector<Placed>& placed) {
 
 }  // namespace
 
-Result<void> record(const Pending& p, const std::vector<Placed>& placed) {
+Result<void> record(Pending& p, std::vector<Placed> placed) {
   if (placed.empty()) return {};
   std::string out;
   put_entries(out, placed);
-  return platform::append_durable(p.lock, out);
+  if (auto r = platform::append_durable(p.lock, out); !r) return r;
+  if (p.noted.empty()) p.noted = std::move(placed);
+  else std::move(placed.begin(), placed.end(), std::back_inserter(p.noted));
+  return {};
 }
 
 fs::path ids_path(const fs::path& journal) {

@@ -27,6 +27,7 @@ struct Placed {
 struct Pending {
   fs::path path;
   platform::Locked lock;
+  std::vector<Placed> noted;  // what this process appended, in order: no need to read it back
 };
 
 // Who started the record: a batch (its journal lists moves that may not all have happened) or the
@@ -44,8 +45,8 @@ fs::path pending_path(const fs::path& journal);
 fs::path journal_of(const fs::path& pending);
 // Creates the record, locked, before anything of the batch changes.
 Result<Pending> start_pending(const fs::path& journal, Began began);
-// One durable append; the names may be used once it returns.
-Result<void> record(const Pending& p, const std::vector<Placed>& placed);
+// One durable append; the names may be used once it returns (and are kept in `noted`).
+Result<void> record(Pending& p, std::vector<Placed> placed);
 // Everything recorded, in order. A torn last append is dropped (its names were never used); any
 // other damage is an error that says what is wrong. Whoever carries on in a record with a torn
 // append cuts it off first (with truncate_durable, to `whole`): bytes appended after it would make

@@ -32,7 +32,7 @@ Error damaged(const fs::path& what, std::string_view why) {
 
 }  // namespace
 
-Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending) {
+Result<Restored> restore(const Journal& journal, const Recorded& recorded, Pending* pending) {
   std::unordered_map<std::string, std::string> target_of;
   for (const auto& p : journal.pairs) target_of.emplace(p.first.text(), p.second.text());
   // Where each file may be, newest record last. A record is only believed for files of the batch

@@ -28,7 +28,7 @@ struct Restored {
 // by the identity the record (or, for a batch that ended, its kept identities) holds for it, else
 // by name: at its target, else at its source (for a batch that was cut short, a target that is
 // another pair's source counts only when the source is empty). New temporary and numbered names are recorded in `pending` before they are used.
-Result<Restored> restore(const Journal& journal, const Recorded& recorded, const Pending* pending);
+Result<Restored> restore(const Journal& journal, const Recorded& recorded, Pending* pending);
 
 Result<Restored> undo(const fs::path& journal);
 
