@@ -17,8 +17,15 @@ constexpr std::string_view kBatch = "vorl unfinished batch 1\n", kUndo = "vorl u
 constexpr std::string_view kIds = "vorl finished batch 1\n";
 constexpr std::string_view kSuffix = ".pending", kIdsSuffix = ".ids";
 
+// Records run to megabytes: their numbers are written straight into the text, not formatted.
+void put_number(std::string& out, uint64_t n) {
+  char digits[20];
+  out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+}
+
 void put(std::string& out, const fs::path& p) {
-  fmt::format_to(std::back_inserter(out), "{}:", p.native().size());
+  put_number(out, p.native().size());
+  out += ':';
   out += p.native();
 }
 
@@ -86,11 +93,20 @@ Result<Pending> start_pending(const fs::path& journal, Began began) {
 namespace {
 
 void put_entries(std::string& out, const std::vector<Placed>& placed) {
-  fmt::format_to(std::back_inserter(out), "begin {}\n", placed.size());
+  size_t bytes = 32;  // the digits at most, so that the text grows once
+  for (const auto& e : placed) bytes += e.source.native().size() + e.at.native().size() + 2 * 21 + 2 * 20 + 3;
+  out.reserve(out.size() + bytes);
+  out += "begin ";
+  put_number(out, placed.size());
+  out += '\n';
   for (const auto& e : placed) {
     put(out, e.source);
     put(out, e.at);
-    fmt::format_to(std::back_inserter(out), " {} {}\n", e.id.dev, e.id.ino);
+    out += ' ';
+    put_number(out, e.id.dev);
+    out += ' ';
+    put_number(out, e.id.ino);
+    out += '\n';
   }
   out += "end\n";
 }
