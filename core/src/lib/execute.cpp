@@ -305,12 +305,12 @@ Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const Spl
   return record(*run.opts.pending, std::move(one));
 }
 
-// Above this many files a group's identities are looked up on all cores (one look-up takes about a
-// microsecond, loading oneTBB some milliseconds), in pieces of kIdsPiece files, each piece with
-// folders of its own held open. Unlike renames, look-ups in one folder run side by side in the
+// Above this many files a group's identities are looked up on all cores, in pieces of kIdsPiece
+// files, each piece with folders of its own held open. Below it, one after another costs less than
+// waking oneTBB's threads (10,000 files in 100 folders applied in 103 ms spread, 70 ms not). Unlike renames, look-ups in one folder run side by side in the
 // system, so one large folder is split too. They are never taken from the folders' listings: on
 // some file systems (overlayfs) those number files otherwise than stat does.
-constexpr size_t kIdsSpreadAbove = 4096, kIdsPiece = 1024;
+constexpr size_t kIdsSpreadAbove = 32768, kIdsPiece = 1024;
 
 std::vector<std::optional<platform::FileId>> source_ids(GroupRun& run) {
   const size_t n = run.group.size();
