@@ -290,6 +290,32 @@ TEST(ApplyCli, UndoLeavesAFileThatIsNotTheBatchs) {
   }
 }
 
+// A batch large enough that its files' identities are looked up on all cores, in pieces that split
+// one large folder: every file goes under its new name with its own content, and undo brings each back.
+TEST(ApplyCli, LargeBatchComesBackWhole) {
+  Env e;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string rel = (i % 4 == 0 ? "b/" : "a/") + std::to_string(i) + ".txt";
+    write_file(e.work / rel, rel);
+  }
+  const auto before = snapshot(e.work);
+  auto r = e.run({"--json", kPrefix, "-r", "--apply", "a", "b"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto after = snapshot(e.work);
+  ASSERT_EQ(after.size(), before.size());
+  for (const auto& [rel, content] : before) {
+    if (rel.ends_with('/')) continue;  // the folders themselves
+    const size_t slash = rel.find('/');
+    const std::string renamed = rel.substr(0, slash + 1) + "x_" + rel.substr(slash + 1);
+    auto it = after.find(renamed);
+    ASSERT_NE(it, after.end()) << renamed;
+    EXPECT_EQ(it->second, content) << renamed;
+  }
+  r = e.run({"undo"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(snapshot(e.work), before);
+}
+
 TEST(ApplyCli, UndoNeedsTheWorkingFolderOfTheBatch) {
   Env e;
   write_file(e.work / "a.txt", "a");
