@@ -126,19 +126,33 @@ std::string undo_elsewhere(const fs::path& journal) {
                      paths::show(first));
 }
 
+// Undoes the batch of one journal: "undone" (or the JSON report) once every file is back, else the
+// files that are not, with the journal kept for another try.
+int undo_journal(const fs::path& journal, Format format) {
+  auto r = undo(journal);
+  if (!r) return die(display(r.error()) + undo_elsewhere(journal));
+  if (format == Format::Json) {
+    nlohmann::ordered_json numbered = nlohmann::ordered_json::array(), missing = nlohmann::ordered_json::array();
+    for (const auto& [old, at] : r->numbered) numbered.push_back({{"name", old.text()}, {"at", at.text()}});
+    for (const auto& p : r->missing) missing.push_back(p.native());
+    write(stdout, json_line(json_report("undo", {{"batch", journal.stem().native()}, {"applied", true},
+                                                 {"complete", r->complete()}, {"numbered", numbered}, {"missing", missing}})));
+  } else if (r->complete()) {
+    write(stdout, "undone\n");
+  }
+  if (!r->complete()) return undo_incomplete(*r);
+  std::fflush(stdout);
+  print_restored(*r);
+  return 0;
+}
+
 int undo_mode() {
   auto history = private_history();
   if (!history) return die(display(history.error()));
   auto journal = next_to_undo(*history);
   if (!journal) return die("nothing to undo");
   if (auto r = platform::check_private(*journal); !r) return die(display(r.error()));
-  auto r = undo(*journal);
-  if (!r) return die(display(r.error()) + undo_elsewhere(*journal));
-  if (!r->complete()) return undo_incomplete(*r);
-  write(stdout, "undone\n");
-  std::fflush(stdout);
-  print_restored(*r);
-  return 0;
+  return undo_journal(*journal, Format::Text);
 }
 
 // Colour only for a person at a terminal that shows it, who has not asked for none (NO_COLOR set
@@ -277,21 +291,7 @@ int undo_batch_mode(const RunSettings& s) {
     return 0;
   }
   std::fflush(stdout);
-  auto r = undo(*journal);
-  if (!r) return die(display(r.error()) + undo_elsewhere(*journal));
-  if (s.format == Format::Json) {
-    nlohmann::ordered_json numbered = nlohmann::ordered_json::array(), missing = nlohmann::ordered_json::array();
-    for (const auto& [old, at] : r->numbered) numbered.push_back({{"name", old.text()}, {"at", at.text()}});
-    for (const auto& p : r->missing) missing.push_back(p.native());
-    write(stdout, json_line(json_report("undo", {{"batch", id}, {"applied", true}, {"complete", r->complete()},
-                                                 {"numbered", numbered}, {"missing", missing}})));
-  } else if (r->complete()) {
-    write(stdout, "undone\n");
-  }
-  if (!r->complete()) return undo_incomplete(*r);
-  std::fflush(stdout);
-  print_restored(*r);
-  return 0;
+  return undo_journal(*journal, s.format);
 }
 
 // Whether `dir` can be written, or made where it is missing (by the nearest folder above it).
