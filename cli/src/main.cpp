@@ -32,6 +32,7 @@
 #include "lib/presets.h"
 #include "lib/replan.h"
 #include "lib/select.h"
+#include "lib/spread.h"
 #include "lib/undo.h"
 #include "meta/template.h"
 #include "platform/fs.h"

@@ -4,10 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -16,9 +13,8 @@
 #include "meta/readers.h"
 #include "lib/entry_key.h"
 #include "lib/listing.h"
-#include "lib/parallel_plugin.h"
+#include "lib/spread.h"
 #include "platform/fs.h"
-#include "platform/plugin.h"
 
 namespace vorl {
 
@@ -99,26 +95,14 @@ constexpr auto kFirstItems = std::chrono::milliseconds(1);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
 // the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
-
-// oneTBB loaded and started on a thread of its own, once a run: by the first batch that outlasts
-// its first items, or sooner by start_spreading.
-struct Spreading {
-  std::once_flag once;
-  std::optional<std::thread> loader;
-  std::atomic<const ParallelPlugin*> plugin{nullptr};
-  std::atomic<bool> ready{false};
-  ~Spreading() {
-    if (loader && loader->joinable()) loader->join();
-  }
-};
-
-Spreading& spreading() {
-  static Spreading s;
-  return s;
-}
+// Fewer items than this are not worth waking oneTBB's threads for, even when they are running.
+constexpr size_t kSpreadAtOnce = 4096;
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
+  // Started early for a long batch, oneTBB is already running: waking its threads costs far less
+  // than the items.
+  if (n >= kSpreadAtOnce && spreading_ready()) return spread(n, body);
   const auto start = std::chrono::steady_clock::now();
   const auto until = start + kFirstItems;
   size_t i = 0;
@@ -129,10 +113,9 @@ void for_items(size_t n, const Body& body) {
       platform::usable_cores() < 2)
     return body(i, n);
   start_spreading();
-  const Spreading& s = spreading();
-  while (i < n && !s.ready.load()) body(i, i + 1), ++i;
+  while (i < n && spreading_loading()) body(i, i + 1), ++i;
   if (i == n) return;
-  if (auto* p = s.plugin.load()) for_range(*p, i, n, body);
+  if (auto* p = spreading_ready()) for_range(*p, i, n, body);
   else body(i, n);
 }
 
@@ -279,26 +262,6 @@ void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
 }
 
 }  // namespace
-
-void start_spreading() {
-  if (platform::usable_cores() < 2) return;
-  Spreading& s = spreading();
-  std::call_once(s.once, [&s] {
-    try {
-      s.loader.emplace([&s] {
-        if (auto* p = platform::plugin_table<ParallelPlugin>("parallel")) p->warm(), s.plugin = p;
-        s.ready = true;
-      });
-    } catch (const std::system_error&) {
-      s.ready = true;  // no thread to be had: the items run here
-    }
-  });
-}
-
-void finish_spreading() {
-  Spreading& s = spreading();
-  if (s.loader && s.loader->joinable()) s.loader->join();
-}
 
 std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipeline, const NameMap& names,
                              const std::optional<OutDir>& out, std::atomic<size_t>* progress, Listings* listed) {

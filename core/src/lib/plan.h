@@ -37,14 +37,6 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
                              const NameMap& names, const std::optional<OutDir>& out,
                              std::atomic<size_t>* progress = nullptr, Listings* listed = nullptr);
 
-// Starts loading oneTBB on a thread of its own, for a batch known early to be long (a folder of tens
-// of thousands of files, while it is still being read), so that it runs once the batch needs it.
-// A batch that turns out short leaves it unused. Nothing on one core.
-void start_spreading();
-// Waits for that thread. A process must call it before it ends: oneTBB's own globals are torn down
-// first at exit, and a thread still starting its workers then calls into freed objects.
-void finish_spreading();
-
 // Dates planned by the last Times step, or nothing when they would not change.
 std::optional<FileTimes> new_times(Ctx& ctx, const Pipeline& pipeline);
 

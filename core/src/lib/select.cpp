@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "lib/beside.h"
 #include "lib/plan.h"
+#include "lib/spread.h"
 #include "platform/fs.h"
 
 namespace vorl {
