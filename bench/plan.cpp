@@ -51,7 +51,7 @@ BENCHMARK(Preview)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 void ListingFind(benchmark::State& state) {
   auto listing = list_folder(folder().dir, state.range(0) ? CaseRule::Fold : CaseRule::Exact);
   std::vector<std::string> names;
-  for (const auto& f : folder().files) names.emplace_back(f.name);
+  for (const auto& f : folder().files) names.emplace_back(f.name());
   size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(find(*listing, names[i++ % names.size()]));
   state.SetItemsProcessed(state.iterations());

@@ -41,7 +41,7 @@ std::vector<std::string> notes_of(const GroupedPlan& plan) {
     std::string& note = notes[line_of[i]];
     if (!note.empty()) note += "; ";
     if (!lead)
-      note += fmt::format("its companion {} -> {}: ", paths::shown(item.from.text()), paths::shown(item.to.name));
+      note += fmt::format("its companion {} -> {}: ", paths::shown(item.from.text()), paths::shown(item.to.name()));
     note += problem_note(*item.problem);
   }
   return notes;

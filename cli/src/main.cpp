@@ -173,7 +173,7 @@ std::string shown_target(const Item& item, bool with_out) {
   if (with_out) return paths::show(item.to.path());
   if (item.problem == Problem::Empty && !item.to.named()) return "";  // not the folder's name
   if (item.problem != Problem::Illegal)
-    return item.to.named() ? paths::shown(item.to.name) : paths::shown(paths::file_name(item.to.path()).value_or(""));
+    return item.to.named() ? paths::shown(item.to.name()) : paths::shown(paths::file_name(item.to.path()).value_or(""));
   const std::string whole = item.to.text();
   std::string_view to = whole;
   auto dir = paths::parent(item.from.path());
@@ -217,12 +217,12 @@ void print_preview(const std::vector<Item>& items, bool with_out, Format format,
   std::string out;
   out.reserve(std::min<size_t>(items.size() * 64, kPiece) + 8192);
   // A path's folder part and name are escaped apart (no sequence spans the "/"), each folder once.
-  const std::string* dir = nullptr;
+  std::optional<KeptFolder> dir;
   std::string dir_shown;
   for (const auto& item : items) {
-    if (item.from.dir != dir) dir = item.from.dir, dir_shown = paths::shown(*dir);
+    if (item.from.dir != dir) dir = item.from.dir, dir_shown = paths::shown(*item.from.dir);
     out += dir_shown;
-    out += paths::shown(item.from.name);
+    out += paths::shown(item.from.name());
     out += arrow;
     out += shown_target(item, with_out);
     if (item.problem) {

@@ -124,14 +124,14 @@ namespace {
 // and the name. Where the path is in normal form and its folder compares names as they are, that
 // is the path itself; otherwise it is entry_key's text, taken apart at its last slash.
 struct Key {
-  const std::string* dir = nullptr;
+  KeptFolder dir;
   std::string_view name;
   bool operator==(const Key&) const = default;
 };
 
 // entry_key for many paths, the folder's case rule asked once for each run of paths in one folder.
 struct EntryKeys {
-  const std::string* dir = nullptr;
+  std::optional<KeptFolder> dir;
   CaseRule rule = CaseRule::Exact;
   std::deque<std::string> made;
 
@@ -142,7 +142,7 @@ struct EntryKeys {
       auto parent = paths::parent(p.path());
       rule = case_rule(parent ? *parent : fs::path());
     }
-    if (rule == CaseRule::Exact && p.normal()) return {p.dir, p.name};
+    if (rule == CaseRule::Exact && p.normal()) return {p.dir, p.name()};
     return of_text(entry_key(p, rule));
   }
   Key of_text(std::string key) {
@@ -176,7 +176,7 @@ class KeySet {
  private:
   static constexpr uint64_t kTag = ~uint64_t{0xFFFFFFFF};
   static uint64_t hash(const Key& k) {
-    return std::hash<std::string_view>()(k.name) ^ reinterpret_cast<uintptr_t>(k.dir) * 0x9E3779B97F4A7C15u;
+    return std::hash<std::string_view>()(k.name) ^ k.dir.id * uint64_t{0x9E3779B97F4A7C15u};
   }
   // The slot holding k, or the free slot where it would go.
   size_t find(const Key& k, uint64_t h) const {
@@ -283,14 +283,14 @@ struct GroupRun {
 
 // A rename of pair i's file (between its source, temporary, target and numbered names).
 Result<void> move(GroupRun& run, size_t i, const SplitPath& from, const SplitPath& to) {
-  if (run.steady[i] && from.dir == to.dir) return platform::rename_noreplace(run.folders, *from.dir, from.name, to.name);
+  if (run.steady[i] && from.dir == to.dir) return platform::rename_noreplace(run.folders, *from.dir, from.name(), to.name());
   return platform::rename_noreplace(from.path(), to.path());
 }
 
 // The identity of pair i's file at `now`, looked up as move() would rename it from there.
 std::optional<platform::FileId> id_at(const GroupRun& run, platform::OpenFolders& folders, size_t i, const SplitPath& now) {
   const bool held = run.steady[i] && now.dir == run.group[i].first.dir;
-  return held ? platform::file_id(folders, *now.dir, now.name) : platform::file_id(now.path());
+  return held ? platform::file_id(folders, *now.dir, now.name()) : platform::file_id(now.path());
 }
 
 // Notes that the file now at `now` may go to `at`, before it does.
@@ -363,7 +363,7 @@ std::unexpected<Error> roll_back(GroupRun& run, Error e) {
         stage = Stage::Direct;
         break;
       case Stage::AtTarget:
-        if (move(run, pos, run.landed[pos].name.empty() ? to : run.landed[pos], run.tmp[pos])) {
+        if (move(run, pos, run.landed[pos].name().empty() ? to : run.landed[pos], run.tmp[pos])) {
           stage = Stage::AtTemp;
         } else {
           stage = Stage::Stuck;
@@ -430,7 +430,7 @@ void vacate_folders_side_by_side(GroupRun& run) {
     for (size_t f = first; f != last; ++f) {
       for (size_t k = starts[f]; k < starts[f + 1] && !stop.load(std::memory_order_relaxed) && !stop_asked(run.opts); ++k) {
         const auto& [from, to] = run.group[spread[k]];
-        if (platform::rename_noreplace(folders, *from.dir, from.name, to.name)) {
+        if (platform::rename_noreplace(folders, *from.dir, from.name(), to.name())) {
           run.stage[spread[k]] = Stage::Went;
           bump(run.opts.progress);
         } else if (!skip_errors) {
@@ -799,7 +799,8 @@ bool set_dates(const std::vector<const Item*>& dated, const std::unordered_set<s
     if (failed_sources.contains(key)) continue;
     auto it = final_of.find(key);
     const fs::path target = it == final_of.end() ? item->from.path() : it->second->path();
-    if (auto r = platform::set_times(target, item->times->created, item->times->modified)) {
+    const FileTimes times = *item->times();
+    if (auto r = platform::set_times(target, times.created, times.modified)) {
       ++report.dated;
       changed = true;
     } else {
@@ -828,7 +829,7 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
   journal.pairs.reserve(items.size());
   for (const auto& item : items) {
     if (!same_path(item.from, item.to)) journal.pairs.emplace_back(item.from, item.to);
-    if (item.times) dated.push_back(&item);
+    if (item.dated) dated.push_back(&item);
   }
   Report report;
   if (journal.pairs.empty() && dated.empty()) return report;

@@ -52,7 +52,7 @@ void put_string(std::string& out, std::string_view s) {
 void put_path(std::string& out, const SplitPath& p) {
   out.push_back('"');
   put_escaped(out, *p.dir);
-  put_escaped(out, p.name);
+  put_escaped(out, p.name());
   out.push_back('"');
 }
 
@@ -69,18 +69,18 @@ Result<std::string> journal_bytes(const Journal& j) {
     return std::unexpected(make_error(fmt::format("{}: path contains invalid UTF-8 characters", paths::show(p))));
   };
   // A slash ends every sequence, so folder part and name are checked apart, each folder once.
-  const std::string* checked = nullptr;
+  std::optional<KeptFolder> checked;
   auto is_utf8 = [&](const SplitPath& p) {
     if (p.dir != checked) {
       if (!text::is_utf8(*p.dir)) return false;
       checked = p.dir;
     }
-    return text::is_utf8(p.name);
+    return text::is_utf8(p.name());
   };
   // Room for everything unless names need escapes: growing a journal of a million pairs step by
   // step copies it over and over.
   size_t size = 64 + j.times.size() * 192;
-  for (const auto& [from, to] : j.pairs) size += from.dir->size() + from.name.size() + to.dir->size() + to.name.size() + 32;
+  for (const auto& [from, to] : j.pairs) size += from.dir->size() + from.name().size() + to.dir->size() + to.name().size() + 32;
   std::string out;
   out.reserve(size);
   out += "{\n  \"pairs\": [";

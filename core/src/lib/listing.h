@@ -42,7 +42,7 @@ Listing kept_listing(std::string_view names, std::vector<uint32_t> starts, std::
 
 // The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
 // preview asks these instead of reading the folders again.
-using Listings = std::unordered_map<const std::string*, Listing>;
+using Listings = std::unordered_map<KeptFolder, Listing>;
 // The type of the entry of that name, compared by the folder's rule; nothing when there is none.
 std::optional<EntryType> find(const Listing& listing, std::string_view name);
 // Asks for the part of the table that find reads first for that name: a caller going through

@@ -18,7 +18,7 @@ const std::string& Ctx::path_text() {
 }
 
 std::string Ctx::name_text() {
-  if (file && file->named()) return text::lossy(file->name);
+  if (file && file->named()) return text::lossy(file->name());
   return paths::file_name_text(path());
 }
 

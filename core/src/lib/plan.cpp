@@ -18,6 +18,8 @@
 
 namespace vorl {
 
+KeptTable<FileTimes> Item::planned_dates;
+
 const char* problem_name(Problem p) {
   switch (p) {
     case Problem::Empty: return "Empty";
@@ -147,9 +149,9 @@ std::string folder_of(const fs::path& p) {
 std::optional<std::string_view> leaf_in(const SplitPath& p, const std::string& folder) {
   if (!p.named()) return std::nullopt;
   const std::string& dir = *p.dir;
-  if (folder.empty() || folder == "/") return dir == folder ? std::optional<std::string_view>(p.name) : std::nullopt;
+  if (folder.empty() || folder == "/") return dir == folder ? std::optional<std::string_view>(p.name()) : std::nullopt;
   if (dir.size() != folder.size() + 1 || !dir.starts_with(folder)) return std::nullopt;
-  return p.name;
+  return p.name();
 }
 
 Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
@@ -158,9 +160,9 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
   f.folder_index.resize(files.size());
   std::unordered_map<std::string, uint32_t> ids;
   // A file's folder follows from its folder part alone when its name is a plain name.
-  std::unordered_map<const std::string*, uint32_t> by_dir;
+  std::unordered_map<KeptFolder, uint32_t> by_dir;
   std::vector<uint32_t> counts;
-  const std::string* last_dir = nullptr;  // files of one folder mostly come one after the other
+  std::optional<KeptFolder> last_dir;  // files of one folder mostly come one after the other
   uint32_t last = 0;
   for (size_t i = 0; i < files.size(); ++i) {
     const SplitPath& file = files[i];
@@ -196,7 +198,7 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
 // Where a new name goes: into the out folder, else beside the file. Built from the folder parts
 // already held where the name is a plain one; paths::join and with_file_name decide otherwise.
 SplitPath target_of(const SplitPath& from, const std::string& name, const std::optional<OutDir>& out,
-                    const std::string* out_dir) {
+                    KeptFolder out_dir) {
   const bool plain_name = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
   if (out) return plain_name ? SplitPath(out_dir, name) : SplitPath(paths::join(out->dir, name));
   if (plain_name && from.plain()) return SplitPath(from.dir, name);
@@ -270,7 +272,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   Folders folders = group_by_folder(files, listed);
   std::optional<Folder> out_folder;
   if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
-  const std::string* out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : nullptr;
+  const KeptFolder out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : KeptFolder{};
   // Targets are named in the out folder, else in their source's folder.
   auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.folder(i)]; };
   auto target_rule = [&](size_t i) { return target_folder(i).rule; };
@@ -299,9 +301,9 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
         name = hit->second;
       else
         name = new_name(pipeline, ctx);
-      item.times = new_times(ctx, pipeline);
+      item.set_times(new_times(ctx, pipeline));
       // A name the file already has is one its file system took: keeping it never blocks a batch.
-      item.problem = item.from.named() && name == item.from.name ? std::nullopt : name_problem(name);
+      item.problem = item.from.named() && name == item.from.name() ? std::nullopt : name_problem(name);
       if (!item.problem && name.starts_with('.') && hides_name(paths::file_name(ctx.path()).value_or(""), name))
         item.problem = Problem::Empty;
       item.to = target_of(item.from, name, out, out_dir);
@@ -345,7 +347,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
         if (paths::depth(item.to.path()) < paths::depth(item.from.path())) item.problem = Problem::Exists;
         continue;
       }
-      ask[i] = !(!item.times && same_path(item.from, item.to));
+      ask[i] = !(!item.dated && same_path(item.from, item.to));
     }
   });
   // Whether anything stands at a target (a final link not followed). Looking up a name that is not

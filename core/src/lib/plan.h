@@ -2,26 +2,39 @@
 // in parallel; the checks that compare items with each other and with the disk run after it.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "lib/kept_table.h"
 #include "lib/listing.h"
 #include "lib/pipeline.h"
 #include "lib/split_path.h"
 
 namespace vorl {
 
-enum class Problem { Empty, Illegal, TooLong, Duplicate, Exists };
+enum class Problem : uint8_t { Empty, Illegal, TooLong, Duplicate, Exists };
 const char* problem_name(Problem p);
 
+// 40 bytes: a batch of a million files holds a million of them. Dates are kept aside, since most
+// batches plan none.
 struct Item {
   SplitPath from, to;
-  std::optional<FileTimes> times;
   std::optional<Problem> problem;
+  uint32_t dated = 0;  // 1 + the planned dates' number in planned_dates; 0: none
+
+  std::optional<FileTimes> times() const {
+    if (!dated) return std::nullopt;
+    return planned_dates[dated - 1];
+  }
+  void set_times(const std::optional<FileTimes>& t) { dated = t ? planned_dates.add(*t) + 1 : 0; }
+
+  static KeptTable<FileTimes> planned_dates;
 };
+static_assert(sizeof(Item) <= 40);
 
 struct OutDir {
   fs::path dir;

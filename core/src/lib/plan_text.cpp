@@ -11,7 +11,7 @@ namespace {
 // The new name as the preview shows it: the file name, or the whole path of a name that holds a
 // "/" (one the plan marks Illegal), so that editing it shows what was planned.
 std::string_view new_name(const Item& item, std::string& whole) {
-  if (item.to.named() && item.problem != Problem::Illegal) return item.to.name;
+  if (item.to.named() && item.problem != Problem::Illegal) return item.to.name();
   whole = item.to.text();
   std::string_view to = whole;
   if (const std::string& dir = *item.from.dir; !dir.empty() && to.starts_with(dir)) to.remove_prefix(dir.size());

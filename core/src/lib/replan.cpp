@@ -23,7 +23,7 @@ std::vector<Item> replan(const std::vector<Item>& items, const std::vector<std::
       continue;
     }
     result[i] = std::move(planned[k++]);
-    result[i].times = items[i].times;
+    result[i].dated = items[i].dated;
   }
   return result;
 }

@@ -104,7 +104,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   std::vector<Keyed>().swap(sorted);
   // Each file is its folder, interned once, and its name.
   const std::string& base = folder.native();
-  const std::string* dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
+  const KeptFolder dir = intern_folder(!base.empty() && base.back() != '/' ? base + "/" : base);
   if (out.capacity() < out.size() + types.size()) out.reserve(std::max(out.size() + types.size(), 2 * out.capacity()));
   for (size_t k = 0; k < types.size(); ++k) {
     const std::string_view name(names + starts[k], starts[k + 1] - starts[k]);
@@ -250,9 +250,9 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
     size_t bytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
       const SplitPath& f = files[i];
-      names[i] = f.named() && text::is_utf8(f.name) ? std::string_view(f.name)
-                 : f.named()                        ? made.emplace_back(text::lossy(f.name))
-                                                    : made.emplace_back(paths::file_name_text(f.path()));
+      names[i] = f.named() && text::is_utf8(f.name()) ? std::string_view(f.name())
+                 : f.named()                          ? made.emplace_back(text::lossy(f.name()))
+                                                      : made.emplace_back(paths::file_name_text(f.path()));
       bytes += names[i].size();
     }
     keys.reserve(2 * bytes + 8);

@@ -68,8 +68,8 @@ GroupedPlan ungrouped(std::vector<Item> items) {
 
 std::vector<std::vector<SplitPath>> take_companions(std::vector<SplitPath>& files) {
   // The selected files of each folder by stem.
-  std::unordered_map<const std::string*, std::unordered_map<std::string_view, std::vector<size_t>>> by_stem;
-  for (size_t i = 0; i < files.size(); ++i) by_stem[files[i].dir][stem(files[i].name)].push_back(i);
+  std::unordered_map<KeptFolder, std::unordered_map<std::string_view, std::vector<size_t>>> by_stem;
+  for (size_t i = 0; i < files.size(); ++i) by_stem[files[i].dir][stem(files[i].name())].push_back(i);
   auto selected_in = [&](const SplitPath& p, std::string_view s) -> const std::vector<size_t>* {
     auto dir = by_stem.find(p.dir);
     if (dir == by_stem.end()) return nullptr;
@@ -80,12 +80,12 @@ std::vector<std::vector<SplitPath>> take_companions(std::vector<SplitPath>& file
   std::vector<size_t> owner(files.size(), SIZE_MAX);
   for (size_t i = 0; i < files.size(); ++i) {
     const SplitPath& f = files[i];
-    if (!sidecar_extension(f.name)) continue;
-    for (std::string_view s : {stem(f.name), stem(stem(f.name))}) {
+    if (!sidecar_extension(f.name())) continue;
+    for (std::string_view s : {stem(f.name()), stem(stem(f.name()))}) {
       const auto* with = selected_in(f, s);
       if (!with) continue;
       for (size_t j : *with)
-        if (j != i && !sidecar_extension(files[j].name) && goes_with(f.name, files[j].name)) {
+        if (j != i && !sidecar_extension(files[j].name()) && goes_with(f.name(), files[j].name())) {
           owner[i] = j;
           break;
         }
@@ -111,7 +111,7 @@ std::vector<std::vector<SplitPath>> take_companions(std::vector<SplitPath>& file
     platform::Entries entries;
     std::unordered_map<std::string_view, std::vector<uint32_t>> by_stem;
   };
-  std::unordered_map<const std::string*, std::optional<Folder>> listed;
+  std::unordered_map<KeptFolder, std::optional<Folder>> listed;
   std::unordered_set<std::string> claimed;
   for (size_t k = 0; k < kept.size(); ++k) claimed.insert(kept[k].text());
   for (const auto& list : companions)
@@ -130,19 +130,19 @@ std::vector<std::vector<SplitPath>> take_companions(std::vector<SplitPath>& file
     }
     if (!it->second) continue;
     const Folder& folder = *it->second;
-    for (std::string_view s : {stem(f.name), std::string_view(f.name)}) {
+    for (std::string_view s : {stem(f.name()), std::string_view(f.name())}) {
       auto hit = folder.by_stem.find(s);
       if (hit == folder.by_stem.end()) continue;
       for (uint32_t e : hit->second) {
         const std::string_view name = folder.entries.name(e);
-        if (!goes_with(name, f.name)) continue;
+        if (!goes_with(name, f.name())) continue;
         SplitPath c(f.dir, name);
         if (claimed.insert(c.text()).second) companions[k].push_back(c);
       }
-      if (stem(f.name) == f.name) break;  // a name without an extension is its own stem
+      if (stem(f.name()) == f.name()) break;  // a name without an extension is its own stem
     }
   }
-  for (auto& list : companions) std::ranges::sort(list, {}, [](const SplitPath& p) { return p.name; });
+  for (auto& list : companions) std::ranges::sort(list, {}, [](const SplitPath& p) { return p.name(); });
   files = std::move(kept);
   return companions;
 }
@@ -155,11 +155,11 @@ GroupedPlan with_companions(std::vector<Item> items, const std::vector<std::vect
     const auto lead = static_cast<uint32_t>(plan.items.size());
     const SplitPath from = items[i].from, to = items[i].to;
     const bool named = !name_problem(items[i]) && from.named() && to.named();
-    names.push_back(named ? std::optional<std::string>(to.name) : std::nullopt);
+    names.push_back(named ? std::optional<std::string>(to.name()) : std::nullopt);
     plan.items.push_back(std::move(items[i]));
     plan.lead.push_back(lead);
     for (const auto& c : companions[i]) {
-      names.push_back(named ? std::optional(companion_name(c.name, from.name, to.name)) : std::nullopt);
+      names.push_back(named ? std::optional(companion_name(c.name(), from.name(), to.name())) : std::nullopt);
       plan.items.push_back(Item{.from = c, .to = c});
       plan.lead.push_back(lead);
     }

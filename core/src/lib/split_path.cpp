@@ -4,21 +4,44 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "base/path.h"
 
 namespace vorl {
 
-const std::string* intern_folder(std::string_view text) {
+KeptTable<const std::string*> KeptFolder::texts;
+
+namespace {
+
+struct Folders {
+  std::mutex lock;
+  std::unordered_map<std::string, KeptFolder> ids;  // the texts the table points to: nodes never move
+  Folders() {
+    auto& none = *ids.try_emplace("").first;
+    none.second = KeptFolder{KeptFolder::texts.add(&none.first)};  // the first entry: 0
+  }
+};
+
+Folders& folders() {
+  static auto* all = new Folders();  // kept to the end: items point into it
+  return *all;
+}
+// KeptFolder{} reads entry 0 without asking for a folder first.
+[[maybe_unused]] const Folders& made_at_start = folders();
+
+}  // namespace
+
+KeptFolder intern_folder(std::string_view text) {
   // Files come folder by folder, so most calls ask for the folder the same thread asked for last.
-  thread_local const std::string* last = nullptr;
-  if (last && *last == text) return last;
-  static std::mutex lock;
-  static auto* pool = new std::unordered_set<std::string>();  // kept to the end: items point into it
-  std::lock_guard hold(lock);
-  last = &*pool->emplace(text).first;
+  thread_local KeptFolder last;
+  if (*last == text) return last;
+  Folders& all = folders();
+  std::lock_guard hold(all.lock);
+  auto [at, fresh] = all.ids.try_emplace(std::string(text));
+  if (fresh) at->second = KeptFolder{KeptFolder::texts.add(&at->first)};
+  last = at->second;
   return last;
 }
 
@@ -56,7 +79,9 @@ SplitPath::SplitPath(const std::filesystem::path& p) {
   const std::string_view s = p.native();
   const size_t slash = s.rfind('/');
   if (slash != std::string_view::npos) dir = intern_folder(s.substr(0, slash + 1));
-  name = keep_name(slash == std::string_view::npos ? s : s.substr(slash + 1));
+  const std::string_view kept = keep_name(slash == std::string_view::npos ? s : s.substr(slash + 1));
+  at_ = kept.data();
+  size_ = static_cast<uint32_t>(kept.size());
 }
 
 bool SplitPath::plain() const {
@@ -80,7 +105,7 @@ bool SplitPath::normal() const {
 }
 
 bool same_path(const SplitPath& a, const SplitPath& b) {
-  if (a.dir == b.dir && a.named() && b.named()) return a.name == b.name;
+  if (a.dir == b.dir && a.named() && b.named()) return a.name() == b.name();
   return paths::same(a.path(), b.path());
 }
 

@@ -74,7 +74,7 @@ struct Everything {
                           m("d/y", "d/z"),          m("d/z", "d/x"),          m("d/IMG.JPG", "d/IMG.jpg"),
                           m("d/sub/deep", "d/sub/DEEP"), m("Trip/a.jpg", "Trip/Beach 1.jpg"), m("Trip", "Trip 2024"),
                           m("d/o", "out/o"),        m("d/t", "d/t"),          m("Trip/b.jpg", "Trip/Beach 2.jpg")};
-    for (auto* i : {&out[10], &out[2]}) i->times = FileTimes{*platform::status(i->from.path())->created, kNew};
+    for (auto* i : {&out[10], &out[2]}) i->set_times(FileTimes{*platform::status(i->from.path())->created, kNew});
     return out;
   }
 };

@@ -337,8 +337,8 @@ TEST_F(ExecuteTest, DatesAreSetAfterTheMovesAndJournalled) {
   const Instant born_a = *platform::status(dir / "a")->created;
   const Instant old_mod = platform::status(dir / "a")->modified;
   std::vector<Item> items{move("a", "A"), move("b", "b")};
-  items[0].times = FileTimes{born_a, {1'600'000'000, 0}};
-  items[1].times = FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}};  // creation date cannot be set
+  items[0].set_times(FileTimes{born_a, {1'600'000'000, 0}});
+  items[1].set_times(FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}});  // creation date cannot be set
   auto r = run(items);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->dated, 1u);
@@ -550,7 +550,7 @@ TEST_F(ExecuteTest, OnlyBatchesThatMoveKeepIdentities) {
   ASSERT_TRUE(r && r->journal);
   EXPECT_FALSE(fs::exists(ids_path(*r->journal)));
   std::vector<Item> dates{move("b", "b")};
-  dates[0].times = FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}};
+  dates[0].set_times(FileTimes{{1'500'000'000, 0}, {1'600'000'000, 0}});
   r = run(dates);
   ASSERT_TRUE(r && r->journal);
   EXPECT_FALSE(fs::exists(ids_path(*r->journal)));

@@ -15,7 +15,7 @@ using testing::write_file;
 struct FixTest : ::testing::Test {
   TempDir dir;
   Item item(const char* from, const char* to, std::optional<Problem> problem = std::nullopt) {
-    return Item{SplitPath(dir / from), SplitPath(dir / to), std::nullopt, problem};
+    return Item{SplitPath(dir / from), SplitPath(dir / to), problem};
   }
   std::vector<std::string> targets(const std::vector<Item>& items) {
     std::vector<std::string> out;
@@ -75,7 +75,7 @@ TEST_F(FixTest, SourcesAreFreeUnlessCopying) {
 
   TempDir out;
   write_file(out / "a", "");
-  std::vector<Item> copies{Item{SplitPath(dir / "a"), SplitPath(out / "a"), std::nullopt, Problem::Exists}};
+  std::vector<Item> copies{Item{SplitPath(dir / "a"), SplitPath(out / "a"), Problem::Exists}};
   resolve_conflicts_for(copies, true);
   EXPECT_EQ(copies[0].to, out / "a 2");
 }

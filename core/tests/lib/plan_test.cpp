@@ -127,7 +127,7 @@ TEST(Preview, CsvNamesBypassStepsButTimesStillApply) {
                                     {"type": "times", "created": "Keep", "modified": "Now"}])"),
                           NameMap{{(d / "x.txt").string(), "from csv.txt"}}, std::nullopt);
   EXPECT_EQ(items[0].to, d / "from csv.txt");
-  EXPECT_TRUE(items[0].times.has_value());
+  EXPECT_TRUE(items[0].times().has_value());
 }
 
 TEST(Preview, NewTimes) {

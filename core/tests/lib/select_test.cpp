@@ -139,11 +139,11 @@ TEST(SortFiles, LongListsInTheOrderOfOneStableSort) {
     // The same order, by one std::stable_sort over the whole list.
     auto want = files;
     auto first = [&](const SplitPath& p) {
-      return key == SortBy::Path ? p.dir->substr(0, 1) : key == SortBy::Kind ? text::lower(p.name.substr(p.name.size() - 3)) : "";
+      return key == SortBy::Path ? p.dir->substr(0, 1) : key == SortBy::Kind ? text::lower(p.name().substr(p.name().size() - 3)) : "";
     };
     std::stable_sort(want.begin(), want.end(), [&](const SplitPath& a, const SplitPath& b) {
       if (auto c = first(a) <=> first(b); c != 0) return c < 0;
-      return natural_cmp(a.name, b.name) < 0;
+      return natural_cmp(a.name(), b.name()) < 0;
     });
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].text(), want[i].text()) << static_cast<int>(key) << " at " << i;

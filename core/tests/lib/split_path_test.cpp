@@ -25,7 +25,7 @@ TEST(SplitPath, GivesBackTheSameBytesAndComparesAsThem) {
     EXPECT_EQ(p.text(), text);
     EXPECT_EQ(p.path().native(), text);
     EXPECT_TRUE(p == fs::path(text)) << text;
-    EXPECT_EQ(p.name.find('/'), std::string_view::npos) << text;
+    EXPECT_EQ(p.name().find('/'), std::string_view::npos) << text;
     for (const auto& other : kPaths) EXPECT_EQ(p == SplitPath{fs::path(other)}, text == other) << text << " " << other;
   }
 }
@@ -35,7 +35,7 @@ TEST(SplitPath, GivesBackTheSameBytesAndComparesAsThem) {
 TEST(SplitPath, PlainFolderPartIsTheParentAsPathsGiveIt) {
   for (const auto& text : kPaths) {
     const SplitPath p{fs::path(text)};
-    if (p.named()) EXPECT_EQ(paths::file_name(p.path()), std::string(p.name)) << text;
+    if (p.named()) EXPECT_EQ(paths::file_name(p.path()), std::string(p.name())) << text;
     if (!p.plain()) continue;
     EXPECT_EQ(SplitPath(p.dir, "new.txt").text(), paths::with_file_name(p.path(), "new.txt").native()) << text;
   }
