@@ -27,6 +27,7 @@
 #include "base/text.h"
 #include "content/classifier.h"
 #include "content/failures.h"
+#include "content/heif.h"
 #include "content/image_header.h"
 #include "content/models.h"
 #include "content/net_pool.h"
@@ -65,9 +66,30 @@ void setup_opencv() {
 
 enum class Colour { Gray, Bgr };
 
+// HEIF photos through libheif (content/heif.h); cv::Mat over its pixels, copied out as BGR or grey.
+cv::Mat heif_mat(std::string_view bytes, Colour colour, uint64_t budget) {
+  const bool gray = colour == Colour::Gray;
+  // The classifiers look at 224 × 224, and faces that matter for a name are large: a phone's
+  // 320 × 240 thumbnail serves the labels, so only text recognition decodes the whole photo.
+  auto pic = decode_heif(bytes, {.channels = gray ? Channels::Gray : Channels::Rgb,
+                                 .enough = gray ? 0 : budget / 4,
+                                 .max_pixels = max_decoded_pixels,
+                                 .max_side = uint32_t(max_side)});
+  if (!pic) return {};
+  cv::Mat view(pic->height, pic->width, gray ? CV_8UC1 : CV_8UC3, const_cast<unsigned char*>(pic->pixels),
+               size_t(pic->stride));
+  cv::Mat m;
+  if (gray)
+    view.copyTo(m);
+  else
+    cv::cvtColor(view, m, cv::COLOR_RGB2BGR);
+  return m;
+}
+
 // Reads and decodes p within the bounds of image.h, at most about `budget` pixels: JPEGs are
 // decoded at a power-of-two reduction that keeps at least that many (DCT scaling makes that
-// cheap), and what is still larger is scaled down.
+// cheap), and what is still larger is scaled down. HEIF files give their own size to libheif,
+// which refuses them before decoding as image_header does for the others.
 cv::Mat decode(const fs::path& p, Colour colour, uint64_t budget) {
   const bool gray = colour == Colour::Gray;
   setup_opencv();
@@ -75,27 +97,33 @@ cv::Mat decode(const fs::path& p, Colour colour, uint64_t budget) {
   if (!st || !st->is_regular || st->size > max_image_bytes) return {};
   auto bytes = platform::read_file(p);
   if (!bytes) return {};
-  auto head = image_header(*bytes);
-  if (!head || !head->complete) return {};
-  auto pixels = [&](uint64_t r) { return ((head->width + r - 1) / r) * ((head->height + r - 1) / r); };
-  auto fits = [&](uint64_t r) {
-    return pixels(r) <= max_decoded_pixels && (std::max(head->width, head->height) + r - 1) / r <= max_side;
-  };
-  uint64_t r = 1;
-  if (head->format == ImageFormat::Jpeg)
-    while (r < 8 && (!fits(r) || pixels(2 * r) >= budget)) r *= 2;
-  if (!fits(r)) return {};
+  const bool heif = is_heif(*bytes);
   int flags = gray ? cv::IMREAD_GRAYSCALE : cv::IMREAD_COLOR;
-  if (r == 2) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_REDUCED_COLOR_2;
-  if (r == 4) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_4 : cv::IMREAD_REDUCED_COLOR_4;
-  if (r == 8) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_8 : cv::IMREAD_REDUCED_COLOR_8;
+  if (!heif) {
+    auto head = image_header(*bytes);
+    if (!head || !head->complete) return {};
+    auto pixels = [&](uint64_t r) { return ((head->width + r - 1) / r) * ((head->height + r - 1) / r); };
+    auto fits = [&](uint64_t r) {
+      return pixels(r) <= max_decoded_pixels && (std::max(head->width, head->height) + r - 1) / r <= max_side;
+    };
+    uint64_t r = 1;
+    if (head->format == ImageFormat::Jpeg)
+      while (r < 8 && (!fits(r) || pixels(2 * r) >= budget)) r *= 2;
+    if (!fits(r)) return {};
+    if (r == 2) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_2 : cv::IMREAD_REDUCED_COLOR_2;
+    if (r == 4) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_4 : cv::IMREAD_REDUCED_COLOR_4;
+    if (r == 8) flags = gray ? cv::IMREAD_REDUCED_GRAYSCALE_8 : cv::IMREAD_REDUCED_COLOR_8;
+  }
   cv::Mat m;
   // A file the decoder cannot read gives an empty image; an exception is the decoder's own failure.
   bool decoded = guarded("image decoder", p, [&] {
     {
       // libpng and libjpeg print their complaints about damaged files, and OpenCV its own.
       platform::MuteStderr mute;
-      m = cv::imdecode(cv::Mat(1, static_cast<int>(bytes->size()), CV_8U, bytes->data()), flags);
+      if (heif)
+        m = heif_mat(*bytes, colour, budget);
+      else
+        m = cv::imdecode(cv::Mat(1, static_cast<int>(bytes->size()), CV_8U, bytes->data()), flags);
     }
     if (m.empty() || m.depth() != CV_8U) return;
     if (m.total() > budget) {

@@ -1,6 +1,6 @@
-// Images through OpenCV: decoding within a pixel bound, and labels from an optional classifier in
-// the support folder's models/, the built-in classifier and object detector, and the Haar cascades
-// that opencv-data ships.
+// Images through OpenCV (HEIF photos through libheif): decoding within a pixel bound, and labels
+// from an optional classifier in the support folder's models/, the built-in classifier and object
+// detector, and the Haar cascades that opencv-data ships.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -23,8 +23,8 @@ struct Gray {
   std::vector<unsigned char> pixels;  // 8 bits each, rows packed
 };
 
-// The image upright (EXIF orientation applied) in grey levels, or nothing when it is not a
-// JPEG, PNG, WebP, BMP or TIFF, is broken, or is too large.
+// The image upright (EXIF orientation applied; a HEIF photo's own rotation and mirroring) in grey
+// levels, or nothing when it is not a JPEG, PNG, WebP, BMP, TIFF or HEIF, is broken, or is too large.
 std::optional<Gray> load_gray(const std::filesystem::path& p);
 
 // Which engines give labels: all of them for a content step; fewer to look at one alone.
