@@ -24,7 +24,7 @@ for f in '^\./usr/bin/vorl$' 'lib/[^/]+/vorl/libvorl_core\.so$' 'vorl/libvorl_ex
 lacks "$list" 'libvorl_vision' vorl
 depends=$(dpkg-deb -f "$core" Depends)
 for d in libexiv2 libtag libpoppler-cpp libicu libpcre2-8-0 libplist3 libtbb libstdc\\+\\+; do has "$depends" "$d" "vorl Depends"; done
-lacks "$depends" 'opencv|tesseract' "vorl Depends"
+lacks "$depends" 'opencv|tesseract|heif' "vorl Depends"
 
 list=$(files "$content")
 has "$list" 'vorl/libvorl_vision\.so$' vorl-content
@@ -40,7 +40,7 @@ lacks "$list" '\.centernet\.|\.resnet50_a1\.' vorl-content
 lacks "$list" 'libvorl_core|bin/vorl' vorl-content
 depends=$(dpkg-deb -f "$content" Depends)
 version=$(dpkg-deb -f "$core" Version)
-for d in "vorl \\(= $version\\)" tesseract-ocr-eng opencv-data libopencv libtesseract; do has "$depends" "$d" "vorl-content Depends"; done
+for d in "vorl \\(= $version\\)" tesseract-ocr-eng opencv-data libopencv libtesseract libheif1; do has "$depends" "$d" "vorl-content Depends"; done
 # Each package is told apart by its own synopsis.
 [ "$(dpkg-deb -f "$core" Description | head -n 1)" != "$(dpkg-deb -f "$content" Description | head -n 1)" ] ||
   fail "one synopsis for both packages"
