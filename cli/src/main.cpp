@@ -211,32 +211,39 @@ void print_preview(const std::vector<Item>& items, bool with_out, Format format,
   }
   const bool c = colour();
   const char* arrow = c ? " \x1b[36m->\x1b[0m " : " -> ";
-  // Written out in pieces of 64 KiB from one buffer: each fresh page of memory costs a fault, and
-  // a buffer grown for the whole preview would touch its every page twice.
-  constexpr size_t kPiece = 1 << 16;
-  std::string out;
-  out.reserve(std::min<size_t>(items.size() * 64, kPiece) + 8192);
-  // A path's folder part and name are escaped apart (no sequence spans the "/"), each folder once.
-  std::optional<KeptFolder> dir;
-  std::string dir_shown;
-  for (const auto& item : items) {
-    if (item.from.dir != dir) dir = item.from.dir, dir_shown = paths::shown(*item.from.dir);
-    out += dir_shown;
-    out += paths::shown(item.from.name());
-    out += arrow;
-    out += shown_target(item, with_out);
-    if (item.problem) {
-      out += c ? "  \x1b[1;31m[" : "  [";
-      out += problem_name(*item.problem);
-      out += c ? "]\x1b[0m" : "]";
-    }
-    out += '\n';
-    if (out.size() >= kPiece) {
-      write(stdout, out);
-      out.clear();
-    }
+  // Lines are made in pieces of a few thousand items, a round of pieces side by side on all cores
+  // (when oneTBB runs), each piece into a buffer of its own that the next round reuses; then the
+  // round's buffers are written in order. Each fresh page of memory costs a fault, so the buffers
+  // are never more than a round's worth.
+  constexpr size_t kPiece = 2048, kRound = 16;
+  std::vector<std::string> out(kRound);
+  for (size_t round = 0; round < items.size(); round += kPiece * kRound) {
+    const size_t pieces = std::min(kRound, (items.size() - round + kPiece - 1) / kPiece);
+    spread(pieces, [&](size_t first, size_t last) {
+      for (size_t k = first; k < last; ++k) {
+        std::string& o = out[k];
+        o.clear();
+        // A path's folder part and name are escaped apart (no sequence spans the "/"), each folder once.
+        std::optional<KeptFolder> dir;
+        std::string dir_shown;
+        for (size_t i = round + k * kPiece; i < std::min(items.size(), round + (k + 1) * kPiece); ++i) {
+          const Item& item = items[i];
+          if (item.from.dir != dir) dir = item.from.dir, dir_shown = paths::shown(*item.from.dir);
+          o += dir_shown;
+          o += paths::shown(item.from.name());
+          o += arrow;
+          o += shown_target(item, with_out);
+          if (item.problem) {
+            o += c ? "  \x1b[1;31m[" : "  [";
+            o += problem_name(*item.problem);
+            o += c ? "]\x1b[0m" : "]";
+          }
+          o += '\n';
+        }
+      }
+    });
+    for (size_t k = 0; k < pieces; ++k) write(stdout, out[k]);
   }
-  write(stdout, out);
 }
 
 nlohmann::ordered_json batch_id(const std::optional<fs::path>& journal) {

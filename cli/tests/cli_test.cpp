@@ -1,8 +1,14 @@
 // End-to-end runs of the vorl binary: argument grammar, usage and fatal messages, list, previews.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sched.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+
+#include "base/path.h"
+#include "lib/select.h"
 #include "testing.h"
 
 using namespace vorl::testing;
@@ -124,6 +130,53 @@ TEST(Cli, PreviewLines) {
   write_file(e.work / "-x", "");
   r = e.run({"--json", "[]", "--out=out", "-x"});
   EXPECT_EQ(r.out, "--out=out -> --out=out\n-x -> -x\n");
+}
+
+// A folder large enough to be read, sorted, named, checked and printed on all cores: the preview is
+// the one a run on one core prints, byte for byte, problems and all.
+TEST(Cli, LargeFolderPreviewsAsOnOneCore) {
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+  Sandbox e;
+  const char* parts[] = {"IMG_", "img_", "\xC3\x89t\xC3\xA9 ", "\xC3\xA9T\xC3\x89_", "0", "007", "a", "Z", "\xE6\x97\xA5", "\xff"};
+  fs::create_directories(e.work / "big");
+  std::set<std::string> names;
+  for (uint32_t i = 0, seed = 3; names.size() < 40'000; ++i) {
+    std::string name;
+    for (int k = 0; k < 3; ++k) seed = seed * 1103515245u + 12345u, name += parts[(seed >> 8) % std::size(parts)];
+    name += std::to_string(i % 997) + "_" + std::to_string(i) + ".JPG";
+    names.insert(name);
+    // Now and then the same name in capitals too: both are lower-cased to one name.
+    if (i % 100 == 0) std::ranges::transform(name, name.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }), names.insert(name);
+  }
+  for (const auto& name : names) std::ofstream(e.work / "big" / name).put('x');
+  const std::vector<std::string> args = {"--recipe", "12", "big"};
+  const auto spread = e.run(args);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the run below inherits it
+  const auto alone = e.run(args);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(spread.status, alone.status);
+  EXPECT_EQ(static_cast<size_t>(std::count(spread.out.begin(), spread.out.end(), '\n')), names.size());
+  EXPECT_TRUE(spread.out == alone.out);  // (not printed whole when they differ)
+  EXPECT_NE(spread.out.find("  [Duplicate]\n"), std::string::npos);
+  // Every file once, in the order of one stable sort by natural order over the names' byte order.
+  std::vector<std::string> order(names.begin(), names.end());
+  std::ranges::stable_sort(order, [](const std::string& a, const std::string& b) { return vorl::natural_cmp(a, b) < 0; });
+  size_t at = 0, k = 0;
+  for (; at < spread.out.size() && k < order.size(); ++k) {
+    const size_t end = spread.out.find('\n', at);
+    ASSERT_EQ(spread.out.substr(at, spread.out.find(" -> ", at) - at), "big/" + vorl::paths::shown(order[k])) << "line " << k;
+    at = end + 1;
+  }
+  EXPECT_EQ(k, order.size());
 }
 
 TEST(Cli, NamesThatAreNotText) {

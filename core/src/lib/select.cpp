@@ -1,6 +1,7 @@
 #include "lib/select.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <numeric>
@@ -53,6 +54,8 @@ void stable_sort_spread(std::vector<size_t>& v, const Less& less) {
 // A batch of this many files is long enough to be spread over the cores, whatever its steps; so is
 // a folder this large (about 40 bytes an entry on ext4), told before it is read.
 constexpr size_t kLongBatch = 25'000;
+// A list of files this long has its sort keys made on all cores.
+constexpr size_t kLongList = 16'384;
 constexpr uint64_t kLongBatchFolder = uint64_t{1} << 20;
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
@@ -78,7 +81,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
     const std::string_view name = entries->name(i);
     sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
   }
-  std::sort(sorted.begin(), sorted.end(), [&](const Keyed& a, const Keyed& b) {
+  sort_spread(sorted, [&](const Keyed& a, const Keyed& b) {
     if (a.head != b.head) return a.head < b.head;
     if (a.next != b.next) return a.next < b.next;
     return entries->name(a.entry) < entries->name(b.entry);
@@ -236,39 +239,58 @@ std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOp
 
 void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
-  std::vector<size_t> order(files.size());
+  const size_t n = files.size();
+  std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   // Every key is computed once per path, never inside a comparison: names by their natural keys,
-  // side by side in one string, so that each comparison of a sort compares bytes.
-  std::string keys;
-  std::vector<size_t> key_at;
-  auto name_key = [&](size_t x) { return std::string_view(keys).substr(key_at[x], key_at[x + 1] - key_at[x]); };
-  auto by_name = [&](size_t x, size_t y) { return name_key(x) < name_key(y); };
-  std::vector<std::string_view> names(files.size());
-  std::deque<std::string> made;  // names that are not text as they stand: a deque keeps them in place
+  // so that each comparison of a sort compares bytes. A long list is cut into pieces, each made
+  // on a core of its own into a string of its own.
+  const size_t pieces = n >= kLongList ? 64 : 1;
+  auto piece = [&](size_t k) { return k * n / pieces; };
+  std::vector<std::string> key_text(pieces);
+  std::vector<std::deque<std::string>> made(pieces);  // names that are not text as they stand; kept in place
+  std::vector<std::string_view> keys(n), names(n);
+  auto by_name = [&](size_t x, size_t y) { return keys[x] < keys[y]; };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
-    size_t bytes = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-      const SplitPath& f = files[i];
-      names[i] = f.named() && text::is_utf8(f.name()) ? std::string_view(f.name())
-                 : f.named()                          ? made.emplace_back(text::lossy(f.name()))
-                                                      : made.emplace_back(paths::file_name_text(f.path()));
-      bytes += names[i].size();
-    }
-    keys.reserve(2 * bytes + 8);
-    key_at.reserve(files.size() + 1);
-    for (std::string_view name : names) key_at.push_back(keys.size()), append_natural_key(name, keys);
-    key_at.push_back(keys.size());
+    spread(pieces, [&](size_t first, size_t last) {
+      for (size_t k = first; k < last; ++k) {
+        size_t bytes = 0;
+        for (size_t i = piece(k); i < piece(k + 1); ++i) {
+          const SplitPath& f = files[i];
+          names[i] = f.named() && text::is_utf8(f.name()) ? std::string_view(f.name())
+                     : f.named()                        ? made[k].emplace_back(text::lossy(f.name()))
+                                                        : made[k].emplace_back(paths::file_name_text(f.path()));
+          bytes += names[i].size();
+        }
+        std::string& text = key_text[k];
+        text.reserve(2 * bytes + 8);
+        std::vector<size_t> at;
+        at.reserve(piece(k + 1) - piece(k) + 1);
+        for (size_t i = piece(k); i < piece(k + 1); ++i) at.push_back(text.size()), append_natural_key(names[i], text);
+        at.push_back(text.size());
+        for (size_t i = piece(k); i < piece(k + 1); ++i)
+          keys[i] = std::string_view(text).substr(at[i - piece(k)], at[i - piece(k) + 1] - at[i - piece(k)]);
+      }
+    });
   }
+  // Names often come in order already (a folder's names are listed in byte order).
+  auto in_order = [&] {
+    std::atomic<bool> sorted = true;
+    spread(pieces, [&](size_t first, size_t last) {
+      const auto from = order.begin() + static_cast<std::ptrdiff_t>(piece(first));
+      const auto to = order.begin() + static_cast<std::ptrdiff_t>(std::min(n, piece(last) + 1));
+      if (!std::is_sorted(from, to, by_name)) sorted = false;
+    });
+    return sorted.load();
+  };
   switch (key) {
     case SortBy::Name:
-      // Names often come in order already (a folder's names are listed in byte order).
-      if (!std::is_sorted(order.begin(), order.end(), by_name)) stable_sort_spread(order, by_name);
+      if (!in_order()) stable_sort_spread(order, by_name);
       break;
     case SortBy::Path:
     case SortBy::Kind: {
-      std::vector<std::string> first(files.size());
-      for (size_t i = 0; i < files.size(); ++i) {
+      std::vector<std::string> first(n);
+      for (size_t i = 0; i < n; ++i) {
         if (key == SortBy::Path) {
           auto up = paths::parent(files[i].path());
           first[i] = paths::lossy(up ? *up : files[i].path());
@@ -284,9 +306,9 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
     }
     default: {
       // Size, Created, Modified: one status per path; what cannot be read sorts first.
-      std::vector<std::optional<Instant>> when(files.size());
-      std::vector<uint64_t> size(files.size());
-      for (size_t i = 0; i < files.size(); ++i) {
+      std::vector<std::optional<Instant>> when(n);
+      std::vector<uint64_t> size(n);
+      for (size_t i = 0; i < n; ++i) {
         auto st = platform::status(files[i].path());
         if (!st) continue;
         size[i] = st->size;
@@ -298,7 +320,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
     }
   }
   // files[k] becomes the file at order[k], in place, one cycle of the permutation at a time.
-  for (size_t i = 0; i < files.size(); ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (order[i] == i) continue;
     SplitPath first = std::move(files[i]);
     size_t j = i;

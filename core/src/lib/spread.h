@@ -3,7 +3,12 @@
 // started as soon as a run knows it is long (a large folder, before it is read); work that comes
 // before it is running, and all work on one core or without the plugin, runs on the calling thread.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "lib/parallel_plugin.h"
 
@@ -27,6 +32,57 @@ void spread(size_t n, const Body& body) {
   if (n == 0) return;
   if (const ParallelPlugin* p = n > 1 ? spreading_ready() : nullptr) return for_range(*p, 0, n, body);
   body(size_t{0}, n);
+}
+
+// std::sort, spread over the cores for a long list while oneTBB runs: a sample of the list picks
+// bounds that cut it into buckets of about equal size, each element is moved into its bucket, and
+// the buckets are sorted side by side. Costs a second list of the same size while it runs.
+template <class T, class Less>
+void sort_spread(std::vector<T>& v, const Less& less) {
+  constexpr size_t kSpreadAbove = 16'384, kBuckets = 64, kSample = 8, kPieces = 64;
+  const ParallelPlugin* plugin = v.size() >= kSpreadAbove ? spreading_ready() : nullptr;
+  if (!plugin) return std::sort(v.begin(), v.end(), less);
+  const size_t n = v.size();
+  std::vector<T> bounds;
+  bounds.reserve(kBuckets * kSample);
+  for (size_t k = 0; k < kBuckets * kSample; ++k) bounds.push_back(v[k * (n / (kBuckets * kSample))]);
+  std::sort(bounds.begin(), bounds.end(), less);
+  for (size_t b = 1; b < kBuckets; ++b) bounds[b - 1] = bounds[b * kSample];
+  bounds.resize(kBuckets - 1);
+  // Each piece of the list counts its elements per bucket, then moves them to where its share of
+  // each bucket begins: pieces and buckets keep the list's order, so the moves are the same on any
+  // number of cores.
+  std::vector<uint8_t> bucket(n);
+  std::vector<std::array<size_t, kBuckets>> at(kPieces);
+  auto piece = [n](size_t k) { return k * n / kPieces; };
+  for_range(*plugin, 0, kPieces, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      at[k].fill(0);
+      for (size_t i = piece(k); i < piece(k + 1); ++i) {
+        const auto b = static_cast<uint8_t>(std::upper_bound(bounds.begin(), bounds.end(), v[i], less) - bounds.begin());
+        bucket[i] = b;
+        ++at[k][b];
+      }
+    }
+  });
+  std::array<size_t, kBuckets + 1> starts{};
+  for (size_t b = 0, sum = 0; b < kBuckets; ++b) {
+    starts[b] = sum;
+    for (size_t k = 0; k < kPieces; ++k) sum += std::exchange(at[k][b], sum);
+  }
+  starts[kBuckets] = n;
+  std::vector<T> out(n);
+  for_range(*plugin, 0, kPieces, [&](size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k)
+      for (size_t i = piece(k); i < piece(k + 1); ++i) out[at[k][bucket[i]]++] = std::move(v[i]);
+  });
+  std::vector<uint8_t>().swap(bucket);
+  v.swap(out);
+  std::vector<T>().swap(out);
+  for_range(*plugin, 0, kBuckets, [&](size_t first, size_t last) {
+    for (size_t b = first; b < last; ++b)
+      std::sort(v.begin() + static_cast<std::ptrdiff_t>(starts[b]), v.begin() + static_cast<std::ptrdiff_t>(starts[b + 1]), less);
+  });
 }
 
 }  // namespace vorl

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <set>
 
 #include "base/text.h"
 #include "lib/select.h"
+#include "lib/spread.h"
 #include "split_paths.h"
 #include "testing.h"
 
@@ -133,7 +136,10 @@ TEST(SortFiles, LongListsInTheOrderOfOneStableSort) {
     const std::string digits = std::string(r % 3, '0') + std::to_string(r % 50);
     files.emplace_back(std::string(r & 64 ? "d/" : "e/") + (r & 128 ? "A" : "a") + digits + (r & 256 ? ".JPG" : ".jpg"));
   }
+  // First on this thread, then (where there are cores) with oneTBB running, as after a large folder.
+  for (int pass = 0; pass < 2; ++pass)
   for (SortBy key : {SortBy::Name, SortBy::Path, SortBy::Kind}) {
+    if (pass == 1) start_spreading(), finish_spreading();
     auto got = files;
     sort_files(got, key, false);
     // The same order, by one std::stable_sort over the whole list.
@@ -148,6 +154,29 @@ TEST(SortFiles, LongListsInTheOrderOfOneStableSort) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i].text(), want[i].text()) << static_cast<int>(key) << " at " << i;
   }
+}
+
+// A large folder's names are sorted on all cores while oneTBB runs: the walk gives them in byte
+// order still, every one once, whatever their bytes.
+TEST(Expand, LargeFolderInByteOrder) {
+  start_spreading();
+  finish_spreading();
+  TempDir d;
+  std::vector<std::string> want;
+  std::set<std::string> seen;
+  uint32_t seed = 11;
+  const char* parts[] = {"IMG_", "img_", "\xC3\xA9t\xC3\xA9 ", "\xC3\x89T\xC3\x89_", "0", "00", "9", "a", "Z", ".", " ", "\xE6\x97\xA5"};
+  while (want.size() < 20'000) {
+    std::string name;
+    for (int k = 0; k < 4; ++k) seed = seed * 1103515245u + 12345u, name += parts[(seed >> 8) % std::size(parts)];
+    name += std::to_string(seed % 100'000);
+    if (name[0] != '.' && seen.insert(name).second) want.push_back(name);
+  }
+  for (const auto& name : want) std::ofstream(d / name).put('x');
+  std::sort(want.begin(), want.end());
+  std::vector<std::string> got;
+  for (const SplitPath& p : expand({d.path}, {})) got.emplace_back(p.name());
+  EXPECT_EQ(got, want);
 }
 
 TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
