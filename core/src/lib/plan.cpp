@@ -126,6 +126,7 @@ void for_items(size_t n, const Body& body) {
 struct Folder {
   std::string path;  // normal form; empty for the working folder
   CaseRule rule = CaseRule::Exact;
+  KeptFolder part;  // kept_part(path)
   size_t asked = 0;
   std::optional<Listing> listing;
 };
@@ -145,12 +146,15 @@ std::string folder_of(const fs::path& p) {
   return up ? paths::normal(*up) : std::string();
 }
 
-// The name of p when p is that name directly in folder (given in normal form).
-std::optional<std::string_view> leaf_in(const SplitPath& p, const std::string& folder) {
-  if (!p.named()) return std::nullopt;
-  const std::string& dir = *p.dir;
-  if (folder.empty() || folder == "/") return dir == folder ? std::optional<std::string_view>(p.name()) : std::nullopt;
-  if (dir.size() != folder.size() + 1 || !dir.starts_with(folder)) return std::nullopt;
+// The folder part that a path directly in that folder (given in normal form) has.
+KeptFolder kept_part(const std::string& folder) {
+  return intern_folder(folder.empty() || folder == "/" ? folder : folder + "/");
+}
+
+// The name of p when p is that name directly in the folder: its folder part is the folder's, one
+// kept text.
+std::optional<std::string_view> leaf_in(const SplitPath& p, const Folder& folder) {
+  if (!p.named() || p.dir != folder.part) return std::nullopt;
   return p.name();
 }
 
@@ -174,7 +178,7 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
       } else {
         auto [it, added] = ids.try_emplace(folder_of(file.path()), static_cast<uint32_t>(f.all.size()));
         if (added) {
-          f.all.push_back({it->first, case_rule(it->first)});
+          f.all.push_back({it->first, case_rule(it->first), kept_part(it->first)});
           counts.push_back(0);
         }
         id = it->second;
@@ -208,7 +212,7 @@ SplitPath target_of(const SplitPath& from, const std::string& name, const std::o
 // What a file is, when its folder's listing says so (without following a link).
 std::optional<EntryType> listed_type(const SplitPath& p, const Folder& folder) {
   if (!folder.listing) return std::nullopt;
-  auto leaf = leaf_in(p, folder.path);
+  auto leaf = leaf_in(p, folder);
   if (!leaf) return std::nullopt;
   return find(*folder.listing, *leaf);
 }
@@ -217,7 +221,28 @@ std::optional<EntryType> listed_type(const SplitPath& p, const Folder& folder) {
 // do this a few items ahead.
 void look_ahead(const SplitPath& p, const Folder& folder) {
   if (!folder.listing) return;
-  if (auto leaf = leaf_in(p, folder.path)) prefetch(*folder.listing, *leaf);
+  if (auto leaf = leaf_in(p, folder)) prefetch(*folder.listing, *leaf);
+}
+
+// Half a hash of the path's key (entry_key): of its folder part (up to its last "/") and of its name,
+// combined, so that a path whose key is its folder part and name as they stand, as nearly every
+// path of a batch is, is hashed without building the key.
+uint32_t hash_key(const SplitPath& p, CaseRule rule) {
+  auto combine = [](size_t dir, std::string_view name) {
+    const size_t h = dir * size_t{0x9E3779B97F4A7C15u} ^ std::hash<std::string_view>{}(name);
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  };
+  if (rule == CaseRule::Exact && p.named()) {
+    // Items come folder by folder: each thread keeps what it found for the last folder.
+    thread_local std::optional<KeptFolder> last;
+    thread_local bool normal = false;
+    thread_local size_t dir_hash = 0;
+    if (p.dir != last) last = p.dir, normal = p.normal(), dir_hash = std::hash<std::string_view>{}(*p.dir);
+    if (normal) return combine(dir_hash, p.name());
+  }
+  const std::string key = entry_key(p, rule);
+  const size_t cut = key.rfind('/') + 1;  // 0 without one
+  return combine(std::hash<std::string_view>{}(std::string_view(key).substr(0, cut)), std::string_view(key).substr(cut));
 }
 
 // Sorts hashes made in item order into (hash, index) order: a stable radix sort on the hash, three
@@ -271,7 +296,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   const platform::NearbyOpens nearby;  // files read for their names are opened beside each other
   Folders folders = group_by_folder(files, listed);
   std::optional<Folder> out_folder;
-  if (out) out_folder = Folder{paths::normal(out->dir), case_rule(out->dir)};
+  if (out) {
+    const std::string normal = paths::normal(out->dir);
+    out_folder = Folder{normal, case_rule(out->dir), kept_part(normal)};
+  }
   const KeptFolder out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : KeptFolder{};
   // Targets are named in the out folder, else in their source's folder.
   auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.folder(i)]; };
@@ -284,9 +312,6 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
   std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
-  auto hash_key = [](const SplitPath& p, CaseRule rule) {
-    return static_cast<uint32_t>(std::hash<std::string>{}(entry_key(p, rule)));
-  };
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
       if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.folder(j)]);
@@ -365,7 +390,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       if (const size_t j = i + kFindAhead; j < end && ask[j]) look_ahead(items[j].to, target_folder(j));
       if (!ask[i]) continue;
       const Folder& folder = target_folder(i);
-      auto leaf = folder.listing ? leaf_in(items[i].to, folder.path) : std::nullopt;
+      auto leaf = folder.listing ? leaf_in(items[i].to, folder) : std::nullopt;
       const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to.path());
       if (taken) items[i].problem = Problem::Exists;
     }
