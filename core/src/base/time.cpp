@@ -3,22 +3,14 @@
 #include <climits>
 #include <ctime>
 
+#include "base/zone.h"
+
 namespace vorl {
 
 Instant now() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   return {static_cast<int64_t>(ts.tv_sec), static_cast<uint32_t>(ts.tv_nsec)};
-}
-
-std::optional<LocalTime> to_local(Instant t) {
-  time_t secs = static_cast<time_t>(t.secs);
-  tm b{};
-  // Beyond the zone data: UTC. Beyond the calendar (a year that does not fit the C library's):
-  // no time at all, rather than the half-filled fields the call leaves behind.
-  if (!localtime_r(&secs, &b) && !gmtime_r(&secs, &b)) return std::nullopt;
-  return LocalTime{static_cast<int64_t>(b.tm_year) + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
-                   b.tm_min, b.tm_sec, b.tm_wday, b.tm_yday, b.tm_gmtoff, t.nanos, t.secs};
 }
 
 namespace {
@@ -33,7 +25,41 @@ int64_t days_from_civil(int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// The calendar fields of an instant at a known offset, as the C library computes them.
+LocalTime broken_down(Instant t, long offset) {
+  const int64_t local = t.secs + offset;
+  const int64_t days = (local >= 0 ? local : local - 86399) / 86400;
+  const int64_t secs = local - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int64_t year = yoe + era * 400 + (month <= 2);
+  return LocalTime{year, month, day, static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
+                   static_cast<int>(secs % 60), static_cast<int>(((days + 4) % 7 + 7) % 7),
+                   static_cast<int>(days - days_from_civil(year, 1, 1)), offset, t.nanos, t.secs};
+}
+
 }  // namespace
+
+std::optional<LocalTime> to_local(Instant t) {
+  // The zone's own table where it answers: the C library's conversions take a lock that every
+  // thread shares. Years far beyond any table's are left to the library, which refuses some.
+  constexpr int64_t kFar = int64_t{1} << 40;
+  if (t.secs > -kFar && t.secs < kFar)
+    if (auto offset = zone_offset(t.secs)) return broken_down(t, *offset);
+  time_t secs = static_cast<time_t>(t.secs);
+  tm b{};
+  // Beyond the zone data: UTC. Beyond the calendar (a year that does not fit the C library's):
+  // no time at all, rather than the half-filled fields the call leaves behind.
+  if (!localtime_r(&secs, &b) && !gmtime_r(&secs, &b)) return std::nullopt;
+  return LocalTime{static_cast<int64_t>(b.tm_year) + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour,
+                   b.tm_min, b.tm_sec, b.tm_wday, b.tm_yday, b.tm_gmtoff, t.nanos, t.secs};
+}
 
 bool valid_date(int64_t y, int m, int d) {
   static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
