@@ -2,9 +2,11 @@
 # What six cores gain on a metadata preview, against what they gain on the reads alone:
 # `{taken:%Y-%m-%d} {name}` on 20,000 photos pinned to one core (ONE, default 0) and to six
 # (SIX, default 0-5), beside bench/meta_reads.c (open, read 64 KiB, close every file: `floor read`'s
-# work) on one thread and on six, in interleaved rounds under `hyperfine -N`; medians of all runs.
+# work) on one thread and on six (and on six with a descriptor table each: what the table's lock
+# costs), in interleaved rounds under `hyperfine -N`; medians of all runs.
 # Prints a Markdown table. Needs hyperfine; the corpus needs exiftool (make-corpus.sh photos).
-#   bench/meta_cores.sh [CORPUS_DIR]        ROUNDS=10 of RUNS=5 by default; N=20000 photos
+#   bench/meta_cores.sh [CORPUS_DIR]   ROUNDS=10 of RUNS=5, N=20000 photos, ONE=0, SIX=0-5 by default;
+#   BEFORE=path/to/vorl adds another build's rows
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-${TMPDIR:-/tmp}/vorl-bench-meta}
@@ -28,9 +30,15 @@ echo '[{"type": "set_name", "text": "{taken:%Y-%m-%d} {name}"}]' >"$work/taken.j
 export HOME=$dir/home TZ=UTC
 threads=$(taskset -c "$six" nproc)
 
-names=("reads, 1 thread" "reads, $threads threads" "vorl, 1 core" "vorl, $threads cores")
+names=("reads, 1 thread" "reads, $threads threads" "vorl, 1 core" "vorl, $threads cores" "reads, 1 thread (again)"
+       "reads, $threads threads, each with a descriptor table of its own")
 cmds=("taskset -c $one $work/reads 1 $photos" "taskset -c $six $work/reads $threads $photos"
-      "taskset -c $one $vorl --steps $work/taken.json $photos" "taskset -c $six $vorl --steps $work/taken.json $photos")
+      "taskset -c $one $vorl --steps $work/taken.json $photos" "taskset -c $six $vorl --steps $work/taken.json $photos"
+      "taskset -c $one $work/reads 1 $photos" "taskset -c $six $work/reads $threads $photos private")
+if [ -n "${BEFORE:-}" ]; then  # another build beside this one, in the same rounds
+  names+=("vorl before, 1 core" "vorl before, $threads cores")
+  cmds+=("taskset -c $one $BEFORE --steps $work/taken.json $photos" "taskset -c $six $BEFORE --steps $work/taken.json $photos")
+fi
 for r in $(seq "${ROUNDS:-10}"); do
   for i in "${!cmds[@]}"; do
     hyperfine -N --warmup 1 --runs "${RUNS:-5}" --export-json "$work/$i.$r.json" "${cmds[$i]}" >/dev/null 2>&1
@@ -40,9 +48,9 @@ done
 import glob, json, statistics, sys
 work, names = sys.argv[1], sys.argv[2:]
 def runs(i):
-    return [x for f in glob.glob(f"{work}/{i}.*.json") for r in json.load(open(f))["results"] for x in [r]]
-wall = [statistics.median(t for r in runs(i) for t in r["times"]) * 1e3 for i in range(4)]
-cpu = [statistics.median(r["user"] + r["system"] for r in runs(i)) * 1e3 for i in range(4)]
+    return [r for f in glob.glob(f"{work}/{i}.*.json") for r in json.load(open(f))["results"]]
+wall = [statistics.median(t for r in runs(i) for t in r["times"]) * 1e3 for i in range(len(names))]
+cpu = [statistics.median(r["user"] + r["system"] for r in runs(i)) * 1e3 for i in range(len(names))]
 print("| job | wall | CPU (user + system) | 1 core ÷ 6 cores |")
 print("|---|--:|--:|--:|")
 for i, name in enumerate(names):

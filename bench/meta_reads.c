@@ -1,13 +1,17 @@
 /* meta_reads.c - the metadata read floor on several threads: `floor read` of one folder (open each
  * file by name in the folder, read its first 64 KiB, close it) with the files handed out in runs
  * of 64 to THREADS threads. What a batch spread over the cores could gain at best.
+ * With `private`, each thread first takes a table of descriptors of its own (unshare CLONE_FILES):
+ * threads of one process open and close under one lock of their shared table, which a process
+ * that renames (descriptors shared by its threads) cannot avoid; this shows what that lock costs.
  *
- * usage: meta_reads THREADS DIR      prints the number of files; a failed read ends with status 1
+ * usage: meta_reads THREADS DIR [private]    prints the number of files; a failed read ends with 1
  */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,9 +23,14 @@ static char **names;
 static long count;
 static int dir;
 static atomic_long next;
+static int private_table;
 
 static void *reads(void *unused) {
     (void)unused;
+    if (private_table && unshare(CLONE_FILES)) {
+        perror("unshare");
+        exit(1);
+    }
     static _Thread_local char buf[64 * 1024];
     for (long at; (at = atomic_fetch_add(&next, kRun)) < count;) {
         for (long i = at; i < at + kRun && i < count; i++) {
@@ -37,9 +46,10 @@ static void *reads(void *unused) {
 }
 
 int main(int argc, char **argv) {
-    int threads = argc == 3 ? atoi(argv[1]) : 0;
-    if (threads < 1 || threads > kMaxThreads) {
-        fprintf(stderr, "usage: meta_reads THREADS DIR\n");
+    int threads = argc == 3 || argc == 4 ? atoi(argv[1]) : 0;
+    private_table = argc == 4 && strcmp(argv[3], "private") == 0;
+    if (threads < 1 || threads > kMaxThreads || (argc == 4 && !private_table)) {
+        fprintf(stderr, "usage: meta_reads THREADS DIR [private]\n");
         return 2;
     }
     dir = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
