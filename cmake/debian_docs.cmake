@@ -21,8 +21,9 @@ if(EXISTS ${detector_license})
   license_paragraph(${detector_license} detector_text)
   string(APPEND content_copyright "\nFiles: usr/share/vorl/models/centernet.pb\nCopyright: 2021 Vladimir Mandic\nLicense: MIT\n${detector_text}\n")
 endif()
-if(EXISTS ${CMAKE_BINARY_DIR}/share/vorl/models/resnet50_a1.onnx)
-  string(APPEND content_copyright "\nFiles: usr/share/vorl/models/resnet50_a1.onnx\nCopyright: Ross Wightman (timm/resnet50.a1_in1k)\n"
+if(EXISTS ${CMAKE_BINARY_DIR}/share/vorl/models/convnext_t22k.onnx)
+  string(APPEND content_copyright "\nFiles: usr/share/vorl/models/convnext_t22k.onnx usr/share/vorl/models/convnext_t22k_head.bin\n"
+         "Copyright: Meta Platforms, Inc. (ConvNeXt); Ross Wightman (timm/convnext_tiny.fb_in22k)\n"
          "License: Apache-2.0\n On Debian systems the full text of the Apache License 2.0 is in\n"
          " /usr/share/common-licenses/Apache-2.0.\n")
 endif()

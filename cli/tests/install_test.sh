@@ -44,7 +44,7 @@ out=$(run --json '[{"type": "set_name", "text": "{orientation}"}]' phone.jpg 2>&
 out=$(run --recipe 33 scan.png 2>&1)
 case $out in "scan.png -> "*ACME*2291*.png) ;; *) fail "text recognition preview: $out" ;; esac
 # The built-in models installed under share/vorl/models are found from the installed core.
-if [ -f "$build/share/vorl/models/centernet.pb" ] && [ -f "$build/share/vorl/models/resnet50_a1.onnx" ]; then
+if [ -f "$build/share/vorl/models/centernet.pb" ] && [ -f "$build/share/vorl/models/convnext_t22k.onnx" ]; then
   cp "$src/tests/fixtures/content/astronaut.jpg" "$tmp/work/photo.jpg"
   out=$(run --recipe 34 photo.jpg 2>&1)
   [ "$out" = "photo.jpg -> face person.jpg" ] || fail "labels preview: $out"

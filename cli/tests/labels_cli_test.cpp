@@ -15,16 +15,16 @@ const fs::path models = fs::path(VORL_BINARY).parent_path() / "../share/vorl/mod
 
 // What a run says when the classifier is not installed.
 const std::string no_classifier =
-    "image classifier not installed (share/vorl/models/resnet50_a1.onnx): labels come from the other engines; the "
+    "image classifier not installed (share/vorl/models/convnext_t22k.onnx): labels come from the other engines; the "
     "vorl-content package ships it, scripts/fetch_classifier.sh BUILD_DIR fetches it\n";
 
 }  // namespace
 
 TEST(Labels, PhotosNamedAfterWhatIsInThem) {
   if (!fs::exists(models / "centernet.pb")) GTEST_SKIP() << "the object detector is not installed (scripts/fetch_detector.sh)";
-  // The classifier sees an espresso, the detector a cup; without the classifier only the cup.
-  const bool classifier = fs::exists(models / "resnet50_a1.onnx");
-  const std::string cup = classifier ? "espresso cup.jpg" : "cup.jpg";
+  // The classifier sees an espresso; without it the detector's less sure cup names the photo.
+  const bool classifier = fs::exists(models / "convnext_t22k.onnx");
+  const std::string cup = classifier ? "espresso.jpg" : "cup.jpg";
   Sandbox e;
   fs::copy_file(fixtures / "astronaut.jpg", e.work / "IMG_0001.jpg");
   fs::copy_file(fixtures / "coffee.jpg", e.work / "IMG_0002.jpg");

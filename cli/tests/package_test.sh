@@ -33,10 +33,11 @@ for f in 'share/vorl/models/$' 'doc/vorl-content/copyright$' 'doc/vorl-content/c
 if [ -f "$build/share/vorl/models/centernet.pb" ]; then
   for f in 'share/vorl/models/centernet\.pb$' 'share/vorl/models/centernet\.LICENSE$'; do has "$list" "$f" vorl-content; done
 fi
-if [ -f "$build/share/vorl/models/resnet50_a1.onnx" ]; then
-  for f in 'share/vorl/models/resnet50_a1\.onnx$' 'share/vorl/models/resnet50_a1\.LICENSE$'; do has "$list" "$f" vorl-content; done
+if [ -f "$build/share/vorl/models/convnext_t22k.onnx" ]; then
+  for f in 'share/vorl/models/convnext_t22k\.onnx$' 'share/vorl/models/convnext_t22k_head\.bin$' \
+    'share/vorl/models/convnext_t22k\.LICENSE$'; do has "$list" "$f" vorl-content; done
 fi
-lacks "$list" '\.centernet\.|\.resnet50_a1\.' vorl-content
+lacks "$list" '\.centernet\.|\.convnext_t22k' vorl-content
 lacks "$list" 'libvorl_core|bin/vorl' vorl-content
 depends=$(dpkg-deb -f "$content" Depends)
 version=$(dpkg-deb -f "$core" Version)

@@ -1,28 +1,26 @@
 #include "content/classifier.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "content/imagenet_words.h"
 
 namespace vorl::content {
 
 std::vector<Label> class_labels(const float* probs, size_t n) {
-  std::vector<Label> out;
-  std::unordered_map<std::string_view, size_t> at;  // word → its place in out
-  std::vector<double> none;                          // per word: the chance that no class of it is seen
+  std::vector<double> mass(imagenet_word_count, 0);
   for (size_t i = 0; i < std::min(n, imagenet_classes); ++i) {
-    float p = probs[i];
-    if (!(p >= classifier_noise)) continue;  // also drops NaN
-    auto [it, added] = at.try_emplace(imagenet_words[i], out.size());
-    if (added) {
-      out.push_back({std::string(imagenet_words[i]), 0});
-      none.push_back(1);
-    }
-    none[it->second] *= 1 - std::min(p, 1.0f);
+    if (!(probs[i] > 0)) continue;  // also drops NaN
+    for (uint16_t w = imagenet_class_words[i]; w != no_word; w = imagenet_words[w].parent) mass[w] += probs[i];
   }
-  for (size_t i = 0; i < out.size(); ++i) out[i].confidence = static_cast<float>(1 - none[i]);
-  std::erase_if(out, [](const Label& l) { return !(l.confidence > classifier_threshold); });
+  std::vector<bool> under(imagenet_word_count);  // a seen word stands under it
+  for (size_t w = 0; w < imagenet_word_count; ++w)
+    if (mass[w] > classifier_threshold)
+      for (uint16_t u = imagenet_words[w].parent; u != no_word && !under[u]; u = imagenet_words[u].parent) under[u] = true;
+  std::vector<Label> out;
+  for (size_t w = 0; w < imagenet_word_count; ++w)
+    if (mass[w] > classifier_threshold && !under[w])
+      out.push_back({imagenet_words[w].text, static_cast<float>(std::min(mass[w], 1.0))});
+  std::stable_sort(out.begin(), out.end(), [](const Label& a, const Label& b) { return a.confidence > b.confidence; });
   return out;
 }
 

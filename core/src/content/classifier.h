@@ -1,8 +1,10 @@
-// The built-in image classifier: ResNet-50 trained on ImageNet-1k (timm's resnet50.a1_in1k, from
-// the Hugging Face hub), converted at set-up (scripts/fetch_classifier.sh) into
-// share/vorl/models/resnet50_a1.onnx. Its 1,000 outputs are each a class's sigmoid probability
-// (the weights were trained with binary cross-entropy). This half needs no OpenCV: the model's
-// record, and turning its outputs into labels; content/image.cpp runs the network.
+// The built-in image classifier: ConvNeXt-T trained on the 21,841 classes of ImageNet-22k (timm's
+// convnext_tiny.fb_in22k, from the Hugging Face hub), converted at set-up
+// (scripts/fetch_classifier.sh) into share/vorl/models/convnext_t22k.onnx, the network up to its
+// 768 features, and convnext_t22k_head.bin, the classifier on them as raw floats (classes × features,
+// then a bias per class): vorl applies that itself, since inside OpenCV its weights would be held
+// three times. The classes' softmax are their probabilities. This half needs no OpenCV: the
+// model's record, and turning its probabilities into labels; content/image.cpp runs the network.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -13,21 +15,23 @@
 namespace vorl::content {
 
 inline constexpr int classifier_side = 224;  // its input: 224 × 224 RGB, ImageNet's mean and deviation
-// The converted model as recorded when it was verified; scripts/fetch_classifier.sh checks the same.
-inline constexpr uint64_t classifier_size = 102140384;
+inline constexpr int classifier_features = 768;
+// The converted files as recorded when they were verified; scripts/fetch_classifier.sh checks the same.
+inline constexpr uint64_t classifier_size = 117517427;
 inline constexpr std::string_view classifier_sha256 =
-    "07d3be36e6b2b59cadd9199574408c6d511def72b30ce1fb82280fb33c5cbdfc";
+    "822a6b30bbd6d2d3a1ad2d8c0b65f45f3f25159931d406a3c61e0ba07151a2de";
+inline constexpr uint64_t classifier_head_size = 67182916;
+inline constexpr std::string_view classifier_head_sha256 =
+    "2c254b3729b9cc0180c2e3f31f50f4b6384e02276e1719276b06380a1c5779eb";
 
-// What counts as seen: a class trained as a yes-or-no question says yes above one half.
-inline constexpr float classifier_threshold = 0.5f;
-// Below this a class's output is the network's noise: 118 dog breeds at 0.4 % each would
-// otherwise add up to a dog in every photo.
-inline constexpr float classifier_noise = 0.05f;
+// What counts as seen: a word whose classes together are this likely. Below it the words of a
+// photo the network is unsure of were as often wrong as right.
+inline constexpr float classifier_threshold = 0.3f;
 
-// Labels from the network's class probabilities in output order: each class named by its word
-// (content/imagenet_words.h), the classes of one word above classifier_noise joined as
-// independent events (1 - Π(1 - p): a dog of an unsure breed is still surely a dog), the words
-// above classifier_threshold, in the order of each word's first class.
+// Labels from the network's class probabilities in output order. Each class counts for its word
+// (content/imagenet_words.h) and every word above it, so that 118 dog breeds at 1 % each are
+// surely a dog; a word is seen above classifier_threshold, and the photo is named by each seen
+// word with no seen word under it (a wisteria, not a vine and a plant), most likely first.
 std::vector<Label> class_labels(const float* probs, size_t n);
 
 }  // namespace vorl::content

@@ -15,6 +15,10 @@ inline constexpr int detector_side = 512;     // the network's input: 512 × 512
 inline constexpr int detector_classes = 80;   // its output: one 128 × 128 heat map per class
 // What the model's own decoding counts as seen (the package's default minimum confidence).
 inline constexpr float detector_threshold = 0.2f;
+// What of that names a photo beside the built-in classifier: on the corpus's camera photos a third
+// of the words the detector saw with less were wrong (a vase on a street lamp, a bowl on an autumn
+// leaf, a bird over a rally car), and the classifier names the scene those were guessed from.
+inline constexpr float detector_naming = 0.4f;
 // The converted model as recorded when it was verified; scripts/fetch_detector.sh checks the same.
 inline constexpr uint64_t detector_size = 8155413;
 inline constexpr std::string_view detector_sha256 =

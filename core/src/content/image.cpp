@@ -26,9 +26,11 @@
 #include "base/path.h"
 #include "base/text.h"
 #include "content/classifier.h"
+#include "content/detector.h"
 #include "content/failures.h"
 #include "content/heif.h"
 #include "content/image_header.h"
+#include "content/imagenet_words.h"
 #include "content/models.h"
 #include "content/net_pool.h"
 #include "content/objects.h"
@@ -359,21 +361,35 @@ void classify(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
   });
 }
 
-// The built-in classifier (content/classifier.h): its sigmoid outputs are probabilities already.
-// It looks twice: at the middle square, as ImageNet's evaluation cuts it, and at the whole picture
-// squeezed into the square, since a landscape's scene often lies at its sides; a class counts with
-// the better of the two.
-void classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
+// The built-in classifier (content/classifier.h): the network gives the features, its head the
+// classes' scores, a softmax their probabilities. It looks at the whole picture squeezed into its
+// square, not at the middle cut out as ImageNet's evaluation does: a photo's scene often lies at
+// its sides, and the object detector finds what stands in the middle. A second look at the middle
+// labelled two more of the corpus's photos but doubled the time that the threads share one
+// network for.
+// True when it ran.
+bool classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
+  if (!model_path(Model::Classifier)) return false;  // the head is asked for only with its network
+  const std::string* head = model_bytes(Model::ClassifierHead);
+  if (!head) return false;
+  // The head's weights are read in place: a copy per photo would cost 67 MB a thread.
+  auto* weights = reinterpret_cast<float*>(const_cast<char*>(head->data()));
+  const cv::Mat w(int(imagenet_classes), classifier_features, CV_32F, weights);
+  const cv::Mat bias(1, int(imagenet_classes), CV_32F, weights + w.total());
+  cv::Mat features;
   with_network(Model::Classifier, [&](cv::dnn::Net& net) {
     guarded(model_file(Model::Classifier).what, p, [&] {
-      net.setInput(model_input(bgr, InputSpec{}));
-      cv::Mat middle = net.forward().clone();  // forward() returns the network's own buffer
       net.setInput(model_input(bgr, InputSpec{.crop = false}));
-      cv::Mat scores = net.forward();
-      if (scores.type() != CV_32F || !scores.isContinuous() || middle.size != scores.size) return;
-      cv::max(scores, middle, scores);
-      for (Label& l : class_labels(scores.ptr<float>(), scores.total())) add_label(out, std::move(l));
+      features = net.forward().clone();  // forward() returns the network's own buffer
     });
+  });
+  // Outside the pool: the next thread may run the network meanwhile.
+  if (features.type() != CV_32F || features.total() != size_t(classifier_features)) return false;
+  return guarded("image classifier's head", p, [&] {
+    cv::Mat scores;
+    cv::gemm(features.reshape(1, 1), w, 1, bias, 1, scores, cv::GEMM_2_T);
+    auto probs = probabilities(scores, InputSpec::On);
+    for (Label& l : class_labels(probs.data(), probs.size())) add_label(out, std::move(l));
   });
 }
 
@@ -400,8 +416,9 @@ std::vector<Label> vision_plugin::image_labels(const fs::path& p, LabelEngines e
   if (bgr.empty() || bgr.channels() != 3) return out;
   // The user's own classifier first: at equal confidence its labels lead.
   if (engines.yours) classify(bgr, p, out);
-  if (engines.classifier) classify_builtin(bgr, p, out);
-  if (engines.detector) detect_objects(bgr, p, out);
+  const bool classified = engines.classifier && classify_builtin(bgr, p, out);
+  // Without the classifier the detector's less sure words are all there is to name the scene by.
+  if (engines.detector) detect_objects(bgr, p, classified ? detector_naming : detector_threshold, out);
   if (engines.faces) {
     // A set keeps scratch state while detecting (some 20 MB), so the threads share a few.
     static Pool<Cascades> pool;

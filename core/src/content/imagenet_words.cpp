@@ -1,1011 +1,4098 @@
-// What each of the ImageNet-1k classes is called in a file name, in the classifier's output order:
-// the word a person would use, not the zoologist's (118 dog breeds are all "dog"). The
-// comment after each is the class's own ImageNet name.
+// What each ImageNet-22k class is called in a file name: written by scripts/imagenet_words.py
+// from WordNet 3.0 and the tables beside it; edit those and run it again, not this file.
 #include "content/imagenet_words.h"
 
 namespace vorl::content {
 
-const char imagenet_words[imagenet_classes][imagenet_word_room]{
-    "fish",  // 0 tench, Tinca tinca
-    "fish",  // 1 goldfish, Carassius auratus
-    "shark",  // 2 great white shark, white shark, man-eater, man-eating sha...
-    "shark",  // 3 tiger shark, Galeocerdo cuvieri
-    "shark",  // 4 hammerhead, hammerhead shark
-    "ray",  // 5 electric ray, crampfish, numbfish, torpedo
-    "ray",  // 6 stingray
-    "rooster",  // 7 cock
-    "hen",  // 8 hen
-    "ostrich",  // 9 ostrich, Struthio camelus
-    "bird",  // 10 brambling, Fringilla montifringilla
-    "bird",  // 11 goldfinch, Carduelis carduelis
-    "bird",  // 12 house finch, linnet, Carpodacus mexicanus
-    "bird",  // 13 junco, snowbird
-    "bird",  // 14 indigo bunting, indigo finch, indigo bird, Passerina cyanea
-    "bird",  // 15 robin, American robin, Turdus migratorius
-    "bird",  // 16 bulbul
-    "bird",  // 17 jay
-    "bird",  // 18 magpie
-    "bird",  // 19 chickadee
-    "bird",  // 20 water ouzel, dipper
-    "bird",  // 21 kite
-    "bird",  // 22 bald eagle, American eagle, Haliaeetus leucocephalus
-    "bird",  // 23 vulture
-    "bird",  // 24 great grey owl, great gray owl, Strix nebulosa
-    "salamander",  // 25 European fire salamander, Salamandra salamandra
-    "salamander",  // 26 common newt, Triturus vulgaris
-    "salamander",  // 27 eft
-    "salamander",  // 28 spotted salamander, Ambystoma maculatum
-    "frog",  // 29 axolotl, mud puppy, Ambystoma mexicanum
-    "frog",  // 30 bullfrog, Rana catesbeiana
-    "frog",  // 31 tree frog, tree-frog
-    "frog",  // 32 tailed frog, bell toad, ribbed toad, tailed toad, Ascaphu...
-    "turtle",  // 33 loggerhead, loggerhead turtle, Caretta caretta
-    "turtle",  // 34 leatherback turtle, leatherback, leathery turtle, Dermoch...
-    "turtle",  // 35 mud turtle
-    "turtle",  // 36 terrapin
-    "turtle",  // 37 box turtle, box tortoise
-    "lizard",  // 38 banded gecko
-    "iguana",  // 39 common iguana, iguana, Iguana iguana
-    "iguana",  // 40 American chameleon, anole, Anolis carolinensis
-    "lizard",  // 41 whiptail, whiptail lizard
-    "lizard",  // 42 agama
-    "lizard",  // 43 frilled lizard, Chlamydosaurus kingi
-    "lizard",  // 44 alligator lizard
-    "lizard",  // 45 Gila monster, Heloderma suspectum
-    "lizard",  // 46 green lizard, Lacerta viridis
-    "lizard",  // 47 African chameleon, Chamaeleo chamaeleon
-    "lizard",  // 48 Komodo dragon, Komodo lizard, dragon lizard, giant lizard...
-    "crocodile",  // 49 African crocodile, Nile crocodile, Crocodylus niloticus
-    "crocodile",  // 50 American alligator, Alligator mississipiensis
-    "triceratops",  // 51 triceratops
-    "snake",  // 52 thunder snake, worm snake, Carphophis amoenus
-    "snake",  // 53 ringneck snake, ring-necked snake, ring snake
-    "snake",  // 54 hognose snake, puff adder, sand viper
-    "snake",  // 55 green snake, grass snake
-    "snake",  // 56 king snake, kingsnake
-    "snake",  // 57 garter snake, grass snake
-    "snake",  // 58 water snake
-    "snake",  // 59 vine snake
-    "snake",  // 60 night snake, Hypsiglena torquata
-    "snake",  // 61 boa constrictor, Constrictor constrictor
-    "snake",  // 62 rock python, rock snake, Python sebae
-    "snake",  // 63 Indian cobra, Naja naja
-    "snake",  // 64 green mamba
-    "snake",  // 65 sea snake
-    "snake",  // 66 horned viper, cerastes, sand viper, horned asp, Cerastes ...
-    "snake",  // 67 diamondback, diamondback rattlesnake, Crotalus adamanteus
-    "snake",  // 68 sidewinder, horned rattlesnake, Crotalus cerastes
-    "trilobite",  // 69 trilobite
-    "spider",  // 70 harvestman, daddy longlegs, Phalangium opilio
-    "scorpion",  // 71 scorpion
-    "spider",  // 72 black and gold garden spider, Argiope aurantia
-    "spider",  // 73 barn spider, Araneus cavaticus
-    "spider",  // 74 garden spider, Aranea diademata
-    "spider",  // 75 black widow, Latrodectus mactans
-    "spider",  // 76 tarantula
-    "spider",  // 77 wolf spider, hunting spider
-    "tick",  // 78 tick
-    "centipede",  // 79 centipede
-    "bird",  // 80 black grouse
-    "bird",  // 81 ptarmigan
-    "bird",  // 82 ruffed grouse, partridge, Bonasa umbellus
-    "bird",  // 83 prairie chicken, prairie grouse, prairie fowl
-    "bird",  // 84 peacock
-    "bird",  // 85 quail
-    "bird",  // 86 partridge
-    "bird",  // 87 African grey, African gray, Psittacus erithacus
-    "bird",  // 88 macaw
-    "bird",  // 89 sulphur-crested cockatoo, Kakatoe galerita, Cacatua galer...
-    "bird",  // 90 lorikeet
-    "bird",  // 91 coucal
-    "bird",  // 92 bee eater
-    "bird",  // 93 hornbill
-    "bird",  // 94 hummingbird
-    "bird",  // 95 jacamar
-    "bird",  // 96 toucan
-    "bird",  // 97 drake
-    "bird",  // 98 red-breasted merganser, Mergus serrator
-    "goose",  // 99 goose
-    "swan",  // 100 black swan, Cygnus atratus
-    "elephant",  // 101 tusker
-    "echidna",  // 102 echidna, spiny anteater, anteater
-    "platypus",  // 103 platypus, duckbill, duckbilled platypus, duck-billed plat...
-    "kangaroo",  // 104 wallaby, brush kangaroo
-    "koala",  // 105 koala, koala bear, kangaroo bear, native bear, Phascolarc...
-    "wombat",  // 106 wombat
-    "jellyfish",  // 107 jellyfish
-    "sea anemone",  // 108 sea anemone, anemone
-    "coral",  // 109 brain coral
-    "flatworm",  // 110 flatworm, platyhelminth
-    "nematode",  // 111 nematode, nematode worm, roundworm
-    "conch",  // 112 conch
-    "snail",  // 113 snail
-    "slug",  // 114 slug
-    "sea slug",  // 115 sea slug, nudibranch
-    "chiton",  // 116 chiton, coat-of-mail shell, sea cradle, polyplacophore
-    "chambered nautilus",  // 117 chambered nautilus, pearly nautilus, nautilus
-    "crab",  // 118 Dungeness crab, Cancer magister
-    "crab",  // 119 rock crab, Cancer irroratus
-    "crab",  // 120 fiddler crab
-    "crab",  // 121 king crab, Alaska crab, Alaskan king crab, Alaska king cr...
-    "lobster",  // 122 American lobster, Northern lobster, Maine lobster, Homaru...
-    "lobster",  // 123 spiny lobster, langouste, rock lobster, crawfish, crayfis...
-    "crayfish",  // 124 crayfish, crawfish, crawdad, crawdaddy
-    "crab",  // 125 hermit crab
-    "isopod",  // 126 isopod
-    "bird",  // 127 white stork, Ciconia ciconia
-    "bird",  // 128 black stork, Ciconia nigra
-    "bird",  // 129 spoonbill
-    "flamingo",  // 130 flamingo
-    "bird",  // 131 little blue heron, Egretta caerulea
-    "bird",  // 132 American egret, great white heron, Egretta albus
-    "bird",  // 133 bittern
-    "bird",  // 134 crane
-    "bird",  // 135 limpkin, Aramus pictus
-    "bird",  // 136 European gallinule, Porphyrio porphyrio
-    "bird",  // 137 American coot, marsh hen, mud hen, water hen, Fulica amer...
-    "bird",  // 138 bustard
-    "bird",  // 139 ruddy turnstone, Arenaria interpres
-    "bird",  // 140 red-backed sandpiper, dunlin, Erolia alpina
-    "bird",  // 141 redshank, Tringa totanus
-    "bird",  // 142 dowitcher
-    "bird",  // 143 oystercatcher, oyster catcher
-    "pelican",  // 144 pelican
-    "penguin",  // 145 king penguin, Aptenodytes patagonica
-    "bird",  // 146 albatross, mollymawk
-    "whale",  // 147 grey whale, gray whale, devilfish, Eschrichtius gibbosus,...
-    "whale",  // 148 killer whale, killer, orca, grampus, sea wolf, Orcinus orca
-    "dugong",  // 149 dugong, Dugong dugon
-    "sea lion",  // 150 sea lion
-    "dog",  // 151 Chihuahua
-    "dog",  // 152 Japanese spaniel
-    "dog",  // 153 Maltese dog, Maltese terrier, Maltese
-    "dog",  // 154 Pekinese, Pekingese, Peke
-    "dog",  // 155 Shih-Tzu
-    "dog",  // 156 Blenheim spaniel
-    "dog",  // 157 papillon
-    "dog",  // 158 toy terrier
-    "dog",  // 159 Rhodesian ridgeback
-    "dog",  // 160 Afghan hound, Afghan
-    "dog",  // 161 basset, basset hound
-    "dog",  // 162 beagle
-    "dog",  // 163 bloodhound, sleuthhound
-    "dog",  // 164 bluetick
-    "dog",  // 165 black-and-tan coonhound
-    "dog",  // 166 Walker hound, Walker foxhound
-    "dog",  // 167 English foxhound
-    "dog",  // 168 redbone
-    "dog",  // 169 borzoi, Russian wolfhound
-    "dog",  // 170 Irish wolfhound
-    "dog",  // 171 Italian greyhound
-    "dog",  // 172 whippet
-    "dog",  // 173 Ibizan hound, Ibizan Podenco
-    "dog",  // 174 Norwegian elkhound, elkhound
-    "dog",  // 175 otterhound, otter hound
-    "dog",  // 176 Saluki, gazelle hound
-    "dog",  // 177 Scottish deerhound, deerhound
-    "dog",  // 178 Weimaraner
-    "dog",  // 179 Staffordshire bullterrier, Staffordshire bull terrier
-    "dog",  // 180 American Staffordshire terrier, Staffordshire terrier, Am...
-    "dog",  // 181 Bedlington terrier
-    "dog",  // 182 Border terrier
-    "dog",  // 183 Kerry blue terrier
-    "dog",  // 184 Irish terrier
-    "dog",  // 185 Norfolk terrier
-    "dog",  // 186 Norwich terrier
-    "dog",  // 187 Yorkshire terrier
-    "dog",  // 188 wire-haired fox terrier
-    "dog",  // 189 Lakeland terrier
-    "dog",  // 190 Sealyham terrier, Sealyham
-    "dog",  // 191 Airedale, Airedale terrier
-    "dog",  // 192 cairn, cairn terrier
-    "dog",  // 193 Australian terrier
-    "dog",  // 194 Dandie Dinmont, Dandie Dinmont terrier
-    "dog",  // 195 Boston bull, Boston terrier
-    "dog",  // 196 miniature schnauzer
-    "dog",  // 197 giant schnauzer
-    "dog",  // 198 standard schnauzer
-    "dog",  // 199 Scotch terrier, Scottish terrier, Scottie
-    "dog",  // 200 Tibetan terrier, chrysanthemum dog
-    "dog",  // 201 silky terrier, Sydney silky
-    "dog",  // 202 soft-coated wheaten terrier
-    "dog",  // 203 West Highland white terrier
-    "dog",  // 204 Lhasa, Lhasa apso
-    "dog",  // 205 flat-coated retriever
-    "dog",  // 206 curly-coated retriever
-    "dog",  // 207 golden retriever
-    "dog",  // 208 Labrador retriever
-    "dog",  // 209 Chesapeake Bay retriever
-    "dog",  // 210 German short-haired pointer
-    "dog",  // 211 vizsla, Hungarian pointer
-    "dog",  // 212 English setter
-    "dog",  // 213 Irish setter, red setter
-    "dog",  // 214 Gordon setter
-    "dog",  // 215 Brittany spaniel
-    "dog",  // 216 clumber, clumber spaniel
-    "dog",  // 217 English springer, English springer spaniel
-    "dog",  // 218 Welsh springer spaniel
-    "dog",  // 219 cocker spaniel, English cocker spaniel, cocker
-    "dog",  // 220 Sussex spaniel
-    "dog",  // 221 Irish water spaniel
-    "dog",  // 222 kuvasz
-    "dog",  // 223 schipperke
-    "dog",  // 224 groenendael
-    "dog",  // 225 malinois
-    "dog",  // 226 briard
-    "dog",  // 227 kelpie
-    "dog",  // 228 komondor
-    "dog",  // 229 Old English sheepdog, bobtail
-    "dog",  // 230 Shetland sheepdog, Shetland sheep dog, Shetland
-    "dog",  // 231 collie
-    "dog",  // 232 Border collie
-    "dog",  // 233 Bouvier des Flandres, Bouviers des Flandres
-    "dog",  // 234 Rottweiler
-    "dog",  // 235 German shepherd, German shepherd dog, German police dog, ...
-    "dog",  // 236 Doberman, Doberman pinscher
-    "dog",  // 237 miniature pinscher
-    "dog",  // 238 Greater Swiss Mountain dog
-    "dog",  // 239 Bernese mountain dog
-    "dog",  // 240 Appenzeller
-    "dog",  // 241 EntleBucher
-    "dog",  // 242 boxer
-    "dog",  // 243 bull mastiff
-    "dog",  // 244 Tibetan mastiff
-    "dog",  // 245 French bulldog
-    "dog",  // 246 Great Dane
-    "dog",  // 247 Saint Bernard, St Bernard
-    "dog",  // 248 Eskimo dog, husky
-    "dog",  // 249 malamute, malemute, Alaskan malamute
-    "dog",  // 250 Siberian husky
-    "dog",  // 251 dalmatian, coach dog, carriage dog
-    "dog",  // 252 affenpinscher, monkey pinscher, monkey dog
-    "dog",  // 253 basenji
-    "dog",  // 254 pug, pug-dog
-    "dog",  // 255 Leonberg
-    "dog",  // 256 Newfoundland, Newfoundland dog
-    "dog",  // 257 Great Pyrenees
-    "dog",  // 258 Samoyed, Samoyede
-    "dog",  // 259 Pomeranian
-    "dog",  // 260 chow, chow chow
-    "dog",  // 261 keeshond
-    "dog",  // 262 Brabancon griffon
-    "dog",  // 263 Pembroke, Pembroke Welsh corgi
-    "dog",  // 264 Cardigan, Cardigan Welsh corgi
-    "dog",  // 265 toy poodle
-    "dog",  // 266 miniature poodle
-    "dog",  // 267 standard poodle
-    "dog",  // 268 Mexican hairless
-    "wolf",  // 269 timber wolf, grey wolf, gray wolf, Canis lupus
-    "wolf",  // 270 white wolf, Arctic wolf, Canis lupus tundrarum
-    "wolf",  // 271 red wolf, maned wolf, Canis rufus, Canis niger
-    "coyote",  // 272 coyote, prairie wolf, brush wolf, Canis latrans
-    "dog",  // 273 dingo, warrigal, warragal, Canis dingo
-    "dog",  // 274 dhole, Cuon alpinus
-    "dog",  // 275 African hunting dog, hyena dog, Cape hunting dog, Lycaon ...
-    "hyena",  // 276 hyena, hyaena
-    "fox",  // 277 red fox, Vulpes vulpes
-    "fox",  // 278 kit fox, Vulpes macrotis
-    "fox",  // 279 Arctic fox, white fox, Alopex lagopus
-    "fox",  // 280 grey fox, gray fox, Urocyon cinereoargenteus
-    "cat",  // 281 tabby, tabby cat
-    "cat",  // 282 tiger cat
-    "cat",  // 283 Persian cat
-    "cat",  // 284 Siamese cat, Siamese
-    "cat",  // 285 Egyptian cat
-    "cougar",  // 286 cougar, puma, catamount, mountain lion, painter, panther,...
-    "lynx",  // 287 lynx, catamount
-    "leopard",  // 288 leopard, Panthera pardus
-    "leopard",  // 289 snow leopard, ounce, Panthera uncia
-    "jaguar",  // 290 jaguar, panther, Panthera onca, Felis onca
-    "lion",  // 291 lion, king of beasts, Panthera leo
-    "tiger",  // 292 tiger, Panthera tigris
-    "cheetah",  // 293 cheetah, chetah, Acinonyx jubatus
-    "bear",  // 294 brown bear, bruin, Ursus arctos
-    "bear",  // 295 American black bear, black bear, Ursus americanus, Euarct...
-    "bear",  // 296 ice bear, polar bear, Ursus Maritimus, Thalarctos maritimus
-    "bear",  // 297 sloth bear, Melursus ursinus, Ursus ursinus
-    "mongoose",  // 298 mongoose
-    "meerkat",  // 299 meerkat, mierkat
-    "beetle",  // 300 tiger beetle
-    "ladybird",  // 301 ladybug, ladybeetle, lady beetle, ladybird, ladybird beetle
-    "beetle",  // 302 ground beetle, carabid beetle
-    "beetle",  // 303 long-horned beetle, longicorn, longicorn beetle
-    "beetle",  // 304 leaf beetle, chrysomelid
-    "beetle",  // 305 dung beetle
-    "beetle",  // 306 rhinoceros beetle
-    "beetle",  // 307 weevil
-    "fly",  // 308 fly
-    "bee",  // 309 bee
-    "ant",  // 310 ant, emmet, pismire
-    "grasshopper",  // 311 grasshopper, hopper
-    "cricket",  // 312 cricket
-    "stick insect",  // 313 walking stick, walkingstick, stick insect
-    "cockroach",  // 314 cockroach, roach
-    "mantis",  // 315 mantis, mantid
-    "cicada",  // 316 cicada, cicala
-    "leafhopper",  // 317 leafhopper
-    "lacewing",  // 318 lacewing, lacewing fly
-    "dragonfly",  // 319 dragonfly, darning needle, devil's darning needle, sewing...
-    "dragonfly",  // 320 damselfly
-    "butterfly",  // 321 admiral
-    "butterfly",  // 322 ringlet, ringlet butterfly
-    "butterfly",  // 323 monarch, monarch butterfly, milkweed butterfly, Danaus pl...
-    "butterfly",  // 324 cabbage butterfly
-    "butterfly",  // 325 sulphur butterfly, sulfur butterfly
-    "butterfly",  // 326 lycaenid, lycaenid butterfly
-    "starfish",  // 327 starfish, sea star
-    "sea urchin",  // 328 sea urchin
-    "sea cucumber",  // 329 sea cucumber, holothurian
-    "rabbit",  // 330 wood rabbit, cottontail, cottontail rabbit
-    "rabbit",  // 331 hare
-    "rabbit",  // 332 Angora, Angora rabbit
-    "hamster",  // 333 hamster
-    "porcupine",  // 334 porcupine, hedgehog
-    "squirrel",  // 335 fox squirrel, eastern fox squirrel, Sciurus niger
-    "marmot",  // 336 marmot
-    "beaver",  // 337 beaver
-    "guinea pig",  // 338 guinea pig, Cavia cobaya
-    "horse",  // 339 sorrel
-    "zebra",  // 340 zebra
-    "pig",  // 341 hog, pig, grunter, squealer, Sus scrofa
-    "boar",  // 342 wild boar, boar, Sus scrofa
-    "warthog",  // 343 warthog
-    "hippopotamus",  // 344 hippopotamus, hippo, river horse, Hippopotamus amphibius
-    "cow",  // 345 ox
-    "buffalo",  // 346 water buffalo, water ox, Asiatic buffalo, Bubalus bubalis
-    "bison",  // 347 bison
-    "sheep",  // 348 ram, tup
-    "sheep",  // 349 bighorn, bighorn sheep, cimarron, Rocky Mountain bighorn,...
-    "ibex",  // 350 ibex, Capra ibex
-    "antelope",  // 351 hartebeest
-    "impala",  // 352 impala, Aepyceros melampus
-    "gazelle",  // 353 gazelle
-    "camel",  // 354 Arabian camel, dromedary, Camelus dromedarius
-    "llama",  // 355 llama
-    "weasel",  // 356 weasel
-    "mink",  // 357 mink
-    "polecat",  // 358 polecat, fitch, foulmart, foumart, Mustela putorius
-    "black-footed ferret",  // 359 black-footed ferret, ferret, Mustela nigripes
-    "otter",  // 360 otter
-    "skunk",  // 361 skunk, polecat, wood pussy
-    "badger",  // 362 badger
-    "armadillo",  // 363 armadillo
-    "three-toed sloth",  // 364 three-toed sloth, ai, Bradypus tridactylus
-    "orangutan",  // 365 orangutan, orang, orangutang, Pongo pygmaeus
-    "gorilla",  // 366 gorilla, Gorilla gorilla
-    "chimpanzee",  // 367 chimpanzee, chimp, Pan troglodytes
-    "gibbon",  // 368 gibbon, Hylobates lar
-    "monkey",  // 369 siamang, Hylobates syndactylus, Symphalangus syndactylus
-    "monkey",  // 370 guenon, guenon monkey
-    "monkey",  // 371 patas, hussar monkey, Erythrocebus patas
-    "baboon",  // 372 baboon
-    "monkey",  // 373 macaque
-    "monkey",  // 374 langur
-    "monkey",  // 375 colobus, colobus monkey
-    "monkey",  // 376 proboscis monkey, Nasalis larvatus
-    "monkey",  // 377 marmoset
-    "monkey",  // 378 capuchin, ringtail, Cebus capucinus
-    "monkey",  // 379 howler monkey, howler
-    "monkey",  // 380 titi, titi monkey
-    "monkey",  // 381 spider monkey, Ateles geoffroyi
-    "monkey",  // 382 squirrel monkey, Saimiri sciureus
-    "lemur",  // 383 Madagascar cat, ring-tailed lemur, Lemur catta
-    "lemur",  // 384 indri, indris, Indri indri, Indri brevicaudatus
-    "elephant",  // 385 Indian elephant, Elephas maximus
-    "elephant",  // 386 African elephant, Loxodonta africana
-    "red panda",  // 387 lesser panda, red panda, panda, bear cat, cat bear, Ailur...
-    "panda",  // 388 giant panda, panda, panda bear, coon bear, Ailuropoda mel...
-    "fish",  // 389 barracouta, snoek
-    "eel",  // 390 eel
-    "salmon",  // 391 coho, cohoe, coho salmon, blue jack, silver salmon, Oncor...
-    "fish",  // 392 rock beauty, Holocanthus tricolor
-    "fish",  // 393 anemone fish
-    "fish",  // 394 sturgeon
-    "fish",  // 395 gar, garfish, garpike, billfish, Lepisosteus osseus
-    "fish",  // 396 lionfish
-    "fish",  // 397 puffer, pufferfish, blowfish, globefish
-    "abacus",  // 398 abacus
-    "abaya",  // 399 abaya
-    "gown",  // 400 academic gown, academic robe, judge's robe
-    "accordion",  // 401 accordion, piano accordion, squeeze box
-    "acoustic guitar",  // 402 acoustic guitar
-    "aircraft carrier",  // 403 aircraft carrier, carrier, flattop, attack aircraft carrier
-    "airplane",  // 404 airliner
-    "airship",  // 405 airship, dirigible
-    "altar",  // 406 altar
-    "ambulance",  // 407 ambulance
-    "amphibious vehicle",  // 408 amphibian, amphibious vehicle
-    "clock",  // 409 analog clock
-    "beehive",  // 410 apiary, bee house
-    "apron",  // 411 apron
-    "bin",  // 412 ashcan, trash can, garbage can, wastebin, ash bin, ash-bi...
-    "rifle",  // 413 assault rifle, assault gun
-    "backpack",  // 414 backpack, back pack, knapsack, packsack, rucksack, havers...
-    "bakery",  // 415 bakery, bakeshop, bakehouse
-    "balance beam",  // 416 balance beam, beam
-    "balloon",  // 417 balloon
-    "ballpoint",  // 418 ballpoint, ballpoint pen, ballpen, Biro
-    "plaster",  // 419 Band Aid
-    "banjo",  // 420 banjo
-    "bannister",  // 421 bannister, banister, balustrade, balusters, handrail
-    "barbell",  // 422 barbell
-    "barber chair",  // 423 barber chair
-    "barber",  // 424 barbershop
-    "barn",  // 425 barn
-    "barometer",  // 426 barometer
-    "barrel",  // 427 barrel, cask
-    "wheelbarrow",  // 428 barrow, garden cart, lawn cart, wheelbarrow
-    "baseball",  // 429 baseball
-    "basketball",  // 430 basketball
-    "bassinet",  // 431 bassinet
-    "bassoon",  // 432 bassoon
-    "bathing cap",  // 433 bathing cap, swimming cap
-    "bath towel",  // 434 bath towel
-    "bathtub",  // 435 bathtub, bathing tub, bath, tub
-    "car",  // 436 beach wagon, station wagon, wagon, estate car, beach wagg...
-    "lighthouse",  // 437 beacon, lighthouse, beacon light, pharos
-    "beaker",  // 438 beaker
-    "bearskin",  // 439 bearskin, busby, shako
-    "bottle",  // 440 beer bottle
-    "beer",  // 441 beer glass
-    "church",  // 442 bell cote, bell cot
-    "bib",  // 443 bib
-    "tandem",  // 444 bicycle-built-for-two, tandem bicycle, tandem
-    "bikini",  // 445 bikini, two-piece
-    "binder",  // 446 binder, ring-binder
-    "binoculars",  // 447 binoculars, field glasses, opera glasses
-    "birdhouse",  // 448 birdhouse
-    "boathouse",  // 449 boathouse
-    "bobsled",  // 450 bobsled, bobsleigh, bob
-    "bolo tie",  // 451 bolo tie, bolo, bola tie, bola
-    "bonnet",  // 452 bonnet, poke bonnet
-    "bookcase",  // 453 bookcase
-    "bookshop",  // 454 bookshop, bookstore, bookstall
-    "bottlecap",  // 455 bottlecap
-    "bow",  // 456 bow
-    "bow tie",  // 457 bow tie, bow-tie, bowtie
-    "plaque",  // 458 brass, memorial tablet, plaque
-    "brassiere",  // 459 brassiere, bra, bandeau
-    "breakwater",  // 460 breakwater, groin, groyne, mole, bulwark, seawall, jetty
-    "breastplate",  // 461 breastplate, aegis, egis
-    "broom",  // 462 broom
-    "bucket",  // 463 bucket, pail
-    "buckle",  // 464 buckle
-    "bulletproof vest",  // 465 bulletproof vest
-    "train",  // 466 bullet train, bullet
-    "butcher",  // 467 butcher shop, meat market
-    "taxi",  // 468 cab, hack, taxi, taxicab
-    "cauldron",  // 469 caldron, cauldron
-    "candle",  // 470 candle, taper, wax light
-    "cannon",  // 471 cannon
-    "canoe",  // 472 canoe
-    "can opener",  // 473 can opener, tin opener
-    "cardigan",  // 474 cardigan
-    "mirror",  // 475 car mirror
-    "carousel",  // 476 carousel, carrousel, merry-go-round, roundabout, whirligig
-    "tool kit",  // 477 carpenter's kit, tool kit
-    "carton",  // 478 carton
-    "wheel",  // 479 car wheel
-    "cash machine",  // 480 cash machine, cash dispenser, automated teller machine, a...
-    "cassette",  // 481 cassette
-    "cassette player",  // 482 cassette player
-    "castle",  // 483 castle
-    "catamaran",  // 484 catamaran
-    "cd player",  // 485 CD player
-    "cello",  // 486 cello, violoncello
-    "phone",  // 487 cellular telephone, cellular phone, cellphone, cell, mobi...
-    "chain",  // 488 chain
-    "fence",  // 489 chainlink fence
-    "chain mail",  // 490 chain mail, ring mail, mail, chain armor, chain armour, r...
-    "chain saw",  // 491 chain saw, chainsaw
-    "chest",  // 492 chest
-    "chest of drawers",  // 493 chiffonier, commode
-    "chime",  // 494 chime, bell, gong
-    "cabinet",  // 495 china cabinet, china closet
-    "christmas stocking",  // 496 Christmas stocking
-    "church",  // 497 church, church building
-    "cinema",  // 498 cinema, movie theater, movie theatre, movie house, pictur...
-    "cleaver",  // 499 cleaver, meat cleaver, chopper
-    "cliff dwelling",  // 500 cliff dwelling
-    "cloak",  // 501 cloak
-    "clog",  // 502 clog, geta, patten, sabot
-    "cocktail shaker",  // 503 cocktail shaker
-    "mug",  // 504 coffee mug
-    "coffee pot",  // 505 coffeepot
-    "coil",  // 506 coil, spiral, volute, whorl, helix
-    "combination lock",  // 507 combination lock
-    "keyboard",  // 508 computer keyboard, keypad
-    "sweet shop",  // 509 confectionery, confectionary, candy store
-    "ship",  // 510 container ship, containership, container vessel
-    "car",  // 511 convertible
-    "corkscrew",  // 512 corkscrew, bottle screw
-    "cornet",  // 513 cornet, horn, trumpet, trump
-    "boot",  // 514 cowboy boot
-    "cowboy hat",  // 515 cowboy hat, ten-gallon hat
-    "cradle",  // 516 cradle
-    "crane",  // 517 crane
-    "helmet",  // 518 crash helmet
-    "crate",  // 519 crate
-    "crib",  // 520 crib, cot
-    "slow cooker",  // 521 Crock Pot
-    "croquet ball",  // 522 croquet ball
-    "crutch",  // 523 crutch
-    "cuirass",  // 524 cuirass
-    "dam",  // 525 dam, dike, dyke
-    "desk",  // 526 desk
-    "computer",  // 527 desktop computer
-    "phone",  // 528 dial telephone, dial phone
-    "diaper",  // 529 diaper, nappy, napkin
-    "clock",  // 530 digital clock
-    "watch",  // 531 digital watch
-    "table",  // 532 dining table, board
-    "dishrag",  // 533 dishrag, dishcloth
-    "dishwasher",  // 534 dishwasher, dish washer, dishwashing machine
-    "disk brake",  // 535 disk brake, disc brake
-    "dock",  // 536 dock, dockage, docking facility
-    "dogsled",  // 537 dogsled, dog sled, dog sleigh
-    "dome",  // 538 dome
-    "doormat",  // 539 doormat, welcome mat
-    "drilling platform",  // 540 drilling platform, offshore rig
-    "drum",  // 541 drum, membranophone, tympan
-    "drumstick",  // 542 drumstick
-    "dumbbell",  // 543 dumbbell
-    "casserole",  // 544 Dutch oven
-    "electric fan",  // 545 electric fan, blower
-    "electric guitar",  // 546 electric guitar
-    "train",  // 547 electric locomotive
-    "entertainment center",  // 548 entertainment center
-    "envelope",  // 549 envelope
-    "coffee machine",  // 550 espresso maker
-    "face powder",  // 551 face powder
-    "feather boa",  // 552 feather boa, boa
-    "filing cabinet",  // 553 file, file cabinet, filing cabinet
-    "fireboat",  // 554 fireboat
-    "fire engine",  // 555 fire engine, fire truck
-    "fire screen",  // 556 fire screen, fireguard
-    "flagpole",  // 557 flagpole, flagstaff
-    "flute",  // 558 flute, transverse flute
-    "chair",  // 559 folding chair
-    "football helmet",  // 560 football helmet
-    "forklift",  // 561 forklift
-    "fountain",  // 562 fountain
-    "fountain pen",  // 563 fountain pen
-    "bed",  // 564 four-poster
-    "train",  // 565 freight car
-    "french horn",  // 566 French horn, horn
-    "frying pan",  // 567 frying pan, frypan, skillet
-    "fur coat",  // 568 fur coat
-    "truck",  // 569 garbage truck, dustcart
-    "gasmask",  // 570 gasmask, respirator, gas helmet
-    "petrol pump",  // 571 gas pump, gasoline pump, petrol pump, island dispenser
-    "goblet",  // 572 goblet
-    "go-kart",  // 573 go-kart
-    "golf ball",  // 574 golf ball
-    "golf cart",  // 575 golfcart, golf cart
-    "gondola",  // 576 gondola
-    "gong",  // 577 gong, tam-tam
-    "gown",  // 578 gown
-    "piano",  // 579 grand piano, grand
-    "greenhouse",  // 580 greenhouse, nursery, glasshouse
-    "car",  // 581 grille, radiator grille
-    "shop",  // 582 grocery store, grocery, food market, market
-    "guillotine",  // 583 guillotine
-    "hair slide",  // 584 hair slide
-    "hair spray",  // 585 hair spray
-    "military vehicle",  // 586 half track
-    "hammer",  // 587 hammer
-    "hamper",  // 588 hamper
-    "hair dryer",  // 589 hand blower, blow dryer, blow drier, hair dryer, hair drier
-    "pda",  // 590 hand-held computer, hand-held microcomputer
-    "handkerchief",  // 591 handkerchief, hankie, hanky, hankey
-    "hard disc",  // 592 hard disc, hard disk, fixed disk
-    "harmonica",  // 593 harmonica, mouth organ, harp, mouth harp
-    "harp",  // 594 harp
-    "combine harvester",  // 595 harvester, reaper
-    "hatchet",  // 596 hatchet
-    "holster",  // 597 holster
-    "tv",  // 598 home theater, home theatre
-    "honeycomb",  // 599 honeycomb
-    "hook",  // 600 hook, claw
-    "hoopskirt",  // 601 hoopskirt, crinoline
-    "horizontal bar",  // 602 horizontal bar, high bar
-    "horse cart",  // 603 horse cart, horse-cart
-    "hourglass",  // 604 hourglass
-    "ipod",  // 605 iPod
-    "iron",  // 606 iron, smoothing iron
-    "pumpkin",  // 607 jack-o'-lantern
-    "jeans",  // 608 jean, blue jean, denim
-    "jeep",  // 609 jeep, landrover
-    "t-shirt",  // 610 jersey, T-shirt, tee shirt
-    "jigsaw puzzle",  // 611 jigsaw puzzle
-    "rickshaw",  // 612 jinrikisha, ricksha, rickshaw
-    "joystick",  // 613 joystick
-    "kimono",  // 614 kimono
-    "knee pad",  // 615 knee pad
-    "knot",  // 616 knot
-    "lab coat",  // 617 lab coat, laboratory coat
-    "ladle",  // 618 ladle
-    "lamp",  // 619 lampshade, lamp shade
-    "laptop",  // 620 laptop, laptop computer
-    "lawn mower",  // 621 lawn mower, mower
-    "lens cap",  // 622 lens cap, lens cover
-    "letter opener",  // 623 letter opener, paper knife, paperknife
-    "library",  // 624 library
-    "lifeboat",  // 625 lifeboat
-    "lighter",  // 626 lighter, light, igniter, ignitor
-    "limousine",  // 627 limousine, limo
-    "ship",  // 628 liner, ocean liner
-    "lipstick",  // 629 lipstick, lip rouge
-    "shoe",  // 630 Loafer
-    "lotion",  // 631 lotion
-    "speaker",  // 632 loudspeaker, speaker, speaker unit, loudspeaker system, s...
-    "loupe",  // 633 loupe, jeweler's loupe
-    "sawmill",  // 634 lumbermill, sawmill
-    "magnetic compass",  // 635 magnetic compass
-    "mailbag",  // 636 mailbag, postbag
-    "mailbox",  // 637 mailbox, letter box
-    "swimsuit",  // 638 maillot
-    "swimsuit",  // 639 maillot, tank suit
-    "manhole cover",  // 640 manhole cover
-    "maraca",  // 641 maraca
-    "marimba",  // 642 marimba, xylophone
-    "mask",  // 643 mask
-    "matchstick",  // 644 matchstick
-    "maypole",  // 645 maypole
-    "maze",  // 646 maze, labyrinth
-    "measuring cup",  // 647 measuring cup
-    "medicine chest",  // 648 medicine chest, medicine cabinet
-    "megalith",  // 649 megalith, megalithic structure
-    "microphone",  // 650 microphone, mike
-    "microwave",  // 651 microwave, microwave oven
-    "military uniform",  // 652 military uniform
-    "milk can",  // 653 milk can
-    "van",  // 654 minibus
-    "miniskirt",  // 655 miniskirt, mini
-    "van",  // 656 minivan
-    "missile",  // 657 missile
-    "mitten",  // 658 mitten
-    "bowl",  // 659 mixing bowl
-    "mobile home",  // 660 mobile home, manufactured home
-    "car",  // 661 Model T
-    "modem",  // 662 modem
-    "monastery",  // 663 monastery
-    "screen",  // 664 monitor
-    "moped",  // 665 moped
-    "mortar",  // 666 mortar
-    "mortarboard",  // 667 mortarboard
-    "mosque",  // 668 mosque
-    "mosquito net",  // 669 mosquito net
-    "scooter",  // 670 motor scooter, scooter
-    "bicycle",  // 671 mountain bike, all-terrain bike, off-roader
-    "tent",  // 672 mountain tent
-    "mouse",  // 673 mouse, computer mouse
-    "mousetrap",  // 674 mousetrap
-    "van",  // 675 moving van
-    "muzzle",  // 676 muzzle
-    "nail",  // 677 nail
-    "neck brace",  // 678 neck brace
-    "necklace",  // 679 necklace
-    "nipple",  // 680 nipple
-    "laptop",  // 681 notebook, notebook computer
-    "obelisk",  // 682 obelisk
-    "oboe",  // 683 oboe, hautboy, hautbois
-    "ocarina",  // 684 ocarina, sweet potato
-    "odometer",  // 685 odometer, hodometer, mileometer, milometer
-    "oil filter",  // 686 oil filter
-    "organ",  // 687 organ, pipe organ
-    "oscilloscope",  // 688 oscilloscope, scope, cathode-ray oscilloscope, CRO
-    "overskirt",  // 689 overskirt
-    "cart",  // 690 oxcart
-    "oxygen mask",  // 691 oxygen mask
-    "packet",  // 692 packet
-    "paddle",  // 693 paddle, boat paddle
-    "paddlewheel",  // 694 paddlewheel, paddle wheel
-    "padlock",  // 695 padlock
-    "paintbrush",  // 696 paintbrush
-    "pajama",  // 697 pajama, pyjama, pj's, jammies
-    "palace",  // 698 palace
-    "panpipe",  // 699 panpipe, pandean pipe, syrinx
-    "paper towel",  // 700 paper towel
-    "parachute",  // 701 parachute, chute
-    "parallel bars",  // 702 parallel bars, bars
-    "bench",  // 703 park bench
-    "parking meter",  // 704 parking meter
-    "train",  // 705 passenger car, coach, carriage
-    "patio",  // 706 patio, terrace
-    "phone",  // 707 pay-phone, pay-station
-    "pedestal",  // 708 pedestal, plinth, footstall
-    "pencil box",  // 709 pencil box, pencil case
-    "pencil sharpener",  // 710 pencil sharpener
-    "perfume",  // 711 perfume, essence
-    "petri dish",  // 712 Petri dish
-    "photocopier",  // 713 photocopier
-    "pick",  // 714 pick, plectrum, plectron
-    "pickelhaube",  // 715 pickelhaube
-    "fence",  // 716 picket fence, paling
-    "pickup truck",  // 717 pickup, pickup truck
-    "pier",  // 718 pier
-    "piggy bank",  // 719 piggy bank, penny bank
-    "pill bottle",  // 720 pill bottle
-    "pillow",  // 721 pillow
-    "ping-pong ball",  // 722 ping-pong ball
-    "pinwheel",  // 723 pinwheel
-    "ship",  // 724 pirate, pirate ship
-    "pitcher",  // 725 pitcher, ewer
-    "plane",  // 726 plane, carpenter's plane, woodworking plane
-    "dome",  // 727 planetarium
-    "plastic bag",  // 728 plastic bag
-    "rack",  // 729 plate rack
-    "plough",  // 730 plow, plough
-    "plunger",  // 731 plunger, plumber's helper
-    "camera",  // 732 Polaroid camera, Polaroid Land camera
-    "pole",  // 733 pole
-    "van",  // 734 police van, police wagon, paddy wagon, patrol wagon, wago...
-    "poncho",  // 735 poncho
-    "pool table",  // 736 pool table, billiard table, snooker table
-    "bottle",  // 737 pop bottle, soda bottle
-    "plant",  // 738 pot, flowerpot
-    "pottery",  // 739 potter's wheel
-    "power drill",  // 740 power drill
-    "rug",  // 741 prayer rug, prayer mat
-    "printer",  // 742 printer
-    "prison",  // 743 prison, prison house
-    "projectile",  // 744 projectile, missile
-    "projector",  // 745 projector
-    "puck",  // 746 puck, hockey puck
-    "punching bag",  // 747 punching bag, punch bag, punching ball, punchball
-    "purse",  // 748 purse
-    "quill",  // 749 quill, quill pen
-    "quilt",  // 750 quilt, comforter, comfort, puff
-    "racing car",  // 751 racer, race car, racing car
-    "racket",  // 752 racket, racquet
-    "radiator",  // 753 radiator
-    "radio",  // 754 radio, wireless
-    "radio telescope",  // 755 radio telescope, radio reflector
-    "rain barrel",  // 756 rain barrel
-    "camper van",  // 757 recreational vehicle, RV, R.V.
-    "reel",  // 758 reel
-    "camera",  // 759 reflex camera
-    "refrigerator",  // 760 refrigerator, icebox
-    "remote",  // 761 remote control, remote
-    "restaurant",  // 762 restaurant, eating house, eating place, eatery
-    "revolver",  // 763 revolver, six-gun, six-shooter
-    "rifle",  // 764 rifle
-    "chair",  // 765 rocking chair, rocker
-    "rotisserie",  // 766 rotisserie
-    "rubber eraser",  // 767 rubber eraser, rubber, pencil eraser
-    "rugby ball",  // 768 rugby ball
-    "rule",  // 769 rule, ruler
-    "trainer",  // 770 running shoe
-    "safe",  // 771 safe
-    "safety pin",  // 772 safety pin
-    "saltshaker",  // 773 saltshaker, salt shaker
-    "sandal",  // 774 sandal
-    "sarong",  // 775 sarong
-    "sax",  // 776 sax, saxophone
-    "scabbard",  // 777 scabbard
-    "scale",  // 778 scale, weighing machine
-    "school bus",  // 779 school bus
-    "ship",  // 780 schooner
-    "scoreboard",  // 781 scoreboard
-    "screen",  // 782 screen, CRT screen
-    "screw",  // 783 screw
-    "screwdriver",  // 784 screwdriver
-    "seat belt",  // 785 seat belt, seatbelt
-    "sewing machine",  // 786 sewing machine
-    "shield",  // 787 shield, buckler
-    "shoe shop",  // 788 shoe shop, shoe-shop, shoe store
-    "shoji",  // 789 shoji
-    "shopping basket",  // 790 shopping basket
-    "shopping cart",  // 791 shopping cart
-    "shovel",  // 792 shovel
-    "shower cap",  // 793 shower cap
-    "shower curtain",  // 794 shower curtain
-    "ski",  // 795 ski
-    "ski mask",  // 796 ski mask
-    "sleeping bag",  // 797 sleeping bag
-    "slide rule",  // 798 slide rule, slipstick
-    "sliding door",  // 799 sliding door
-    "slot",  // 800 slot, one-armed bandit
-    "snorkel",  // 801 snorkel
-    "snowmobile",  // 802 snowmobile
-    "snowplough",  // 803 snowplow, snowplough
-    "soap dispenser",  // 804 soap dispenser
-    "soccer ball",  // 805 soccer ball
-    "sock",  // 806 sock
-    "solar dish",  // 807 solar dish, solar collector, solar furnace
-    "sombrero",  // 808 sombrero
-    "bowl",  // 809 soup bowl
-    "space bar",  // 810 space bar
-    "space heater",  // 811 space heater
-    "space shuttle",  // 812 space shuttle
-    "spatula",  // 813 spatula
-    "speedboat",  // 814 speedboat
-    "spider web",  // 815 spider web, spider's web
-    "spindle",  // 816 spindle
-    "car",  // 817 sports car, sport car
-    "spotlight",  // 818 spotlight, spot
-    "stage",  // 819 stage
-    "locomotive",  // 820 steam locomotive
-    "bridge",  // 821 steel arch bridge
-    "steel drum",  // 822 steel drum
-    "stethoscope",  // 823 stethoscope
-    "stole",  // 824 stole
-    "wall",  // 825 stone wall
-    "stopwatch",  // 826 stopwatch, stop watch
-    "stove",  // 827 stove
-    "strainer",  // 828 strainer
-    "tram",  // 829 streetcar, tram, tramcar, trolley, trolley car
-    "stretcher",  // 830 stretcher
-    "sofa",  // 831 studio couch, day bed
-    "stupa",  // 832 stupa, tope
-    "submarine",  // 833 submarine, pigboat, sub, U-boat
-    "suit",  // 834 suit, suit of clothes
-    "sundial",  // 835 sundial
-    "sunglasses",  // 836 sunglass
-    "sunglasses",  // 837 sunglasses, dark glasses, shades
-    "sunscreen",  // 838 sunscreen, sunblock, sun blocker
-    "bridge",  // 839 suspension bridge
-    "swab",  // 840 swab, swob, mop
-    "sweatshirt",  // 841 sweatshirt
-    "swimming trunks",  // 842 swimming trunks, bathing trunks
-    "swing",  // 843 swing
-    "switch",  // 844 switch, electric switch, electrical switch
-    "syringe",  // 845 syringe
-    "lamp",  // 846 table lamp
-    "tank",  // 847 tank, army tank, armored combat vehicle, armoured combat ...
-    "tape player",  // 848 tape player
-    "teapot",  // 849 teapot
-    "teddy bear",  // 850 teddy, teddy bear
-    "tv",  // 851 television, television system
-    "tennis ball",  // 852 tennis ball
-    "thatched roof",  // 853 thatch, thatched roof
-    "theater curtain",  // 854 theater curtain, theatre curtain
-    "thimble",  // 855 thimble
-    "threshing machine",  // 856 thresher, thrasher, threshing machine
-    "throne",  // 857 throne
-    "roof",  // 858 tile roof
-    "toaster",  // 859 toaster
-    "shop",  // 860 tobacco shop, tobacconist shop, tobacconist
-    "toilet seat",  // 861 toilet seat
-    "torch",  // 862 torch
-    "totem pole",  // 863 totem pole
-    "truck",  // 864 tow truck, tow car, wrecker
-    "toy shop",  // 865 toyshop
-    "tractor",  // 866 tractor
-    "lorry",  // 867 trailer truck, tractor trailer, trucking rig, rig, articu...
-    "tray",  // 868 tray
-    "trench coat",  // 869 trench coat
-    "tricycle",  // 870 tricycle, trike, velocipede
-    "trimaran",  // 871 trimaran
-    "tripod",  // 872 tripod
-    "arch",  // 873 triumphal arch
-    "bus",  // 874 trolleybus, trolley coach, trackless trolley
-    "trombone",  // 875 trombone
-    "tub",  // 876 tub, vat
-    "turnstile",  // 877 turnstile
-    "typewriter keyboard",  // 878 typewriter keyboard
-    "umbrella",  // 879 umbrella
-    "unicycle",  // 880 unicycle, monocycle
-    "piano",  // 881 upright, upright piano
-    "vacuum cleaner",  // 882 vacuum, vacuum cleaner
-    "vase",  // 883 vase
-    "vault",  // 884 vault
-    "velvet",  // 885 velvet
-    "vending machine",  // 886 vending machine
-    "vestment",  // 887 vestment
-    "viaduct",  // 888 viaduct
-    "violin",  // 889 violin, fiddle
-    "volleyball",  // 890 volleyball
-    "waffle iron",  // 891 waffle iron
-    "clock",  // 892 wall clock
-    "wallet",  // 893 wallet, billfold, notecase, pocketbook
-    "wardrobe",  // 894 wardrobe, closet, press
-    "airplane",  // 895 warplane, military plane
-    "sink",  // 896 washbasin, handbasin, washbowl, lavabo, wash-hand basin
-    "washing machine",  // 897 washer, automatic washer, washing machine
-    "bottle",  // 898 water bottle
-    "jug",  // 899 water jug
-    "water tower",  // 900 water tower
-    "jug",  // 901 whiskey jug
-    "whistle",  // 902 whistle
-    "wig",  // 903 wig
-    "window screen",  // 904 window screen
-    "window shade",  // 905 window shade
-    "tie",  // 906 Windsor tie
-    "bottle",  // 907 wine bottle
-    "wing",  // 908 wing
-    "wok",  // 909 wok
-    "wooden spoon",  // 910 wooden spoon
-    "wool",  // 911 wool, woolen, woollen
-    "fence",  // 912 worm fence, snake fence, snake-rail fence, Virginia fence
-    "shipwreck",  // 913 wreck
-    "sailing boat",  // 914 yawl
-    "yurt",  // 915 yurt
-    "screenshot",  // 916 web site, website, internet site, site
-    "comic",  // 917 comic book
-    "crossword puzzle",  // 918 crossword puzzle, crossword
-    "street sign",  // 919 street sign
-    "traffic light",  // 920 traffic light, traffic signal, stoplight
-    "book",  // 921 book jacket, dust cover, dust jacket, dust wrapper
-    "menu",  // 922 menu
-    "plate",  // 923 plate
-    "guacamole",  // 924 guacamole
-    "soup",  // 925 consomme
-    "hot pot",  // 926 hot pot, hotpot
-    "trifle",  // 927 trifle
-    "ice cream",  // 928 ice cream, icecream
-    "ice lolly",  // 929 ice lolly, lolly, lollipop, popsicle
-    "bread",  // 930 French loaf
-    "bagel",  // 931 bagel, beigel
-    "pretzel",  // 932 pretzel
-    "cheeseburger",  // 933 cheeseburger
-    "hot dog",  // 934 hotdog, hot dog, red hot
-    "mashed potato",  // 935 mashed potato
-    "cabbage",  // 936 head cabbage
-    "broccoli",  // 937 broccoli
-    "cauliflower",  // 938 cauliflower
-    "zucchini",  // 939 zucchini, courgette
-    "spaghetti squash",  // 940 spaghetti squash
-    "acorn squash",  // 941 acorn squash
-    "butternut squash",  // 942 butternut squash
-    "cucumber",  // 943 cucumber, cuke
-    "artichoke",  // 944 artichoke, globe artichoke
-    "bell pepper",  // 945 bell pepper
-    "cardoon",  // 946 cardoon
-    "mushroom",  // 947 mushroom
-    "apple",  // 948 Granny Smith
-    "strawberry",  // 949 strawberry
-    "orange",  // 950 orange
-    "lemon",  // 951 lemon
-    "fig",  // 952 fig
-    "pineapple",  // 953 pineapple, ananas
-    "banana",  // 954 banana
-    "jackfruit",  // 955 jackfruit, jak, jack
-    "custard apple",  // 956 custard apple
-    "pomegranate",  // 957 pomegranate
-    "hay",  // 958 hay
-    "carbonara",  // 959 carbonara
-    "chocolate sauce",  // 960 chocolate sauce, chocolate syrup
-    "dough",  // 961 dough
-    "meatloaf",  // 962 meat loaf, meatloaf
-    "pizza",  // 963 pizza, pizza pie
-    "potpie",  // 964 potpie
-    "burrito",  // 965 burrito
-    "wine",  // 966 red wine
-    "espresso",  // 967 espresso
-    "cup",  // 968 cup
-    "eggnog",  // 969 eggnog
-    "mountain",  // 970 alp
-    "bubble",  // 971 bubble
-    "cliff",  // 972 cliff, drop, drop-off
-    "coral reef",  // 973 coral reef
-    "geyser",  // 974 geyser
-    "lake",  // 975 lakeside, lakeshore
-    "headland",  // 976 promontory, headland, head, foreland
-    "sandbank",  // 977 sandbar, sand bar
-    "seashore",  // 978 seashore, coast, seacoast, sea-coast
-    "valley",  // 979 valley, vale
-    "volcano",  // 980 volcano
-    "baseball",  // 981 ballplayer, baseball player
-    "wedding",  // 982 groom, bridegroom
-    "diver",  // 983 scuba diver
-    "rapeseed",  // 984 rapeseed
-    "daisy",  // 985 daisy
-    "orchid",  // 986 yellow lady's slipper, yellow lady-slipper, Cypripedium c...
-    "corn",  // 987 corn
-    "acorn",  // 988 acorn
-    "rose hip",  // 989 hip, rose hip, rosehip
-    "conker",  // 990 buckeye, horse chestnut, conker
-    "fungus",  // 991 coral fungus
-    "mushroom",  // 992 agaric
-    "mushroom",  // 993 gyromitra
-    "mushroom",  // 994 stinkhorn, carrion fungus
-    "fungus",  // 995 earthstar
-    "mushroom",  // 996 hen-of-the-woods, hen of the woods, Polyporus frondosus, ...
-    "mushroom",  // 997 bolete
-    "corn",  // 998 ear, spike, capitulum
-    "toilet paper",  // 999 toilet tissue, toilet paper, bathroom tissue
+const ImagenetWord imagenet_words[]{
+    {"cell", 65535},  // n00006484
+    {"animal", 65535},  // n00015388
+    {"plant", 65535},  // n00017222
+    {"food", 65535},  // n00021265
+    {"meal", 65535},  // n07573696
+    {"supper", 4},  // n07575984
+    {"fish", 65535},  // n02512053
+    {"feeder", 1},  // n01317813
+    {"pup", 1},  // n01322343
+    {"wolf", 65535},  // n02114100
+    {"puppy", 8},  // n01322604
+    {"lion", 65535},  // n02129165
+    {"bear", 65535},  // n02131653
+    {"tiger", 65535},  // n02129604
+    {"cause", 65535},  // n00007347
+    {"agent", 14},  // n09190918
+    {"virus", 15},  // n01328702
+    {"bacteria", 65535},  // n01348530
+    {"rod", 17},  // n01377602
+    {"parasite", 65535},  // n01384687
+    {"protozoan", 65535},  // n01389507
+    {"ciliate", 20},  // n01395254
+    {"algae", 65535},  // n01397114
+    {"seaweed", 22},  // n01397497
+    {"remains", 65535},  // n09407346
+    {"green algae", 22},  // n01407798
+    {"flagellated protozoan", 20},  // n01416585
+    {"egg", 0},  // n01460457
+    {"larva", 1},  // n02311060
+    {"shark", 6},  // n01482330
+    {"ray", 6},  // n01496331
+    {"ray", 6},  // n01498041
+    {"bird", 65535},  // n01503061
+    {"nestling", 1},  // n01504344
+    {"rooster", 32},  // n01514668
+    {"gamecock", 34},  // n01514752
+    {"hen", 32},  // n01514859
+    {"ostrich", 32},  // n01518878
+    {"sparrow", 32},  // n01539573
+    {"nightingale", 32},  // n01560105
+    {"crow", 32},  // n01579028
+    {"jackdaw", 32},  // n01579578
+    {"hawk", 32},  // n01605630
+    {"falcon", 42},  // n01610955
+    {"eagle", 32},  // n01613294
+    {"harpy eagle", 44},  // n01614038
+    {"fish hawk", 42},  // n01616086
+    {"owl", 32},  // n01621127
+    {"salamander", 65535},  // n01629276
+    {"frog", 48},  // n01632777
+    {"frog", 65535},  // n01639765
+    {"reptile", 65535},  // n01661091
+    {"turtle", 51},  // n01664065
+    {"turtle", 51},  // n01665541
+    {"turtle", 51},  // n01667114
+    {"turtle", 51},  // n01667778
+    {"turtle", 51},  // n01669191
+    {"lizard", 51},  // n01674464
+    {"iguana", 57},  // n01677366
+    {"iguana", 57},  // n01682714
+    {"crocodile", 51},  // n01697457
+    {"alligator", 51},  // n01698434
+    {"crocodile", 61},  // n01698640
+    {"triceratops", 51},  // n01704323
+    {"snake", 51},  // n01726692
+    {"ribbon snake", 64},  // n01735577
+    {"lined snake", 64},  // n01736032
+    {"anaconda", 64},  // n01743086
+    {"python", 64},  // n01743605
+    {"amethystine python", 68},  // n01744555
+    {"cottonmouth", 64},  // n01754533
+    {"rattlesnake", 64},  // n01754876
+    {"prairie rattlesnake", 71},  // n01756089
+    {"body", 65535},  // n05217859
+    {"trilobite", 1},  // n01768244
+    {"spider", 1},  // n01770081
+    {"scorpion", 1},  // n01770393
+    {"spider", 1},  // n01772222
+    {"tick", 1},  // n01776313
+    {"centipede", 1},  // n01784675
+    {"fowl", 32},  // n01789740
+    {"chicken", 80},  // n01791625
+    {"chick", 81},  // n01792042
+    {"rooster", 81},  // n01792158
+    {"hen", 81},  // n01792640
+    {"broody hen", 84},  // n01792955
+    {"turkey", 80},  // n01794158
+    {"turkey cock", 86},  // n01794344
+    {"game", 1},  // n02152991
+    {"game bird", 88},  // n02153203
+    {"bird", 89},  // n01795545
+    {"bird", 89},  // n01796340
+    {"bird", 89},  // n01797886
+    {"bird", 89},  // n01798484
+    {"pheasant", 89},  // n01803078
+    {"bird", 89},  // n01806567
+    {"bird", 94},  // n01806143
+    {"bird", 89},  // n01807496
+    {"pigeon", 32},  // n01811909
+    {"dove", 98},  // n01812337
+    {"parrot", 32},  // n01816887
+    {"cockatoo", 100},  // n01819115
+    {"parakeet", 100},  // n01821203
+    {"woodpecker", 32},  // n01838598
+    {"duck", 32},  // n01846331
+    {"goose", 32},  // n01855672
+    {"swan", 32},  // n01858441
+    {"elephant", 65535},  // n01871265
+    {"echidna", 65535},  // n01872401
+    {"platypus", 65535},  // n01873310
+    {"possum", 65535},  // n01874928
+    {"kangaroo", 65535},  // n01877812
+    {"koala", 65535},  // n01882714
+    {"wombat", 65535},  // n01883070
+    {"livestock", 65535},  // n01887474
+    {"cow", 65535},  // n01887787
+    {"calf", 1},  // n01887896
+    {"substance", 65535},  // n00019613
+    {"material", 117},  // n14580897
+    {"feather", 118},  // n01896031
+    {"down", 119},  // n01896561
+    {"saddle hackle", 119},  // n01898593
+    {"hair", 65535},  // n05254795
+    {"mane", 122},  // n01899746
+    {"sheath", 65535},  // n05238036
+    {"jellyfish", 1},  // n01910747
+    {"sea anemone", 1},  // n01914609
+    {"coral", 1},  // n01917289
+    {"worm", 1},  // n01922303
+    {"flatworm", 128},  // n01924916
+    {"liver fluke", 129},  // n01926379
+    {"nematode", 128},  // n01930112
+    {"hookworm", 131},  // n01933151
+    {"leech", 128},  // n01937909
+    {"snail", 1},  // n01944390
+    {"conch", 1},  // n01943899
+    {"slug", 1},  // n01945685
+    {"sea slug", 1},  // n01950731
+    {"chiton", 1},  // n01955084
+    {"clam", 1},  // n01956481
+    {"oyster", 1},  // n01960459
+    {"chambered nautilus", 1},  // n01968897
+    {"crab", 1},  // n01976957
+    {"lobster", 1},  // n01983481
+    {"lobster", 1},  // n01984695
+    {"crayfish", 1},  // n01985128
+    {"crab", 1},  // n01986214
+    {"isopod", 1},  // n01990800
+    {"flamingo", 32},  // n02007558
+    {"sea bird", 32},  // n02021795
+    {"seagull", 149},  // n02041246
+    {"loon", 149},  // n02049088
+    {"pelican", 149},  // n02051845
+    {"penguin", 149},  // n02056570
+    {"whale", 65535},  // n02066245
+    {"whale", 65535},  // n02071294
+    {"dugong", 65535},  // n02074367
+    {"sea lion", 65535},  // n02077923
+    {"walrus", 65535},  // n02081571
+    {"dog", 1},  // n02084071
+    {"hound", 159},  // n02087551
+    {"terrier", 159},  // n02092468
+    {"fox terrier", 161},  // n02095050
+    {"spaniel", 159},  // n02101108
+    {"coyote", 9},  // n02114855
+    {"wild dog", 65535},  // n02115335
+    {"dog", 165},  // n02115641
+    {"dog", 165},  // n02115913
+    {"dog", 165},  // n02116738
+    {"hyena", 65535},  // n02117135
+    {"fox", 65535},  // n02118333
+    {"cat", 65535},  // n02121620
+    {"alley cat", 171},  // n02122510
+    {"kitten", 1},  // n02122948
+    {"wildcat", 171},  // n02124623
+    {"cougar", 174},  // n02125311
+    {"ocelot", 174},  // n02125494
+    {"lynx", 174},  // n02127052
+    {"leopard", 65535},  // n02128385
+    {"leopard", 65535},  // n02128757
+    {"jaguar", 65535},  // n02128925
+    {"cheetah", 65535},  // n02130308
+    {"mongoose", 65535},  // n02137549
+    {"meerkat", 65535},  // n02138441
+    {"bat", 65535},  // n02139199
+    {"insect", 1},  // n02159955
+    {"beetle", 185},  // n02164464
+    {"ladybird", 186},  // n02165456
+    {"louse", 185},  // n02183857
+    {"flea", 185},  // n02186153
+    {"fly", 185},  // n02190166
+    {"horn fly", 190},  // n02199502
+    {"mosquito", 185},  // n02200198
+    {"bee", 185},  // n02206856
+    {"drone", 193},  // n02207179
+    {"worker bee", 185},  // n02207805
+    {"honeybee", 193},  // n02208280
+    {"bumblebee", 193},  // n02209624
+    {"andrena", 193},  // n02210427
+    {"alkali bee", 193},  // n02210921
+    {"ant", 185},  // n02219486
+    {"grasshopper", 185},  // n02226429
+    {"locust", 201},  // n02226970
+    {"cricket", 185},  // n02229544
+    {"stick insect", 185},  // n02231487
+    {"cockroach", 185},  // n02233338
+    {"mantis", 185},  // n02236044
+    {"bug", 185},  // n02236355
+    {"cicada", 185},  // n02256656
+    {"leafhopper", 185},  // n02259212
+    {"lacewing", 185},  // n02264363
+    {"dragonfly", 185},  // n02268443
+    {"dragonfly", 185},  // n02268853
+    {"butterfly", 185},  // n02276258
+    {"butterfly", 185},  // n02277742
+    {"peacock", 185},  // n02279257
+    {"butterfly", 185},  // n02279972
+    {"butterfly", 185},  // n02280649
+    {"butterfly", 185},  // n02281406
+    {"butterfly", 185},  // n02281787
+    {"moth", 185},  // n02283201
+    {"caterpillar", 28},  // n02309337
+    {"silkworm", 221},  // n02300797
+    {"grub", 28},  // n02312006
+    {"maggot", 223},  // n02312175
+    {"starfish", 1},  // n02317335
+    {"sea urchin", 1},  // n02319095
+    {"sea cucumber", 1},  // n02321529
+    {"rabbit", 65535},  // n02324045
+    {"rabbit", 65535},  // n02326432
+    {"mouse", 65535},  // n02330245
+    {"rat", 65535},  // n02331046
+    {"hamster", 65535},  // n02342885
+    {"porcupine", 65535},  // n02346627
+    {"squirrel", 65535},  // n02355227
+    {"prairie dog", 65535},  // n02359324
+    {"marmot", 65535},  // n02361337
+    {"beaver", 65535},  // n02363005
+    {"guinea pig", 65535},  // n02364673
+    {"horse", 65535},  // n02374451
+    {"filly", 1},  // n02376679
+    {"colt", 1},  // n02376791
+    {"gelding", 239},  // n02377388
+    {"mare", 239},  // n02377480
+    {"mount", 239},  // n02377703
+    {"charger", 244},  // n02378625
+    {"steed", 244},  // n02378755
+    {"pony", 239},  // n02380335
+    {"bronc", 247},  // n02380745
+    {"buckskin", 244},  // n02381004
+    {"gray", 244},  // n02381364
+    {"wild horse", 239},  // n02381460
+    {"pony", 239},  // n02385098
+    {"mule", 65535},  // n02390101
+    {"zebra", 65535},  // n02391049
+    {"rhinoceros", 65535},  // n02391994
+    {"pig", 65535},  // n02395406
+    {"boar", 65535},  // n02396427
+    {"warthog", 65535},  // n02397096
+    {"hippopotamus", 65535},  // n02398521
+    {"cattle", 65535},  // n02402425
+    {"cow", 260},  // n02403003
+    {"bull", 260},  // n02403325
+    {"cow", 260},  // n02403454
+    {"beef", 260},  // n02404186
+    {"dairy cattle", 260},  // n02406174
+    {"whiteface", 264},  // n02407625
+    {"buffalo", 65535},  // n02408429
+    {"carabao", 267},  // n02408817
+    {"bison", 65535},  // n02410509
+    {"buffalo", 269},  // n02410702
+    {"sheep", 65535},  // n02411705
+    {"lamb", 1},  // n02412440
+    {"sheep", 65535},  // n02415577
+    {"goat", 65535},  // n02416519
+    {"ibex", 274},  // n02417914
+    {"antelope", 65535},  // n02419796
+    {"impala", 276},  // n02422699
+    {"gazelle", 276},  // n02423022
+    {"deer", 65535},  // n02430045
+    {"camel", 65535},  // n02437312
+    {"llama", 65535},  // n02437616
+    {"weasel", 65535},  // n02441942
+    {"mink", 65535},  // n02442845
+    {"polecat", 65535},  // n02443114
+    {"black-footed ferret", 65535},  // n02443484
+    {"otter", 65535},  // n02444819
+    {"skunk", 65535},  // n02445715
+    {"badger", 65535},  // n02447366
+    {"armadillo", 65535},  // n02454379
+    {"three-toed sloth", 65535},  // n02457408
+    {"anteater", 65535},  // n02461830
+    {"scapular", 119},  // n02469248
+    {"tadpole", 28},  // n02469472
+    {"ape", 65535},  // n02470325
+    {"orangutan", 294},  // n02480495
+    {"gorilla", 294},  // n02480855
+    {"chimpanzee", 294},  // n02481823
+    {"gibbon", 294},  // n02483362
+    {"monkey", 294},  // n02483708
+    {"monkey", 65535},  // n02484322
+    {"baboon", 300},  // n02486410
+    {"lemur", 65535},  // n02497673
+    {"lemur", 65535},  // n02500267
+    {"elephant", 65535},  // n02503517
+    {"red panda", 65535},  // n02509815
+    {"panda", 65535},  // n02510455
+    {"eel", 6},  // n02526121
+    {"sardine", 6},  // n02532602
+    {"salmon", 6},  // n02534734
+    {"bluefish", 6},  // n02573704
+    {"fabric", 65535},  // n03309808
+    {"machine", 65535},  // n03699975
+    {"abacus", 312},  // n02666196
+    {"boat", 65535},  // n04530566
+    {"ship", 314},  // n04194289
+    {"battery", 65535},  // n02810471
+    {"building", 65535},  // n02913152
+    {"clothing", 65535},  // n03051540
+    {"garment", 318},  // n03419014
+    {"robe", 319},  // n04097866
+    {"abaya", 320},  // n02667093
+    {"lens", 65535},  // n03656484
+    {"dwelling", 65535},  // n03259505
+    {"house", 323},  // n03544360
+    {"residence", 324},  // n04079244
+    {"monastery", 325},  // n03781244
+    {"convent", 325},  // n03099454
+    {"church", 317},  // n03028079
+    {"abbey", 328},  // n02667576
+    {"tool", 65535},  // n04451818
+    {"support", 65535},  // n04360501
+    {"attire", 318},  // n02756098
+    {"robe", 318},  // n03450516
+    {"gown", 333},  // n02669723
+    {"accelerator", 65535},  // n02670186
+    {"bar", 65535},  // n02788689
+    {"lever", 336},  // n03659292
+    {"accelerator", 337},  // n02670683
+    {"accessory", 318},  // n02671780
+    {"quarters", 65535},  // n03679384
+    {"musical instrument", 65535},  // n03800933
+    {"accordion", 341},  // n02672831
+    {"plate", 65535},  // n03959936
+    {"disk", 343},  // n03208556
+    {"circuit", 65535},  // n03033362
+    {"guitar", 341},  // n03467517
+    {"acoustic guitar", 346},  // n02676566
+    {"modem", 65535},  // n03777754
+    {"paint", 118},  // n03875218
+    {"actinometer", 65535},  // n02677436
+    {"action", 65535},  // n02677718
+    {"bandage", 65535},  // n02785648
+    {"passage", 65535},  // n03895293
+    {"room", 65535},  // n04105893
+    {"bedroom", 354},  // n02821627
+    {"hand tool", 330},  // n03489162
+    {"brick", 65535},  // n02897820
+    {"harp", 341},  // n03495258
+    {"aerator", 65535},  // n02682569
+    {"armament", 65535},  // n02738031
+    {"dispenser", 65535},  // n03210683
+    {"bedding", 65535},  // n02820210
+    {"blanket", 362},  // n02849154
+    {"afghan", 363},  // n02683323
+    {"lotion", 65535},  // n03690938
+    {"utensil", 65535},  // n04516672
+    {"pottery", 366},  // n03992703
+    {"decoration", 65535},  // n03169390
+    {"trim", 368},  // n04484160
+    {"sheath", 65535},  // n04187061
+    {"marketplace", 65535},  // n03722288
+    {"bag", 65535},  // n02773037
+    {"brake", 65535},  // n02889425
+    {"spray", 361},  // n02754103
+    {"aircraft", 65535},  // n02686568
+    {"airplane", 375},  // n02691156
+    {"cooling", 65535},  // n03102859
+    {"aircraft carrier", 315},  // n02687172
+    {"motor", 312},  // n03789946
+    {"engine", 379},  // n03287733
+    {"shock absorber", 65535},  // n04198797
+    {"facility", 65535},  // n03315023
+    {"filter", 65535},  // n03339643
+    {"airframe", 65535},  // n02689144
+    {"weapon", 65535},  // n04565375
+    {"gun", 385},  // n03467984
+    {"power tool", 312},  // n03997484
+    {"alarm", 65535},  // n02694426
+    {"cupboard", 65535},  // n03148324
+    {"propeller", 65535},  // n04011827
+    {"airport", 382},  // n02692232
+    {"pump", 65535},  // n04021798
+    {"airship", 375},  // n02692877
+    {"station", 382},  // n04306080
+    {"terminal", 394},  // n04412901
+    {"rocket", 65535},  // n04099429
+    {"missile", 396},  // n03773504
+    {"lamp", 65535},  // n03636248
+    {"timepiece", 65535},  // n04437953
+    {"clock", 399},  // n03046257
+    {"vestment", 333},  // n04532106
+    {"palace", 325},  // n03877845
+    {"thermometer", 65535},  // n04421872
+    {"tavern", 317},  // n04395875
+    {"saloon", 404},  // n04018399
+    {"screw", 65535},  // n04153751
+    {"receptacle", 65535},  // n04060904
+    {"tray", 407},  // n04476259
+    {"stick", 65535},  // n04317420
+    {"staff", 409},  // n04296261
+    {"altar", 65535},  // n02699494
+    {"furniture", 65535},  // n03405725
+    {"table", 412},  // n04379243
+    {"partition", 65535},  // n03894379
+    {"generator", 380},  // n03433877
+    {"string", 341},  // n02880546
+    {"violin", 416},  // n04536866
+    {"car", 65535},  // n02958343
+    {"ambulance", 418},  // n02701002
+    {"corner", 65535},  // n03109881
+    {"amen corner", 420},  // n02701260
+    {"meter", 65535},  // n03753077
+    {"ammunition", 65535},  // n02703275
+    {"amphibious vehicle", 65535},  // n02704792
+    {"stadium", 65535},  // n04295881
+    {"jar", 65535},  // n03593526
+    {"amplifier", 65535},  // n02705944
+    {"bottle", 65535},  // n02876657
+    {"flask", 428},  // n03359566
+    {"passageway", 353},  // n03895585
+    {"computer", 312},  // n03082979
+    {"analogue computer", 431},  // n02708224
+    {"watch", 399},  // n04555897
+    {"scale", 65535},  // n04141975
+    {"analyzer", 65535},  // n02708711
+    {"representation", 65535},  // n04076846
+    {"copy", 436},  // n03104594
+    {"hook", 65535},  // n03532672
+    {"anchor", 438},  // n02709367
+    {"bond", 65535},  // n02755352
+    {"chain", 440},  // n02999410
+    {"light", 65535},  // n03665366
+    {"gate", 345},  // n03427656
+    {"gauge", 65535},  // n03429288
+    {"barometer", 65535},  // n02794156
+    {"photograph", 436},  // n03925226
+    {"microscope", 65535},  // n03760671
+    {"tractor", 65535},  // n04465501
+    {"brace", 65535},  // n02887209
+    {"sock", 318},  // n04254777
+    {"shoe", 65535},  // n04199027
+    {"goad", 65535},  // n04007664
+    {"electrode", 65535},  // n03274796
+    {"anode", 453},  // n02714315
+    {"contact", 65535},  // n03093792
+    {"terminal", 455},  // n04413151
+    {"antenna", 65535},  // n02715229
+    {"entrance hall", 354},  // n02715513
+    {"guided missile", 397},  // n03466162
+    {"block", 65535},  // n02852523
+    {"anvil", 460},  // n02725872
+    {"hall", 354},  // n03478907
+    {"apartment", 65535},  // n02726305
+    {"apartment building", 317},  // n02726681
+    {"regulator", 65535},  // n04072193
+    {"aperture", 465},  // n02727141
+    {"shed", 317},  // n04187547
+    {"beehive", 467},  // n02727426
+    {"clothes", 318},  // n02728440
+    {"cart", 65535},  // n03484083
+    {"contraption", 65535},  // n02729965
+    {"applicator", 65535},  // n02730265
+    {"appointment", 65535},  // n02730568
+    {"apron", 318},  // n02730930
+    {"line", 65535},  // n03670849
+    {"cord", 475},  // n03106110
+    {"niche", 65535},  // n04061969
+    {"board", 65535},  // n02856463
+    {"tank", 65535},  // n04388743
+    {"bower", 65535},  // n02732827
+    {"architecture", 317},  // n02734725
+    {"overshoe", 65535},  // n03865949
+    {"areaway", 430},  // n02736396
+    {"arm", 65535},  // n02737660
+    {"strip", 65535},  // n04339291
+    {"band", 485},  // n02784218
+    {"seat", 412},  // n04161981
+    {"chair", 487},  // n03001627
+    {"armchair", 488},  // n02738535
+    {"shield", 65535},  // n04192858
+    {"hole", 65535},  // n03526198
+    {"wardrobe", 412},  // n04550184
+    {"armoire", 492},  // n02739550
+    {"armor", 65535},  // n02739668
+    {"plant", 65535},  // n03956922
+    {"factory", 495},  // n03316406
+    {"foundry", 496},  // n03387653
+    {"firearm", 386},  // n03343853
+    {"muzzle loader", 498},  // n03803116
+    {"projectile", 385},  // n04008634
+    {"arrow", 500},  // n02742753
+    {"road", 65535},  // n04096066
+    {"highway", 502},  // n03519981
+    {"artillery", 360},  // n02746365
+    {"shell", 423},  // n04190464
+    {"floor", 65535},  // n03365991
+    {"loft", 506},  // n03686470
+    {"school", 317},  // n04146050
+    {"art school", 508},  // n02746978
+    {"bin", 65535},  // n02839910
+    {"basin", 65535},  // n02801525
+    {"chemical", 118},  // n14806838
+    {"compound", 512},  // n14818238
+    {"salt", 513},  // n15010703
+    {"aspirin", 514},  // n02748618
+    {"autoloader", 498},  // n02759963
+    {"machine gun", 516},  // n03701391
+    {"rifle", 517},  // n02749479
+    {"spear", 385},  // n04270891
+    {"assembly", 312},  // n02749790
+    {"auditorium", 65535},  // n02758134
+    {"roof", 65535},  // n04105068
+    {"dome", 522},  // n03220513
+    {"satellite", 65535},  // n04137444
+    {"repository", 382},  // n03177349
+    {"library", 525},  // n03660664
+    {"column", 65535},  // n03073977
+    {"atom bomb", 385},  // n02753044
+    {"courtyard", 65535},  // n03120198
+    {"case", 65535},  // n02974697
+    {"briefcase", 530},  // n02900705
+    {"submarine", 315},  // n04347754
+    {"wall", 414},  // n04546855
+    {"fan", 65535},  // n03320046
+    {"cassette", 65535},  // n02978881
+    {"audio system", 65535},  // n02757462
+    {"tape", 65535},  // n04391838
+    {"freeway", 503},  // n03306610
+    {"syringe", 65535},  // n04376876
+    {"hypodermic syringe", 539},  // n03555662
+    {"restaurant", 317},  // n04081281
+    {"cafeteria", 541},  // n02935891
+    {"vending machine", 312},  // n04525305
+    {"pistol", 498},  // n03948459
+    {"boiler", 65535},  // n02863750
+    {"aviary", 317},  // n02763604
+    {"shelter", 65535},  // n04191943
+    {"sunshade", 547},  // n02763901
+    {"ax", 330},  // n02764044
+    {"handle", 65535},  // n03485997
+    {"machine", 65535},  // n03700963
+    {"rod", 65535},  // n04100174
+    {"shaft", 552},  // n04182322
+    {"axle", 553},  // n02764779
+    {"scarf", 319},  // n04143897
+    {"kerchief", 555},  // n03610992
+    {"piano", 341},  // n03928116
+    {"agent", 14},  // n14778436
+    {"drug", 558},  // n03247620
+    {"medicine", 559},  // n03740161
+    {"powder", 560},  // n03994008
+    {"seat", 65535},  // n04161358
+    {"back brace", 449},  // n02768655
+    {"surface", 65535},  // n04362025
+    {"screen", 65535},  // n04152593
+    {"lighting", 65535},  // n03667235
+    {"backpack", 372},  // n02769748
+    {"shelter", 65535},  // n04191595
+    {"tent", 568},  // n04411264
+    {"porch", 65535},  // n03984381
+    {"back porch", 570},  // n02770211
+    {"stairway", 65535},  // n04298308
+    {"bracing", 65535},  // n02886599
+    {"fence", 65535},  // n03327234
+    {"sword", 385},  // n04373894
+    {"tract", 65535},  // n08673395
+    {"field", 576},  // n08570758
+    {"court", 577},  // n03120491
+    {"racket", 65535},  // n04039381
+    {"baggage", 530},  // n02774630
+    {"bag", 580},  // n02773838
+    {"bag", 65535},  // n02774152
+    {"car", 65535},  // n02959942
+    {"bagpipe", 341},  // n02775483
+    {"hill", 65535},  // n03792048
+    {"embankment", 585},  // n03282060
+    {"rampart", 586},  // n04051825
+    {"bridge", 65535},  // n02898711
+    {"work", 65535},  // n04602044
+    {"bakery", 589},  // n02776631
+    {"headgear", 318},  // n03502509
+    {"cap", 591},  // n02954340
+    {"balance beam", 65535},  // n02777292
+    {"wheel", 551},  // n04574999
+    {"knit", 311},  // n03625355
+    {"belt", 339},  // n02827606
+    {"package", 65535},  // n03871083
+    {"bundle", 597},  // n02919414
+    {"bale", 598},  // n02778456
+    {"wire", 440},  // n04594218
+    {"ball", 65535},  // n02778669
+    {"toy", 65535},  // n03964744
+    {"ball", 602},  // n02779435
+    {"shackle", 65535},  // n04181228
+    {"cartridge", 423},  // n02971691
+    {"skirt", 319},  // n04230808
+    {"dress", 318},  // n03236735
+    {"gown", 607},  // n03450230
+    {"ballistic missile", 397},  // n02781338
+    {"pendulum", 65535},  // n03909160
+    {"balloon", 375},  // n02782093
+    {"bomb", 65535},  // n02866578
+    {"sail", 311},  // n04127904
+    {"box", 65535},  // n02883344
+    {"ballpark", 425},  // n02782778
+    {"hammer", 356},  // n03481172
+    {"pen", 65535},  // n03906997
+    {"ballpoint", 617},  // n02783161
+    {"ballroom", 354},  // n02783324
+    {"raft", 65535},  // n04045397
+    {"plaster", 352},  // n02786058
+    {"handkerchief", 311},  // n03485794
+    {"cartridge belt", 596},  // n02972397
+    {"bandoleer", 623},  // n02786611
+    {"power saw", 387},  // n03996145
+    {"wagon", 65535},  // n04543158
+    {"trinket", 368},  // n02787435
+    {"banjo", 341},  // n02787622
+    {"design", 368},  // n03178782
+    {"emblem", 629},  // n03282591
+    {"flag", 630},  // n03354903
+    {"banner", 631},  // n02788021
+    {"bannister", 65535},  // n02788148
+    {"bench", 487},  // n02828884
+    {"coat", 319},  // n03057021
+    {"jacket", 635},  // n03589791
+    {"counter", 413},  // n03116530
+    {"bar", 637},  // n02789487
+    {"rack", 65535},  // n04038727
+    {"barbed wire", 600},  // n02790823
+    {"weight", 65535},  // n04571292
+    {"barbell", 641},  // n02790996
+    {"barber chair", 488},  // n02791124
+    {"shop", 65535},  // n04202417
+    {"barber", 644},  // n02791270
+    {"tower", 65535},  // n04460130
+    {"paraphernalia", 65535},  // n03430959
+    {"bit", 647},  // n02844714
+    {"barge", 314},  // n02792552
+    {"pole", 552},  // n03976657
+    {"brass", 341},  // n02891788
+    {"bark", 314},  // n02793199
+    {"magnet", 65535},  // n03705379
+    {"farm building", 317},  // n03322570
+    {"barn", 654},  // n02793495
+    {"flap", 65535},  // n03357376
+    {"door", 65535},  // n03221720
+    {"sliding door", 657},  // n04239074
+    {"barnyard", 65535},  // n02793930
+    {"knife", 330},  // n03623556
+    {"carriage", 65535},  // n02968473
+    {"barrack", 340},  // n02794779
+    {"barrel", 65535},  // n02795169
+    {"tube", 353},  // n04493505
+    {"barrel", 664},  // n02795528
+    {"bar", 354},  // n02796995
+    {"knot", 65535},  // n03627232
+    {"vault", 522},  // n04523525
+    {"barricade", 65535},  // n02796412
+    {"wheelbarrow", 470},  // n02797295
+    {"base", 65535},  // n02797692
+    {"base", 65535},  // n02797881
+    {"baseball", 601},  // n02799071
+    {"club", 409},  // n03053474
+    {"glove", 65535},  // n02800213
+    {"basement", 506},  // n02800497
+    {"cannon", 504},  // n02950256
+    {"basket", 65535},  // n02801938
+    {"basketball", 601},  // n02802426
+    {"basket weave", 311},  // n02802990
+    {"percussive instrument", 341},  // n03915437
+    {"drum", 681},  // n03249569
+    {"double bass", 416},  // n02803934
+    {"bassinet", 412},  // n02804414
+    {"bassoon", 341},  // n02804610
+    {"cooking utensil", 366},  // n03101986
+    {"fortification", 65535},  // n03385557
+    {"bath", 65535},  // n02806530
+    {"wheelchair", 488},  // n04576002
+    {"bathing cap", 592},  // n02807133
+    {"bathrobe", 320},  // n02807616
+    {"bathroom", 354},  // n02807731
+    {"towel", 311},  // n04459362
+    {"bath towel", 693},  // n02808304
+    {"bathtub", 65535},  // n02808440
+    {"baton", 552},  // n02809364
+    {"battering ram", 330},  // n02810139
+    {"uniform", 318},  // n04509592
+    {"military uniform", 698},  // n03763968
+    {"compartment", 354},  // n03079741
+    {"knife", 385},  // n03624134
+    {"bayonet", 701},  // n02812949
+    {"window", 65535},  // n04587648
+    {"bazaar", 644},  // n02813544
+    {"launcher", 360},  // n03647520
+    {"lighthouse", 646},  // n02814860
+    {"plane", 330},  // n03954731
+    {"cup", 65535},  // n03147509
+    {"beaker", 426},  // n02815834
+    {"beam", 65535},  // n02815950
+    {"skullcap", 592},  // n04232153
+    {"strap", 65535},  // n04333129
+    {"rein", 712},  // n04072551
+    {"hat", 591},  // n03497657
+    {"bearskin", 714},  // n02817516
+    {"bed", 412},  // n02818832
+    {"foundation", 331},  // n03387016
+    {"boardinghouse", 324},  // n02857477
+    {"corduroy", 311},  // n03106722
+    {"bedpost", 65535},  // n02821415
+    {"spring", 65535},  // n04288272
+    {"bedstead", 412},  // n02822579
+    {"hive", 407},  // n02822865
+    {"can", 65535},  // n02946921
+    {"glass", 65535},  // n03438257
+    {"beer", 725},  // n02823750
+    {"stein", 65535},  // n02824058
+    {"bell", 65535},  // n02824448
+    {"jug", 428},  // n03603722
+    {"trouser", 319},  // n04489008
+    {"church", 547},  // n02825657
+    {"gable", 533},  // n03409393
+    {"blower", 65535},  // n02855089
+    {"pull", 65535},  // n04019696
+    {"switch", 65535},  // n04372370
+    {"button", 735},  // n04027023
+    {"buckle", 65535},  // n02910353
+    {"belt buckle", 737},  // n02828299
+    {"limousine", 418},  // n03670208
+    {"bunk", 716},  // n02831724
+    {"broom", 65535},  // n02906734
+    {"gear", 594},  // n03430551
+    {"bib", 311},  // n02834397
+    {"outfit", 332},  // n03859958
+    {"bicycle", 65535},  // n02834778
+    {"tandem", 745},  // n02835271
+    {"clip", 65535},  // n03043958
+    {"stand", 65535},  // n04038440
+    {"coffin", 614},  // n03064758
+    {"spectacles", 65535},  // n04272054
+    {"center", 65535},  // n08521816
+    {"swimsuit", 319},  // n04371563
+    {"bikini", 752},  // n02837789
+    {"region", 65535},  // n08630039
+    {"boundary", 754},  // n08512259
+    {"surface", 755},  // n08660339
+    {"side", 756},  // n08510666
+    {"bottom", 757},  // n08511241
+    {"projection", 65535},  // n04008947
+    {"sign", 65535},  // n04217882
+    {"binder", 65535},  // n02840245
+    {"workshop", 589},  // n04603081
+    {"cover", 65535},  // n02840619
+    {"plastic bag", 372},  // n03958227
+    {"binoculars", 65535},  // n02841315
+    {"projector", 65535},  // n04009552
+    {"canoe", 314},  // n02951358
+    {"birdbath", 511},  // n02843158
+    {"cage", 65535},  // n02936714
+    {"birdhouse", 547},  // n02843684
+    {"shot", 500},  // n04205759
+    {"bird shot", 771},  // n02843777
+    {"film", 65535},  // n03338821
+    {"blackboard", 65535},  // n02846511
+    {"recorder", 65535},  // n04063373
+    {"makeup", 65535},  // n03714235
+    {"bludgeon", 674},  // n02855793
+    {"necktie", 319},  // n03815615
+    {"bow tie", 778},  // n02883205
+    {"wash", 349},  // n04553389
+    {"chamber", 65535},  // n03003730
+    {"furnace", 781},  // n03404449
+    {"cap", 65535},  // n03182232
+    {"sports jacket", 636},  // n02850358
+    {"blind", 65535},  // n02851099
+    {"section", 65535},  // n04164989
+    {"bend", 786},  // n02829696
+    {"blinker", 442},  // n02852173
+    {"material", 65535},  // n03729951
+    {"block", 65535},  // n02853016
+    {"burner", 65535},  // n02923129
+    {"blue", 318},  // n02855925
+    {"counter", 65535},  // n03117199
+    {"musket", 499},  // n03802007
+    {"file", 356},  // n03336839
+    {"boater", 714},  // n02859184
+    {"boathouse", 467},  // n02859443
+    {"train", 65535},  // n04468005
+    {"place", 65535},  // n08513718
+    {"bobby pin", 65535},  // n02860640
+    {"bobsled", 65535},  // n02860847
+    {"bodice", 318},  // n02861387
+    {"post", 65535},  // n03988170
+    {"bolo tie", 778},  // n02865351
+    {"bolt", 336},  // n02865931
+    {"bolt", 336},  // n02866106
+    {"calorimeter", 65535},  // n02941095
+    {"bomb calorimeter", 807},  // n02867592
+    {"bomber", 376},  // n02867715
+    {"bomb shelter", 781},  // n02868638
+    {"china", 366},  // n03018209
+    {"castanets", 681},  // n02869249
+    {"bonnet", 714},  // n02869837
+    {"product", 65535},  // n04007894
+    {"bookcase", 412},  // n02870880
+    {"marker", 65535},  // n03721797
+    {"truck", 65535},  // n04490091
+    {"shelf", 65535},  // n04190052
+    {"bookshelf", 818},  // n02871439
+    {"bookshop", 644},  // n02871525
+    {"rocket", 380},  // n04099175
+    {"boot", 65535},  // n02872752
+    {"camp", 340},  // n02944826
+    {"slipper", 65535},  // n04241394
+    {"booth", 354},  // n02873839
+    {"booth", 413},  // n02874214
+    {"stocking", 318},  // n04323819
+    {"institution", 65535},  // n03574555
+    {"brush", 65535},  // n02908217
+    {"cover", 65535},  // n04453910
+    {"cap", 830},  // n02954938
+    {"bottlecap", 831},  // n02877765
+    {"freighter", 315},  // n02878222
+    {"boucle", 311},  // n02878425
+    {"mine", 65535},  // n03768132
+    {"booby trap", 835},  // n03639675
+    {"bouncing betty", 836},  // n02878796
+    {"bouquet", 65535},  // n02879087
+    {"dress shop", 644},  // n02879309
+    {"bow", 409},  // n02879517
+    {"bow", 385},  // n02879718
+    {"bow", 667},  // n02880189
+    {"dish", 65535},  // n03206908
+    {"bowl", 843},  // n02880940
+    {"bowl", 65535},  // n02881193
+    {"bowstring", 476},  // n02883101
+    {"box", 700},  // n02884225
+    {"camera", 65535},  // n02942699
+    {"train", 583},  // n03393912
+    {"boxcar", 849},  // n02885108
+    {"office", 65535},  // n03841666
+    {"gallus", 318},  // n02887489
+    {"brakes", 373},  // n02891188
+    {"monument", 65535},  // n03743902
+    {"plaque", 854},  // n02892201
+    {"brass", 368},  // n02892304
+    {"club", 65535},  // n03446070
+    {"brassiere", 319},  // n02892767
+    {"heater", 65535},  // n03508101
+    {"breakable", 65535},  // n02894024
+    {"breakfast table", 413},  // n02894337
+    {"breakwater", 65535},  // n02894605
+    {"breastplate", 490},  // n02895154
+    {"pouch", 372},  // n03993180
+    {"pocket", 864},  // n03972524
+    {"breeches", 730},  // n02896442
+    {"submachine gun", 517},  // n04347519
+    {"masonry", 65535},  // n03725717
+    {"link", 65535},  // n03673971
+    {"bridle", 647},  // n02900160
+    {"path", 65535},  // n03899328
+    {"brig", 314},  // n02901377
+    {"chain mail", 494},  // n03000247
+    {"hatchet", 549},  // n03498962
+    {"floor covering", 65535},  // n03366823
+    {"rug", 875},  // n04118021
+    {"clodhopper", 451},  // n02904927
+    {"oven", 65535},  // n03862676
+    {"broiler", 878},  // n02905036
+    {"row house", 324},  // n04115256
+    {"wrapper", 318},  // n03817647
+    {"printer", 312},  // n04004767
+    {"buckboard", 661},  // n02909706
+    {"bucket", 65535},  // n02909870
+    {"buffet", 412},  // n02912065
+    {"buggy", 661},  // n02912557
+    {"bugle", 651},  // n02912894
+    {"bullet", 500},  // n02916350
+    {"vest", 319},  // n04531873
+    {"bulletproof vest", 889},  // n02916936
+    {"transducer", 65535},  // n04470953
+    {"speaker", 891},  // n03691459
+    {"plug", 65535},  // n03967942
+    {"cottage", 324},  // n02919792
+    {"rope", 475},  // n04108268
+    {"bunk", 716},  // n02920083
+    {"bunk", 65535},  // n02920164
+    {"obstacle", 65535},  // n03839795
+    {"bunker", 898},  // n02920369
+    {"gas jet", 791},  // n03422072
+    {"place", 65535},  // n08664443
+    {"grave", 901},  // n03455033
+    {"chisel", 330},  // n03020692
+    {"bus", 65535},  // n02924116
+    {"bush jacket", 636},  // n02925385
+    {"suit", 319},  // n04350905
+    {"butcher", 644},  // n02927161
+    {"hinge", 65535},  // n03521076
+    {"button", 65535},  // n02928608
+    {"underwear", 319},  // n04508949
+    {"capacitor", 65535},  // n02955247
+    {"taxi", 418},  // n02930766
+    {"cab", 700},  // n02931148
+    {"cabana", 569},  // n02931294
+    {"spot", 65535},  // n04286128
+    {"nightclub", 915},  // n02931417
+    {"cabin", 324},  // n02932400
+    {"cabinet", 412},  // n02933112
+    {"locker", 700},  // n02933462
+    {"work", 814},  // n04599396
+    {"woodwork", 920},  // n04598792
+    {"communication system", 65535},  // n03078287
+    {"tv", 922},  // n04404412
+    {"cable", 65535},  // n02934168
+    {"cafe", 541},  // n02935658
+    {"military vehicle", 65535},  // n03764276
+    {"roof", 65535},  // n04105438
+    {"pot", 686},  // n03990474
+    {"cauldron", 928},  // n02939185
+    {"center", 317},  // n02993546
+    {"television camera", 65535},  // n04404997
+    {"camera lens", 322},  // n02943241
+    {"tripod", 748},  // n04485082
+    {"shirt", 319},  // n04197391
+    {"screen", 65535},  // n04151940
+    {"camp", 65535},  // n02945161
+    {"belfry", 646},  // n02946127
+    {"camper van", 65535},  // n04065272
+    {"camper trailer", 65535},  // n02946509
+    {"stool", 487},  // n04326896
+    {"holder", 65535},  // n03525454
+    {"candle", 398},  // n02948072
+    {"walking stick", 409},  // n04546194
+    {"cane", 943},  // n02949202
+    {"cannon", 386},  // n02950826
+    {"can opener", 356},  // n02951585
+    {"canteen", 429},  // n02952374
+    {"cantilever", 710},  // n02953056
+    {"cantle", 65535},  // n02953455
+    {"canvas", 311},  // n02953673
+    {"mat", 65535},  // n03727946
+    {"canvas", 569},  // n02954163
+    {"cap", 65535},  // n02955065
+    {"trapping", 647},  // n02955540
+    {"cape", 319},  // n02955767
+    {"greatcoat", 635},  // n03456665
+    {"capstan", 65535},  // n02957252
+    {"stone", 65535},  // n04326084
+    {"capsule", 65535},  // n02957755
+    {"hoop", 486},  // n03533972
+    {"hotel", 317},  // n03542333
+    {"hostelry", 961},  // n03541696
+    {"voltaic battery", 316},  // n04540547
+    {"rifle", 498},  // n04090263
+    {"carbine", 964},  // n02961451
+    {"sweater", 319},  // n04370048
+    {"cardigan", 966},  // n02963159
+    {"filing cabinet", 412},  // n03337140
+    {"electrocardiograph", 65535},  // n02963503
+    {"microphone", 891},  // n03759954
+    {"car door", 657},  // n02963821
+    {"cardroom", 354},  // n02963987
+    {"card table", 413},  // n02964196
+    {"chime", 681},  // n03017168
+    {"reflector", 65535},  // n04069276
+    {"mirror", 975},  // n03773035
+    {"carousel", 65535},  // n02966193
+    {"outfit", 647},  // n03619396
+    {"tool kit", 978},  // n02966687
+    {"rule", 65535},  // n04118776
+    {"loom", 312},  // n03689157
+    {"nail", 65535},  // n03804744
+    {"garage", 317},  // n03416489
+    {"roadway", 502},  // n04097622
+    {"cart", 626},  // n02970849
+    {"tire", 960},  // n04440749
+    {"carton", 614},  // n02971356
+    {"fuse", 65535},  // n03407369
+    {"clip", 65535},  // n02973017
+    {"cartwheel", 594},  // n02973236
+    {"fork", 65535},  // n03383948
+    {"transformer", 65535},  // n04471315
+    {"sash", 65535},  // n04136510
+    {"cash machine", 312},  // n02977058
+    {"cashmere", 311},  // n02977330
+    {"cash register", 614},  // n02977438
+    {"gambling house", 317},  // n03413428
+    {"casino", 997},  // n02977936
+    {"reflector", 65535},  // n04068601
+    {"cassette player", 65535},  // n02979186
+    {"plaster cast", 352},  // n02979836
+    {"castle", 687},  // n02980441
+    {"tunnel", 430},  // n04497962
+    {"catamaran", 314},  // n02981792
+    {"throne", 488},  // n04429376
+    {"cathedral", 328},  // n02984061
+    {"catheter", 664},  // n02984469
+    {"cathode", 453},  // n02984699
+    {"tube", 65535},  // n04494204
+    {"whip", 65535},  // n04577769
+    {"cd player", 65535},  // n02988304
+    {"component", 65535},  // n03081021
+    {"memory", 1012},  // n03744276
+    {"chest", 614},  // n03014705
+    {"side", 564},  // n04213626
+    {"ceiling", 1015},  // n02990373
+    {"cell", 65535},  // n02991048
+    {"cello", 416},  // n02992211
+    {"telephone", 65535},  // n04401088
+    {"phone", 1019},  // n02992529
+    {"tape", 485},  // n04391569
+    {"centrifuge", 65535},  // n02995998
+    {"reservoir", 479},  // n04078574
+    {"curio", 65535},  // n03149951
+    {"head covering", 319},  // n03502331
+    {"chain", 65535},  // n02999936
+    {"chain saw", 625},  // n03000684
+    {"chain store", 644},  // n03001115
+    {"chaise", 488},  // n03002711
+    {"chancel", 65535},  // n03004824
+    {"fixture", 65535},  // n03354613
+    {"chandelier", 1031},  // n03005285
+    {"chapel", 317},  // n03007130
+    {"chariot", 661},  // n03009111
+    {"vault", 902},  // n04523690
+    {"network", 311},  // n03819595
+    {"cheesecloth", 1036},  // n03012373
+    {"sofa", 487},  // n04256520
+    {"bureau", 412},  // n03015254
+    {"coop", 654},  // n03016389
+    {"chest of drawers", 1039},  // n03016953
+    {"chimney corner", 420},  // n03017835
+    {"lantern", 398},  // n03640988
+    {"chinning bar", 336},  // n03019198
+    {"prison", 828},  // n04005630
+    {"engine", 65535},  // n03684823
+    {"christmas stocking", 827},  // n03026506
+    {"timer", 399},  // n04438304
+    {"chuck wagon", 626},  // n03027505
+    {"church bell", 728},  // n03028596
+    {"church tower", 646},  // n03029197
+    {"band", 368},  // n02784732
+    {"cigar box", 614},  // n03030353
+    {"lighter", 65535},  // n03666591
+    {"theater", 317},  // n04417809
+    {"cinema", 1055},  // n03032252
+    {"art", 65535},  // n02743547
+    {"sculpture", 1057},  // n04157320
+    {"carving", 1058},  // n02973558
+    {"circuitry", 65535},  // n03034405
+    {"painting", 1057},  // n03876519
+    {"university", 65535},  // n04511002
+    {"city university", 1062},  // n03036244
+    {"voltaic cell", 1017},  // n04540761
+    {"classroom", 354},  // n03038685
+    {"target", 65535},  // n04394261
+    {"cleat", 759},  // n03041265
+    {"cleaver", 660},  // n03041632
+    {"cliff dwelling", 323},  // n03042490
+    {"wire", 65535},  // n04594489
+    {"cloak", 65535},  // n03045698
+    {"receiver", 65535},  // n04060647
+    {"radio", 1072},  // n04043733
+    {"clog", 65535},  // n03047690
+    {"closed circuit", 345},  // n03048883
+    {"clothesbrush", 829},  // n03050453
+    {"hamper", 678},  // n03482405
+    {"clotheshorse", 65535},  // n03051041
+    {"haberdashery", 644},  // n03052464
+    {"channel", 353},  // n03006105
+    {"gutter", 1080},  // n03471473
+    {"chute", 1081},  // n03029603
+    {"shovel", 356},  // n04208210
+    {"coattail", 656},  // n03059236
+    {"web", 65535},  // n09477037
+    {"cockpit", 700},  // n03061505
+    {"sheath", 607},  // n03062015
+    {"cocktail shaker", 65535},  // n03062245
+    {"coffee cup", 708},  // n03063073
+    {"machinery", 312},  // n03701640
+    {"mug", 65535},  // n03063599
+    {"coffee pot", 928},  // n03063689
+    {"stall", 644},  // n04299215
+    {"tooth", 759},  // n04452848
+    {"coil", 65535},  // n03065424
+    {"strainer", 383},  // n04332243
+    {"cold frame", 65535},  // n03067518
+    {"collar", 486},  // n03068181
+    {"perfume", 65535},  // n03916031
+    {"revolver", 544},  // n04086273
+    {"column", 65535},  // n03074380
+    {"comb", 65535},  // n03074855
+    {"lock", 65535},  // n03682487
+    {"combination lock", 1103},  // n03075370
+    {"combine harvester", 312},  // n03496892
+    {"combine", 1105},  // n03075634
+    {"commissary", 644},  // n03076411
+    {"living room", 354},  // n03679712
+    {"civic center", 930},  // n03078506
+    {"commutator", 735},  // n03078670
+    {"compact", 530},  // n03078995
+    {"space", 65535},  // n13910384
+    {"compartment", 1112},  // n03080309
+    {"compass", 65535},  // n03080497
+    {"magnetic compass", 1114},  // n03706229
+    {"compound", 65535},  // n03081859
+    {"compress", 65535},  // n03082450
+    {"keyboard", 65535},  // n03614007
+    {"camp", 828},  // n02945379
+    {"concert hall", 462},  // n03086580
+    {"concertina", 640},  // n03086868
+    {"sweet shop", 644},  // n03089624
+    {"conference house", 930},  // n03089753
+    {"conference room", 354},  // n03089879
+    {"congress gaiter", 451},  // n03090710
+    {"level", 564},  // n03536348
+    {"platform", 1126},  // n03961939
+    {"deck", 1127},  // n03167666
+    {"greenhouse", 317},  // n03457902
+    {"instrument panel", 65535},  // n03098140
+    {"control tower", 646},  // n03098959
+    {"fireplace", 477},  // n03346455
+    {"fire", 1132},  // n03343560
+    {"cookfire", 1133},  // n03101302
+    {"stove", 65535},  // n04330340
+    {"refrigerator", 65535},  // n04070727
+    {"cooler", 1136},  // n03102654
+    {"step", 65535},  // n04314914
+    {"corduroys", 730},  // n03107488
+    {"corkscrew", 356},  // n03109150
+    {"corner post", 803},  // n03110202
+    {"cornet", 651},  // n03110669
+    {"costume", 332},  // n03113657
+    {"costume", 332},  // n03114041
+    {"cottage tent", 569},  // n03114743
+    {"cotter pin", 65535},  // n03115014
+    {"cotton", 311},  // n03115180
+    {"counter", 312},  // n03116767
+    {"country store", 65535},  // n03119203
+    {"court", 354},  // n03120778
+    {"covered wagon", 626},  // n03122295
+    {"coverlet", 362},  // n03123553
+    {"cowboy hat", 714},  // n03124170
+    {"pen", 65535},  // n03907227
+    {"corral", 1154},  // n03124590
+    {"cradle", 412},  // n03125729
+    {"spike", 65535},  // n04275661
+    {"crane", 65535},  // n03126707
+    {"helmet", 591},  // n03127747
+    {"crate", 614},  // n03127925
+    {"quilt", 362},  // n04033995
+    {"pitcher", 65535},  // n03950228
+    {"hospital", 317},  // n03540595
+    {"creche", 1163},  // n03129471
+    {"dead room", 317},  // n03785499
+    {"crib", 412},  // n03131574
+    {"loop", 65535},  // n03132438
+    {"needle", 65535},  // n03816136
+    {"slow cooker", 686},  // n03133878
+    {"croquet ball", 601},  // n03134739
+    {"cross", 65535},  // n03135532
+    {"crown", 591},  // n03138669
+    {"jacket", 65535},  // n03139089
+    {"crucifix", 630},  // n03140292
+    {"police car", 418},  // n03141065
+    {"crupper", 712},  // n03141455
+    {"crusher", 65535},  // n03141702
+    {"crutch", 410},  // n03141823
+    {"thermostat", 465},  // n04422875
+    {"cryostat", 1179},  // n03142325
+    {"oscillator", 65535},  // n03857430
+    {"kitchen", 354},  // n03619890
+    {"cuff", 656},  // n03145843
+    {"cuirass", 494},  // n03146219
+    {"dead end", 353},  // n03146449
+    {"pipe", 664},  // n03944672
+    {"paving stone", 958},  // n03901074
+    {"indicator", 65535},  // n03568117
+    {"curtain", 785},  // n03151077
+    {"cutlass", 575},  // n03153246
+    {"dagger", 701},  // n03158885
+    {"farm", 589},  // n03322099
+    {"dairy", 1192},  // n03159535
+    {"dais", 1127},  // n03159640
+    {"dam", 65535},  // n03160309
+    {"desk", 413},  // n03179701
+    {"daybed", 1038},  // n03165096
+    {"book", 814},  // n02870092
+    {"ledger", 1198},  // n03165211
+    {"nursery", 355},  // n03836062
+    {"packet", 597},  // n03871628
+    {"deck", 1201},  // n03167978
+    {"deck chair", 488},  // n03168217
+    {"edge", 1015},  // n03264136
+    {"electric refrigerator", 1136},  // n03273913
+    {"thread", 476},  // n04426788
+    {"denture", 65535},  // n03176386
+    {"department store", 65535},  // n03176763
+    {"derrick", 65535},  // n03178538
+    {"spoon", 65535},  // n04284002
+    {"destroyer", 315},  // n03180504
+    {"detector", 65535},  // n03180969
+    {"detonating fuse", 1054},  // n03182140
+    {"phone", 1019},  // n03187595
+    {"diaper", 319},  // n03188531
+    {"diaphragm", 65535},  // n03189083
+    {"diathermy machine", 65535},  // n03189818
+    {"tape recorder", 775},  // n04393095
+    {"lodgings", 340},  // n03195485
+    {"line", 65535},  // n04402057
+    {"voltmeter", 422},  // n04541320
+    {"resistor", 65535},  // n04079933
+    {"variable resistor", 1222},  // n04086794
+    {"train", 583},  // n03895866
+    {"dining room", 354},  // n03200701
+    {"table", 412},  // n04379964
+    {"drygoods", 65535},  // n03252064
+    {"serviette", 1227},  // n03807537
+    {"dinner pail", 884},  // n03201996
+    {"ladle", 65535},  // n03633091
+    {"dipper", 1230},  // n03204306
+    {"dishrag", 311},  // n03207743
+    {"dishwasher", 65535},  // n03207941
+    {"disk brake", 853},  // n03208938
+    {"dispensary", 317},  // n03210552
+    {"display window", 703},  // n03211789
+    {"high explosive", 512},  // n14853210
+    {"ditch", 65535},  // n03214253
+    {"spade", 1083},  // n04266486
+    {"kit", 530},  // n03619650
+    {"divan", 1038},  // n03214966
+    {"chamber", 354},  // n03004146
+    {"landing", 65535},  // n03638321
+    {"dock", 1243},  // n03216828
+    {"sack", 372},  // n04122825
+    {"dogsled", 65535},  // n03218198
+    {"doll", 602},  // n03219135
+    {"sleeve", 65535},  // n04236377
+    {"megalith", 854},  // n03743016
+    {"mask", 332},  // n03724870
+    {"doorbell", 736},  // n03222516
+    {"mat", 875},  // n03727837
+    {"doormat", 1252},  // n03223299
+    {"sill", 65535},  // n04220036
+    {"threshold", 1254},  // n03223686
+    {"radar", 65535},  // n04039848
+    {"dormitory", 340},  // n03224893
+    {"pan", 686},  // n03880531
+    {"stage", 1127},  // n04296562
+    {"worktable", 413},  // n04603729
+    {"drainage ditch", 1238},  // n03232309
+    {"drawer", 65535},  // n03233905
+    {"reception room", 354},  // n04061793
+    {"drawing room", 1263},  // n03235042
+    {"horse cart", 985},  // n03538406
+    {"dressing gown", 320},  // n03237992
+    {"dressing room", 354},  // n03238131
+    {"trap", 65535},  // n04474466
+    {"net", 1268},  // n03819994
+    {"fishing net", 1269},  // n03352628
+    {"power drill", 387},  // n03995372
+    {"rig", 647},  // n04091097
+    {"drilling platform", 1272},  // n03240683
+    {"fountain", 65535},  // n03388043
+    {"water fountain", 1274},  // n03241335
+    {"drive", 65535},  // n03242995
+    {"driveway", 502},  // n03244388
+    {"iron", 857},  // n03585073
+    {"parachute", 65535},  // n03888257
+    {"drugstore", 644},  // n03249342
+    {"membrane", 65535},  // n03743761
+    {"drumhead", 1281},  // n03250279
+    {"drumstick", 409},  // n03250847
+    {"wall", 574},  // n04326547
+    {"walk", 871},  // n04544979
+    {"pipe", 664},  // n03945167
+    {"duffel bag", 372},  // n03253886
+    {"dugout", 568},  // n03254189
+    {"pirogue", 767},  // n03254374
+    {"dumbbell", 641},  // n03255030
+    {"elevator", 65535},  // n03281145
+    {"dump truck", 817},  // n03256166
+    {"swab", 65535},  // n04367480
+    {"casserole", 878},  // n03259280
+    {"earphone", 891},  // n03261776
+    {"easel", 933},  // n03262809
+    {"easy chair", 489},  // n03262932
+    {"overhang", 759},  // n03864356
+    {"electric fan", 534},  // n03271574
+    {"frying pan", 1258},  // n03400231
+    {"electric guitar", 346},  // n03272010
+    {"space heater", 859},  // n04265275
+    {"electric heater", 1302},  // n03272239
+    {"train", 1046},  // n03272562
+    {"organ", 341},  // n03273551
+    {"toothbrush", 829},  // n04453156
+    {"electric toothbrush", 1306},  // n03274265
+    {"typewriter", 312},  // n04505036
+    {"electromagnet", 653},  // n03276179
+    {"electrophorus", 65535},  // n03279918
+    {"embassy", 317},  // n03282295
+    {"saddle", 562},  // n04123740
+    {"colors", 631},  // n03071923
+    {"entertainment center", 412},  // n03290653
+    {"intrenchment", 687},  // n03291551
+    {"envelope", 65535},  // n03291741
+    {"envelope", 65535},  // n03291819
+    {"access", 65535},  // n02671062
+    {"entrance", 1318},  // n03290771
+    {"hatchway", 1319},  // n03499142
+    {"shield", 494},  // n04192698
+    {"sandal", 451},  // n04133789
+    {"coffee machine", 65535},  // n03297495
+    {"evaporative cooler", 377},  // n03301833
+    {"eyepiece", 322},  // n03309465
+    {"eyeshadow", 776},  // n03309687
+    {"front", 1015},  // n03398467
+    {"facade", 1327},  // n03313333
+    {"face powder", 561},  // n03314780
+    {"facing", 65535},  // n03315805
+    {"stitch", 65535},  // n04321238
+    {"pulley", 551},  // n04020298
+    {"fallout shelter", 568},  // n03319167
+    {"turbofan engine", 380},  // n03321103
+    {"jet", 376},  // n03595860
+    {"farmhouse", 324},  // n03322836
+    {"hoop", 65535},  // n03534429
+    {"faucet", 465},  // n03325088
+    {"fauteuil", 489},  // n03325403
+    {"feather boa", 555},  // n03325584
+    {"fedora", 714},  // n03325941
+    {"feedlot", 317},  // n03326371
+    {"seam", 65535},  // n04160372
+    {"fender", 65535},  // n03327841
+    {"stethoscope", 65535},  // n04317175
+    {"transistor", 65535},  // n04471632
+    {"glass", 65535},  // n03333129
+    {"sports arena", 317},  // n03333610
+    {"flute", 341},  // n03372029
+    {"fighter", 376},  // n03335030
+    {"filter", 65535},  // n03340009
+    {"lumber", 65535},  // n14943580
+    {"mixture", 117},  // n14586258
+    {"plaster", 1353},  // n14992287
+    {"racing car", 418},  // n04037443
+    {"fireboat", 314},  // n03344393
+    {"fire engine", 817},  // n03345487
+    {"screen", 65535},  // n04151581
+    {"fire screen", 1358},  // n03347037
+    {"fishing boat", 314},  // n03351262
+    {"fishing tackle", 647},  // n03351434
+    {"fishing rod", 552},  // n03351979
+    {"flagpole", 410},  // n03355925
+    {"flail", 65535},  // n03356279
+    {"torch", 442},  // n04456115
+    {"flannel", 311},  // n03356982
+    {"patch", 311},  // n03897943
+    {"flashlight", 398},  // n03359137
+    {"flashlight battery", 963},  // n03359285
+    {"floor", 1126},  // n03365592
+    {"truck bed", 1370},  // n04490490
+    {"press", 312},  // n04000311
+    {"flat bench", 634},  // n03360622
+    {"flats", 65535},  // n03361550
+    {"screwdriver", 356},  // n04154565
+    {"flood", 442},  // n03365374
+    {"lamp", 412},  // n03636649
+    {"florist", 644},  // n03367410
+    {"wreckage", 65535},  // n04606358
+    {"plot", 576},  // n08674739
+    {"bed", 1380},  // n02819474
+    {"flowerbed", 1381},  // n03368352
+    {"toilet", 1031},  // n04446521
+    {"wineglass", 725},  // n04592099
+    {"headlight", 442},  // n03503997
+    {"footage", 773},  // n03378593
+    {"football", 601},  // n03378765
+    {"football helmet", 591},  // n03379051
+    {"footbridge", 588},  // n03379828
+    {"trunk", 580},  // n04491769
+    {"mast", 650},  // n03726760
+    {"fork", 330},  // n03384167
+    {"forklift", 65535},  // n03384352
+    {"fortress", 65535},  // n03386011
+    {"fountain pen", 617},  // n03388183
+    {"shotgun", 498},  // n04206356
+    {"frame", 65535},  // n03391301
+    {"turbine", 380},  // n04498523
+    {"french horn", 651},  // n03394916
+    {"frieze", 368},  // n03397087
+    {"habit", 332},  // n03473966
+    {"front porch", 570},  // n03399677
+    {"slot", 312},  // n04243546
+    {"funeral parlor", 1165},  // n03402941
+    {"fur coat", 635},  // n03404251
+    {"furrow", 1238},  // n03406966
+    {"gabardine", 311},  // n03409297
+    {"gadgetry", 471},  // n03409920
+    {"end", 754},  // n08566028
+    {"point", 1409},  // n03974215
+    {"umbrella", 547},  // n04507155
+    {"track", 65535},  // n04463983
+    {"railway", 1412},  // n04048075
+    {"board", 1352},  // n15101854
+    {"garden", 1380},  // n03417345
+    {"field", 576},  // n08569998
+    {"yard", 1416},  // n04610879
+    {"garden", 1417},  // n03417749
+    {"gas lamp", 398},  // n03423877
+    {"gasmask", 65535},  // n03424325
+    {"petrol pump", 392},  // n03425413
+    {"gas stove", 1135},  // n03425595
+    {"gas thermometer", 403},  // n03426285
+    {"gate", 65535},  // n03427296
+    {"gatepost", 803},  // n03428349
+    {"gearset", 65535},  // n03432061
+    {"generator", 65535},  // n03434188
+    {"stereo", 536},  // n04315948
+    {"gig", 314},  // n03436891
+    {"gingham", 311},  // n03437741
+    {"sash", 486},  // n03438071
+    {"parsonage", 325},  // n03892557
+    {"goblet", 725},  // n03443371
+    {"storehouse", 525},  // n04329190
+    {"warehouse", 1434},  // n04551055
+    {"go-kart", 65535},  // n03444034
+    {"golf ball", 601},  // n03445777
+    {"golf cart", 65535},  // n03445924
+    {"gondola", 314},  // n03447447
+    {"gong", 681},  // n03447721
+    {"watercolor", 349},  // n04558804
+    {"gourd", 428},  // n03449451
+    {"government office", 851},  // n03449858
+    {"record player", 312},  // n04064401
+    {"granary", 1434},  // n03452449
+    {"grape arbor", 480},  // n03453443
+    {"grate", 65535},  // n03454536
+    {"grating", 65535},  // n03454707
+    {"gravestone", 958},  // n03455488
+    {"print", 1057},  // n04003597
+    {"gray", 318},  // n03456186
+    {"shop", 371},  // n03461385
+    {"grenade", 612},  // n03458271
+    {"car", 1448},  // n03459775
+    {"grill", 541},  // n03459914
+    {"gristmill", 1090},  // n03460899
+    {"ground floor", 506},  // n03463381
+    {"guard", 65535},  // n03464467
+    {"guillotine", 65535},  // n03467068
+    {"pick", 65535},  // n03929660
+    {"trigger", 337},  // n03470629
+    {"stretcher", 65535},  // n04336792
+    {"well", 65535},  // n04572344
+    {"oil well", 1463},  // n03845360
+    {"sneaker", 451},  // n03472535
+    {"hair slide", 747},  // n03476684
+    {"hair spray", 65535},  // n03476991
+    {"halter", 647},  // n03480719
+    {"hand", 1188},  // n03482523
+    {"hair dryer", 733},  // n03483316
+    {"hand brake", 373},  // n03483637
+    {"magnifying glass", 447},  // n03484931
+    {"hand grenade", 1453},  // n03485309
+    {"pda", 431},  // n03485407
+    {"handlebar", 336},  // n03487090
+    {"lawn mower", 330},  // n03649909
+    {"handspike", 336},  // n03488784
+    {"seal", 629},  // n04159058
+    {"hard disc", 65535},  // n03492542
+    {"hardware store", 644},  // n03493911
+    {"harmonica", 341},  // n03494278
+    {"harness", 647},  // n03494706
+    {"harness", 65535},  // n03495039
+    {"tweed", 311},  // n04502502
+    {"hasp", 65535},  // n03497352
+    {"loft", 506},  // n03686130
+    {"toilet", 354},  // n04446276
+    {"panel", 65535},  // n03882058
+    {"coping", 357},  // n03503097
+    {"headquarters", 851},  // n03504723
+    {"receiver", 1295},  // n04402580
+    {"hearth", 323},  // n03507241
+    {"action", 65535},  // n13518963
+    {"heat sink", 1493},  // n03510244
+    {"heaver", 336},  // n03510487
+    {"oboe", 341},  // n03838899
+    {"hedge", 574},  // n03511175
+    {"helm", 65535},  // n03512911
+    {"herringbone", 311},  // n03516266
+    {"springboard", 478},  // n04288673
+    {"diving board", 1500},  // n03216080
+    {"hip pad", 318},  // n03521771
+    {"hitching post", 803},  // n03522990
+    {"hoe", 330},  // n03524574
+    {"jail", 828},  // n03592245
+    {"holster", 370},  // n03527444
+    {"home plate", 672},  // n03528901
+    {"tv", 1055},  // n03529860
+    {"honeycomb", 65535},  // n03530642
+    {"cowling", 65535},  // n03530910
+    {"hook", 65535},  // n03532919
+    {"assemblage", 65535},  // n03533486
+    {"hookup", 65535},  // n03533654
+    {"hoopskirt", 606},  // n03534580
+    {"vacuum cleaner", 65535},  // n04517823
+    {"hopper", 407},  // n03535284
+    {"horizontal bar", 65535},  // n03535780
+    {"noisemaker", 65535},  // n03827536
+    {"horn", 1518},  // n03537085
+    {"horse", 65535},  // n03538037
+    {"tram", 65535},  // n04335435
+    {"wig", 332},  // n04584207
+    {"trail", 502},  // n04466613
+    {"hot rod", 418},  // n03543394
+    {"weave", 629},  // n04568298
+    {"hourglass", 399},  // n03544143
+    {"hut", 568},  // n03547054
+    {"transportation", 382},  // n04473432
+    {"toweling", 311},  // n04459610
+    {"hurdle", 65535},  // n03549589
+    {"hurricane deck", 1128},  // n03549732
+    {"hut", 568},  // n03550153
+    {"hutment", 823},  // n03550420
+    {"speedboat", 314},  // n04273569
+    {"supermarket", 1452},  // n04358707
+    {"ice pack", 372},  // n03557840
+    {"picture", 436},  // n03931044
+    {"key", 65535},  // n03613294
+    {"ignition key", 1538},  // n03561047
+    {"well", 65535},  // n04572935
+    {"sole", 758},  // n04258982
+    {"interceptor", 1350},  // n03577672
+    {"junction", 901},  // n03605722
+    {"interchange", 1543},  // n03577818
+    {"interferometer", 65535},  // n03578981
+    {"net", 65535},  // n03580615
+    {"intersection", 1543},  // n03581125
+    {"ipod", 1428},  // n03584254
+    {"iron", 65535},  // n03584829
+    {"irons", 604},  // n03585438
+    {"merchandise", 65535},  // n03748886
+    {"jacket", 65535},  // n03590306
+    {"pumpkin", 1043},  // n03590841
+    {"stairs", 572},  // n04298171
+    {"ladder", 1554},  // n03632277
+    {"shutter", 785},  // n04211356
+    {"jeans", 730},  // n03594734
+    {"jeep", 418},  // n03594945
+    {"t-shirt", 934},  // n03595614
+    {"jigsaw puzzle", 65535},  // n03598930
+    {"rickshaw", 985},  // n03599486
+    {"riding boot", 822},  // n04089666
+    {"sailing boat", 314},  // n04612504
+    {"temple", 317},  // n04407435
+    {"joystick", 65535},  // n03602883
+    {"jukebox", 1444},  // n03604156
+    {"pinafore", 607},  // n03604400
+    {"jump seat", 562},  // n03605417
+    {"dungeon", 65535},  // n03610098
+    {"doghouse", 317},  // n03610524
+    {"ketch", 314},  // n03612010
+    {"kettle", 928},  // n03612814
+    {"keyhole", 491},  // n03614782
+    {"starter", 379},  // n04304375
+    {"kimono", 320},  // n03617480
+    {"kitchenette", 1182},  // n03620353
+    {"kitchen table", 413},  // n03620967
+    {"knee pad", 318},  // n03623198
+    {"knob", 759},  // n03626115
+    {"workbench", 1260},  // n04600486
+    {"lab coat", 635},  // n03630383
+    {"shade", 65535},  // n04181718
+    {"lamp", 1582},  // n03637318
+    {"veranda", 570},  // n04527648
+    {"lapel", 656},  // n03642444
+    {"laptop", 431},  // n03642806
+    {"thong", 65535},  // n03643907
+    {"slat", 1352},  // n04234455
+    {"laundry", 319},  // n03648219
+    {"laundry truck", 817},  // n03648667
+    {"layette", 978},  // n03650551
+    {"pencil", 65535},  // n03908204
+    {"lead pencil", 1592},  // n03652100
+    {"leash", 65535},  // n03652932
+    {"stand", 413},  // n04301000
+    {"leg", 65535},  // n03654826
+    {"lens cap", 953},  // n03657121
+    {"letter opener", 660},  // n03658185
+    {"level", 1188},  // n03658858
+    {"levis", 1557},  // n03660124
+    {"library", 354},  // n03660909
+    {"library", 317},  // n03661043
+    {"lifeboat", 314},  // n03662601
+    {"light bulb", 398},  // n03665924
+    {"air mattress", 65535},  // n02690809
+    {"linen", 311},  // n03672521
+    {"lipstick", 776},  // n03676483
+    {"plough", 330},  // n03967562
+    {"local", 65535},  // n03680942
+    {"lock", 65535},  // n03683341
+    {"locker room", 354},  // n03683708
+    {"lockup", 1505},  // n03684740
+    {"log cabin", 917},  // n03686924
+    {"smoking jacket", 318},  // n03692136
+    {"loupe", 1472},  // n03692522
+    {"phonograph record", 65535},  // n03924069
+    {"limit", 755},  // n08592656
+    {"edge", 1617},  // n03264542
+    {"sawmill", 496},  // n03697007
+    {"lunchroom", 541},  // n03697552
+    {"breastwork", 687},  // n03889503
+    {"mackinaw", 635},  // n03703463
+    {"random memory", 1013},  // n04052757
+    {"magnetic needle", 653},  // n03707372
+    {"mail", 65535},  // n03709644
+    {"mailbag", 372},  // n03709823
+    {"mailbox", 614},  // n03710193
+    {"swimsuit", 318},  // n03710637
+    {"manhole cover", 830},  // n03717622
+    {"manometer", 444},  // n03718335
+    {"manse", 324},  // n03719053
+    {"manor", 1631},  // n03718458
+    {"hall", 354},  // n03718581
+    {"mantel", 818},  // n03719343
+    {"map", 436},  // n03720163
+    {"maraca", 681},  // n03720891
+    {"marble", 601},  // n03721047
+    {"marimba", 681},  // n03721384
+    {"marriage bed", 716},  // n03723439
+    {"mascara", 776},  // n03724066
+    {"bawdyhouse", 317},  // n04581595
+    {"spectrometer", 65535},  // n03726516
+    {"master bedroom", 355},  // n03727465
+    {"masterpiece", 920},  // n03727605
+    {"match", 1054},  // n03728437
+    {"match", 1054},  // n03728982
+    {"matchstick", 409},  // n03729826
+    {"ward", 790},  // n04549919
+    {"mold", 65535},  // n03779370
+    {"matting", 65535},  // n03730893
+    {"mausoleum", 902},  // n03732114
+    {"maypole", 803},  // n03733131
+    {"maze", 65535},  // n03733281
+    {"means", 65535},  // n03733547
+    {"measuring cup", 65535},  // n03733805
+    {"meat house", 317},  // n03736269
+    {"medicine chest", 918},  // n03742115
+    {"zoo", 382},  // n03745146
+    {"mess hall", 1225},  // n03751065
+    {"microwave", 65535},  // n03761084
+    {"milk can", 724},  // n03764736
+    {"milking stool", 940},  // n03765128
+    {"millivoltmeter", 1221},  // n03766697
+    {"weight", 65535},  // n04571088
+    {"load", 1664},  // n03679986
+    {"millwheel", 594},  // n03767203
+    {"van", 904},  // n03769881
+    {"ministry", 317},  // n03770316
+    {"miniskirt", 606},  // n03770439
+    {"van", 817},  // n03770679
+    {"mitten", 318},  // n03775071
+    {"mobcap", 592},  // n03776167
+    {"mobile home", 65535},  // n03776460
+    {"model", 436},  // n03777283
+    {"moire", 311},  // n03779246
+    {"screen", 65535},  // n03782006
+    {"monochrome", 1061},  // n03783304
+    {"monocle", 322},  // n03783430
+    {"moped", 65535},  // n03785016
+    {"mortar", 677},  // n03786715
+    {"mortar", 65535},  // n03786901
+    {"mortarboard", 592},  // n03787032
+    {"mosque", 317},  // n03788195
+    {"mosquito net", 1358},  // n03788365
+    {"tourist court", 961},  // n03790755
+    {"motel", 1685},  // n03788498
+    {"movie camera", 848},  // n03789171
+    {"scooter", 65535},  // n03791053
+    {"mound", 65535},  // n03792334
+    {"mouse", 65535},  // n03793489
+    {"mousetrap", 1268},  // n03794056
+    {"mouthpiece", 65535},  // n03795123
+    {"van", 817},  // n03796401
+    {"mudguard", 1344},  // n03796605
+    {"muff", 318},  // n03796974
+    {"mulch", 65535},  // n03797896
+    {"multichannel recorder", 775},  // n03798442
+    {"museum", 525},  // n03800563
+    {"music hall", 1055},  // n03801533
+    {"piano stool", 940},  // n03801880
+    {"musket ball", 771},  // n03802228
+    {"muzzle", 65535},  // n03803284
+    {"neck brace", 449},  // n03814639
+    {"necklace", 368},  // n03814906
+    {"needle", 1188},  // n03816394
+    {"neon tube", 398},  // n03818343
+    {"neutron bomb", 528},  // n03821145
+    {"newspaper", 814},  // n03822171
+    {"reading room", 354},  // n04058096
+    {"nightdress", 910},  // n03824381
+    {"nightshirt", 318},  // n03824999
+    {"nipple", 831},  // n03825788
+    {"laptop", 431},  // n03832673
+    {"obelisk", 1101},  // n03837869
+    {"observation dome", 65535},  // n03839424
+    {"ocarina", 341},  // n03840681
+    {"odometer", 422},  // n03841143
+    {"oil", 349},  // n03843092
+    {"oilcloth", 311},  // n03843438
+    {"oil filter", 383},  // n03843555
+    {"slicker", 635},  // n03844815
+    {"film", 65535},  // n03338648
+    {"tanker", 315},  // n03845190
+    {"statue", 1058},  // n04306847
+    {"openwork", 920},  // n03849679
+    {"pyrometer", 403},  // n04029734
+    {"organ", 341},  // n03854065
+    {"orthicon", 1009},  // n03856728
+    {"oscilloscope", 65535},  // n03857828
+    {"outboard motor", 380},  // n03859000
+    {"exit", 65535},  // n03303965
+    {"privy", 317},  // n03860404
+    {"overall", 318},  // n03863108
+    {"overskirt", 606},  // n03866082
+    {"oxygen mask", 65535},  // n03868863
+    {"pack", 597},  // n03870546
+    {"packinghouse", 317},  // n03872016
+    {"paddle", 65535},  // n03873416
+    {"steamship", 315},  // n04309348
+    {"paddlewheel", 594},  // n03874293
+    {"padlock", 1103},  // n03874599
+    {"paintbrush", 829},  // n03876231
+    {"pajama", 318},  // n03877472
+    {"palace", 1631},  // n03878066
+    {"palette", 478},  // n03878674
+    {"paneling", 1488},  // n03882611
+    {"panpipe", 341},  // n03884397
+    {"pant leg", 65535},  // n03885293
+    {"storeroom", 354},  // n04329477
+    {"pantry", 1749},  // n03885535
+    {"tank", 926},  // n04389033
+    {"paper towel", 693},  // n03887697
+    {"parallel bars", 65535},  // n03888605
+    {"parking meter", 1048},  // n03891332
+    {"parlor", 1263},  // n03891538
+    {"patina", 65535},  // n03899612
+    {"patio", 65535},  // n03899768
+    {"marquee", 569},  // n03900979
+    {"phone", 1019},  // n03902125
+    {"grove", 1415},  // n03463832
+    {"pedestal", 331},  // n03903868
+    {"tricycle", 65535},  // n04482393
+    {"peg", 65535},  // n03905540
+    {"wooden leg", 65535},  // n03906106
+    {"pegboard", 564},  // n03906224
+    {"drawing", 436},  // n03234306
+    {"pencil box", 614},  // n03908618
+    {"pencil sharpener", 65535},  // n03908714
+    {"penthouse", 463},  // n03912821
+    {"percolator", 1092},  // n03915118
+    {"perforation", 491},  // n03915900
+    {"petri dish", 843},  // n03920288
+    {"pew", 634},  // n03920867
+    {"phonograph needle", 65535},  // n03923918
+    {"photocopier", 65535},  // n03924679
+    {"pickelhaube", 490},  // n03929855
+    {"picket boat", 926},  // n03930229
+    {"picket ship", 926},  // n03930431
+    {"pickup truck", 817},  // n03930630
+    {"picture frame", 65535},  // n03931765
+    {"picture hat", 714},  // n03931885
+    {"pier", 65535},  // n03933933
+    {"piggy bank", 65535},  // n03935335
+    {"stilt", 527},  // n03936269
+    {"pill bottle", 428},  // n03937543
+    {"pillow", 65535},  // n03938244
+    {"bed linen", 1227},  // n02821030
+    {"pilot light", 900},  // n03939281
+    {"ping-pong ball", 601},  // n03942813
+    {"steeple", 646},  // n04312432
+    {"pinnacle", 1790},  // n03943266
+    {"pinwheel", 594},  // n03944341
+    {"accessory", 1012},  // n02671421
+    {"pique", 311},  // n03947798
+    {"stock", 550},  // n04322026
+    {"pitchfork", 356},  // n03950359
+    {"dome", 317},  // n03956157
+    {"plant", 65535},  // n03991062
+    {"shirtfront", 1327},  // n04198015
+    {"shopping center", 65535},  // n03965456
+    {"plunger", 356},  // n03970156
+    {"van", 817},  // n03977966
+    {"sport shirt", 934},  // n03978966
+    {"poncho", 319},  // n03980874
+    {"pontoon bridge", 588},  // n03981760
+    {"pool table", 413},  // n03982430
+    {"mite box", 614},  // n03982767
+    {"poplin", 311},  // n03983612
+    {"pop tent", 569},  // n03984125
+    {"portfolio", 530},  // n03986355
+    {"sham", 437},  // n03318438
+    {"potentiometer", 65535},  // n03991837
+    {"shard", 65535},  // n04184701
+    {"pottery", 594},  // n03992509
+    {"remedy", 560},  // n04074482
+    {"shawl", 319},  // n04186455
+    {"pressure dome", 523},  // n04001397
+    {"assembly line", 65535},  // n04008385
+    {"puck", 344},  // n04019541
+    {"pulse generator", 65535},  // n04021503
+    {"slide action", 351},  // n04022434
+    {"punching bag", 601},  // n04023962
+    {"pup tent", 569},  // n04025508
+    {"purse", 372},  // n04026417
+    {"paper", 118},  // n14974264
+    {"card", 1825},  // n02962545
+    {"quill", 617},  // n04033901
+    {"quirt", 1010},  // n04035748
+    {"typewriter keyboard", 1118},  // n04505470
+    {"sloop", 314},  // n04242408
+    {"radiator", 65535},  // n04040759
+    {"radio", 922},  // n04041544
+    {"radio telescope", 65535},  // n04044716
+    {"radio transmitter", 65535},  // n04045085
+    {"rafter", 710},  // n04045644
+    {"rag", 311},  // n04045941
+    {"rail fence", 574},  // n04046974
+    {"railhead", 1434},  // n04047139
+    {"railing", 65535},  // n04047401
+    {"rain barrel", 1023},  // n04049303
+    {"ramp", 551},  // n04051549
+    {"ramrod", 552},  // n04052235
+    {"ranch", 1192},  // n04052442
+    {"ranch house", 324},  // n04052658
+    {"showpiece", 1024},  // n03069567
+    {"razor", 330},  // n04057047
+    {"reel", 65535},  // n04067472
+    {"reel", 773},  // n04067658
+    {"refectory", 1225},  // n04067818
+    {"remote", 65535},  // n04074963
+    {"reverse", 65535},  // n04085017
+    {"revetment", 65535},  // n04086066
+    {"rib", 65535},  // n04087126
+    {"sieve", 1096},  // n04216634
+    {"rooftree", 710},  // n04089152
+    {"rifle ball", 888},  // n04090548
+    {"sable", 829},  // n04122349
+    {"rigger", 1857},  // n04091466
+    {"barricade", 65535},  // n04096848
+    {"roll", 773},  // n04101375
+    {"window shade", 785},  // n04590129
+    {"roller skate", 65535},  // n04102618
+    {"rolling stock", 65535},  // n04103364
+    {"rotisserie", 878},  // n04111531
+    {"rotor", 65535},  // n04111962
+    {"roulette ball", 601},  // n04113316
+    {"round", 423},  // n04113641
+    {"roundhouse", 589},  // n04114428
+    {"rubber eraser", 65535},  // n04116512
+    {"rudder", 65535},  // n04117464
+    {"rugby ball", 601},  // n04118538
+    {"ruin", 317},  // n04118635
+    {"trainer", 451},  // n04120489
+    {"russet", 311},  // n04121342
+    {"trombone", 651},  // n04487394
+    {"saddlebag", 372},  // n04124098
+    {"safe", 614},  // n04125021
+    {"theater curtain", 1189},  // n04418357
+    {"safety pin", 65535},  // n04127249
+    {"salon", 354},  // n04131113
+    {"saltshaker", 65535},  // n04131690
+    {"skiff", 314},  // n04229480
+    {"silk", 311},  // n04219424
+    {"sari", 607},  // n04136161
+    {"sarong", 606},  // n04136333
+    {"satin", 311},  // n04138261
+    {"steam bath", 354},  // n04308583
+    {"sawhorse", 65535},  // n04140631
+    {"sax", 341},  // n04141076
+    {"scabbard", 370},  // n04141327
+    {"school bus", 904},  // n04146614
+    {"training ship", 315},  // n04146862
+    {"school system", 65535},  // n04146976
+    {"ship", 314},  // n04147183
+    {"scimitar", 575},  // n04147793
+    {"scoreboard", 478},  // n04149813
+    {"screen door", 657},  // n04153025
+    {"seal", 65535},  // n04160036
+    {"searchlight", 442},  // n04160847
+    {"seat belt", 596},  // n04162706
+    {"second base", 672},  // n04164406
+    {"escritoire", 1196},  // n04164868
+    {"sedan", 418},  // n04166281
+    {"seismograph", 65535},  // n04168840
+    {"sequence", 773},  // n04173172
+    {"serge", 311},  // n04174026
+    {"sewing machine", 312},  // n04179913
+    {"disposal plant", 495},  // n04178668
+    {"sewer", 1186},  // n04179126
+    {"shantung", 311},  // n04184316
+    {"electric razor", 1846},  // n04185804
+    {"sheet", 1787},  // n04188179
+    {"sheltered workshop", 762},  // n04192361
+    {"shim", 551},  // n04193883
+    {"shipwreck", 315},  // n04197110
+    {"shirtsleeve", 1248},  // n04198355
+    {"shoe shop", 644},  // n04200800
+    {"shoji", 935},  // n04201297
+    {"shopping basket", 678},  // n04204238
+    {"shopping cart", 470},  // n04204347
+    {"shoulder bag", 582},  // n04207343
+    {"steamboat", 314},  // n04308807
+    {"shower", 1031},  // n04208936
+    {"shower cap", 592},  // n04209133
+    {"shower curtain", 1189},  // n04209239
+    {"shower room", 354},  // n04209509
+    {"showroom", 65535},  // n04209811
+    {"shrapnel", 505},  // n04210012
+    {"shrine", 317},  // n04210390
+    {"shunt", 65535},  // n04211001
+    {"shutter", 65535},  // n04211528
+    {"sickroom", 354},  // n04213530
+    {"sidewalk", 1285},  // n04215402
+    {"muffler", 65535},  // n04218564
+    {"silo", 646},  // n04220250
+    {"undershirt", 319},  // n04223299
+    {"sketch", 1766},  // n04227144
+    {"ski", 65535},  // n04228054
+    {"ski mask", 65535},  // n04229816
+    {"skirt", 65535},  // n04231272
+    {"skylight", 703},  // n04232800
+    {"skyscraper", 317},  // n04233124
+    {"slacks", 730},  // n04233715
+    {"slab", 460},  // n04233405
+    {"tablet", 1944},  // n04381302
+    {"slate", 1945},  // n04234670
+    {"slate roof", 522},  // n04234887
+    {"sleeping bag", 372},  // n04235860
+    {"slide", 602},  // n04238128
+    {"slide rule", 432},  // n04238763
+    {"trench", 1238},  // n04478657
+    {"sluice", 353},  // n04244379
+    {"smokehouse", 317},  // n04246731
+    {"snowmobile", 65535},  // n04252077
+    {"airway", 353},  // n02690941
+    {"snorkel", 65535},  // n04251144
+    {"snowplough", 65535},  // n04252225
+    {"snuffbox", 614},  // n04253057
+    {"snuffer", 65535},  // n04253168
+    {"soap dispenser", 361},  // n04254120
+    {"soccer ball", 601},  // n04254680
+    {"soddy", 324},  // n04255899
+    {"solar dish", 975},  // n04258138
+    {"sombrero", 714},  // n04259630
+    {"sonogram", 1537},  // n04260364
+    {"soutane", 401},  // n04264233
+    {"space bar", 337},  // n04264628
+    {"space shuttle", 524},  // n04266014
+    {"spatula", 686},  // n04270147
+    {"display", 436},  // n03210940
+    {"spectacle", 1970},  // n04271891
+    {"spectator pump", 451},  // n04272389
+    {"spectrophotometer", 65535},  // n04272928
+    {"web", 1268},  // n04568557
+    {"spider web", 1974},  // n04275548
+    {"spindle", 409},  // n04277352
+    {"splicing", 65535},  // n04281998
+    {"fence rail", 336},  // n04282872
+    {"spoke", 65535},  // n04283378
+    {"spotlight", 398},  // n04286575
+    {"chock", 460},  // n03023878
+    {"spur", 452},  // n04290259
+    {"sputnik", 524},  // n04290615
+    {"stable", 654},  // n04294879
+    {"stage", 661},  // n04297098
+    {"stairwell", 430},  // n04298661
+    {"stall", 700},  // n04299370
+    {"die", 330},  // n03192790
+    {"state prison", 1045},  // n04305471
+    {"cabin", 700},  // n02932227
+    {"steakhouse", 541},  // n04307878
+    {"locomotive", 1046},  // n04310018
+    {"steam shovel", 312},  // n04310507
+    {"steam turbine", 1398},  // n04310604
+    {"whistle", 65535},  // n04579432
+    {"steel drum", 681},  // n04311174
+    {"steering wheel", 65535},  // n04313503
+    {"timber", 710},  // n04436185
+    {"stick", 337},  // n04317976
+    {"stirrup", 65535},  // n04320973
+    {"stockade", 687},  // n04322531
+    {"stole", 555},  // n04325704
+    {"stopwatch", 1048},  // n04328186
+    {"stove", 859},  // n04330267
+    {"chimney", 353},  // n03017428
+    {"streamliner", 798},  // n04334504
+    {"thoroughfare", 502},  // n04426618
+    {"street", 2007},  // n04334599
+    {"street", 2007},  // n04335209
+    {"street clothes", 318},  // n04335693
+    {"streetlight", 398},  // n04335886
+    {"stretch pants", 730},  // n04337287
+    {"study", 354},  // n04345028
+    {"nut", 460},  // n03836191
+    {"stupa", 1929},  // n04346328
+    {"sugar bowl", 843},  // n04350581
+    {"suite", 463},  // n04351550
+    {"sulky", 65535},  // n04353573
+    {"sundial", 399},  // n04355338
+    {"stuff", 65535},  // n04345288
+    {"sunglasses", 322},  // n04355933
+    {"sunglasses", 750},  // n04356056
+    {"sunscreen", 65535},  // n04357314
+    {"supply closet", 389},  // n04359500
+    {"sweat bag", 372},  // n04369485
+    {"sweatband", 486},  // n04369618
+    {"sweatshirt", 966},  // n04370456
+    {"sweat suit", 319},  // n04370774
+    {"swimming trunks", 752},  // n04371430
+    {"swing", 602},  // n04371774
+    {"swinging door", 657},  // n04371979
+    {"swivel chair", 488},  // n04373704
+    {"synagogue", 317},  // n04374735
+    {"synchronous motor", 379},  // n04375615
+    {"tabletop", 564},  // n04381860
+    {"transit", 65535},  // n04419073
+    {"tack hammer", 616},  // n04383301
+    {"tailgate", 1424},  // n04384593
+    {"tape player", 65535},  // n04392985
+    {"counterbalance", 1664},  // n03118539
+    {"tarpaulin", 950},  // n04395024
+    {"teacart", 470},  // n04397027
+    {"teakettle", 1572},  // n04397768
+    {"teapot", 928},  // n04398044
+    {"telegraph", 65535},  // n04400499
+    {"telephone booth", 825},  // n04401680
+    {"telephone wire", 1070},  // n04402984
+    {"telephone pole", 803},  // n04402449
+    {"telescopic sight", 65535},  // n04403925
+    {"television", 1072},  // n04405907
+    {"tv room", 354},  // n04406239
+    {"temple", 317},  // n04407686
+    {"tenement", 464},  // n04409384
+    {"tennis ball", 601},  // n04409515
+    {"tennis racket", 579},  // n04409806
+    {"fly", 656},  // n04412097
+    {"terrycloth", 311},  // n04414476
+    {"tile", 1944},  // n04435180
+    {"testing room", 354},  // n04415815
+    {"thatched roof", 522},  // n04417672
+    {"thermocouple", 403},  // n04420720
+    {"thermopile", 403},  // n04422566
+    {"thill", 553},  // n04423687
+    {"thimble", 953},  // n04423845
+    {"third base", 672},  // n04425804
+    {"threshing machine", 312},  // n04428191
+    {"thwart", 573},  // n04432043
+    {"tie", 710},  // n04433377
+    {"timber", 803},  // n04436329
+    {"time clock", 400},  // n04437276
+    {"tine", 759},  // n04439585
+    {"sheet metal", 65535},  // n04189482
+    {"foil", 2072},  // n03375694
+    {"tire tool", 356},  // n04441093
+    {"toaster", 65535},  // n04442312
+    {"toe", 65535},  // n04444218
+    {"toilet seat", 487},  // n04447861
+    {"tollhouse", 825},  // n04449290
+    {"tollgate", 1424},  // n04449550
+    {"tongue depressor", 65535},  // n04451318
+    {"topgallant mast", 1391},  // n04454654
+    {"totem pole", 1101},  // n04458633
+    {"towel rack", 639},  // n04459773
+    {"toy shop", 644},  // n04462240
+    {"lorry", 817},  // n04467665
+    {"treadmill", 65535},  // n04477387
+    {"trench coat", 635},  // n04479046
+    {"trestle", 646},  // n04479823
+    {"trimaran", 314},  // n04483307
+    {"arch", 854},  // n04486054
+    {"troika", 661},  // n04486616
+    {"trouser cuff", 1183},  // n04488742
+    {"tub", 65535},  // n04493381
+    {"yoke", 311},  // n04613015
+    {"towboat", 314},  // n04495843
+    {"tumbler", 725},  // n04496872
+    {"turban", 591},  // n04498389
+    {"turnpike", 1424},  // n04501127
+    {"turnstile", 1424},  // n04501370
+    {"turntable", 1127},  // n04501550
+    {"ultracentrifuge", 1022},  // n04506506
+    {"umbrella tent", 569},  // n04507326
+    {"unicycle", 65535},  // n04509417
+    {"vase", 426},  // n04522168
+    {"urn", 2104},  // n04516116
+    {"valve", 65535},  // n04519536
+    {"buck", 1520},  // n04524142
+    {"velour", 311},  // n04524941
+    {"velvet", 311},  // n04525038
+    {"diagram", 1766},  // n03186399
+    {"ventilation", 65535},  // n04526520
+    {"vest pocket", 865},  // n04532398
+    {"viaduct", 588},  // n04532670
+    {"video", 65535},  // n04534127
+    {"viscometer", 65535},  // n04538249
+    {"volleyball", 601},  // n04540053
+    {"voltaic pile", 316},  // n04541136
+    {"pool", 65535},  // n03982060
+    {"waffle iron", 65535},  // n04542943
+    {"wagon wheel", 594},  // n04543772
+    {"wallet", 530},  // n04548362
+    {"wall tent", 952},  // n04549028
+    {"wand", 552},  // n04549629
+    {"wardroom", 340},  // n04550676
+    {"airplane", 375},  // n04552348
+    {"sink", 511},  // n04553703
+    {"washing machine", 65535},  // n04554684
+    {"wastebasket", 65535},  // n04555700
+    {"closet", 1487},  // n04558478
+    {"water tower", 1023},  // n04562935
+    {"ways", 65535},  // n04565039
+    {"weapons carrier", 926},  // n04566561
+    {"weeds", 319},  // n04570532
+    {"weir", 1195},  // n04571566
+    {"caning", 920},  // n04582205
+    {"windbreak", 1497},  // n04586072
+    {"windmill", 1090},  // n04587559
+    {"window box", 614},  // n04589325
+    {"window screen", 1358},  // n04589890
+    {"windowsill", 1254},  // n04590263
+    {"windshield", 1358},  // n04590553
+    {"tie", 778},  // n04591157
+    {"wing", 65535},  // n04592741
+    {"wok", 1258},  // n04596742
+    {"wooden spoon", 1210},  // n04597913
+    {"woodshed", 467},  // n04598318
+    {"wool", 311},  // n04599235
+    {"workings", 65535},  // n04602840
+    {"worsted", 311},  // n04605163
+    {"wrap", 319},  // n04605446
+    {"shipwreck", 315},  // n04606251
+    {"wrist watch", 433},  // n04607869
+    {"writing desk", 530},  // n04608435
+    {"yacht", 314},  // n04610013
+    {"coupling", 65535},  // n04613158
+    {"yurt", 323},  // n04613696
+    {"marking", 629},  // n04680285
+    {"shading", 2157},  // n04682018
+    {"corpse", 73},  // n05218119
+    {"spot", 2157},  // n04682462
+    {"plaque", 2160},  // n05244239
+    {"freckle", 2160},  // n05245192
+    {"hairdo", 122},  // n05256862
+    {"lock", 122},  // n05257737
+    {"braid", 2163},  // n05259512
+    {"thatch", 2163},  // n05261310
+    {"mustache", 122},  // n05262185
+    {"beard", 122},  // n05261566
+    {"specimen", 65535},  // n05266879
+    {"opening", 1112},  // n09379111
+    {"corner", 65535},  // n08544275
+    {"milk", 117},  // n05399034
+    {"body", 65535},  // n09224911
+    {"phagocyte", 0},  // n05450888
+    {"macrophage", 2174},  // n05450740
+    {"lymphocyte", 2174},  // n05451384
+    {"neutrophil", 2174},  // n05453657
+    {"muscle fiber", 0},  // n05459232
+    {"fiber", 118},  // n14866889
+    {"layer", 754},  // n08591680
+    {"stratum", 2180},  // n08657249
+    {"wall", 2181},  // n05604254
+    {"line", 65535},  // n08593262
+    {"axis", 2183},  // n06008609
+    {"vehicle", 65535},  // n06255081
+    {"paper", 65535},  // n06255613
+    {"film", 65535},  // n06262567
+    {"press", 65535},  // n06263369
+    {"journalism", 65535},  // n06266417
+    {"newspaper", 2188},  // n06267145
+    {"telephone", 65535},  // n06272290
+    {"call", 2191},  // n06272803
+    {"local call", 2192},  // n06273986
+    {"toll call", 2192},  // n06274292
+    {"telegraphy", 65535},  // n06274921
+    {"radio", 65535},  // n06277135
+    {"television", 65535},  // n06277280
+    {"reception", 65535},  // n06281040
+    {"screenshot", 431},  // n06359193
+    {"notebook", 1198},  // n06415419
+    {"publication", 920},  // n06589574
+    {"book", 2201},  // n06410904
+    {"reference", 2202},  // n06417598
+    {"dictionary", 2203},  // n06418901
+    {"album", 65535},  // n06591815
+    {"magazine", 2188},  // n06595351
+    {"comic", 2206},  // n06596364
+    {"movie", 814},  // n06613686
+    {"scene", 446},  // n06614729
+    {"feature", 2208},  // n06615026
+    {"document", 436},  // n03217458
+    {"letter", 2211},  // n06624161
+    {"crossword puzzle", 65535},  // n06785654
+    {"book", 1552},  // n07248320
+    {"dish", 65535},  // n07557434
+    {"diet", 3},  // n07561112
+    {"menu", 3},  // n07565083
+    {"chuck", 3},  // n07565161
+    {"ration", 3},  // n07565725
+    {"concentrate", 3},  // n07567390
+    {"cornmeal", 3},  // n07568095
+    {"flour", 3},  // n07569106
+    {"feed", 3},  // n07800091
+    {"provisions", 3},  // n07572353
+    {"snack", 4},  // n07577374
+    {"breakfast", 4},  // n07574602
+    {"petit dejeuner", 2226},  // n07574780
+    {"lunch", 4},  // n07575076
+    {"dinner", 4},  // n07575726
+    {"tea", 4},  // n07575510
+    {"coffee break", 2225},  // n07577918
+    {"plate", 65535},  // n07579787
+    {"guacamole", 3},  // n07583066
+    {"soup", 2215},  // n07583197
+    {"stock", 2234},  // n07585208
+    {"pea soup", 2234},  // n07586604
+    {"hot pot", 2215},  // n07590611
+    {"lobscouse", 2215},  // n07591330
+    {"viand", 2215},  // n07593471
+    {"mixture", 3},  // n07882497
+    {"premix", 2240},  // n07882886
+    {"tidbit", 65535},  // n07594737
+    {"jelly", 65535},  // n07643981
+    {"sugar", 3},  // n07859284
+    {"candy", 65535},  // n07597365
+    {"hardbake", 65535},  // n07598622
+    {"toffee", 2245},  // n07599783
+    {"gum", 65535},  // n07599998
+    {"bubble gum", 2248},  // n07600285
+    {"taffy", 2245},  // n07609407
+    {"dessert", 65535},  // n07609840
+    {"trifle", 2251},  // n07613480
+    {"ice cream", 2251},  // n07614500
+    {"ice lolly", 2251},  // n07615774
+    {"dough", 2240},  // n07860988
+    {"jam", 65535},  // n07642933
+    {"jelly", 65535},  // n07643306
+    {"marmalade", 65535},  // n07643764
+    {"bread", 3},  // n07679356
+    {"cracker", 2259},  // n07681926
+    {"dark bread", 2259},  // n07682316
+    {"loaf", 2259},  // n07683786
+    {"unleavened bread", 2259},  // n07684164
+    {"black bread", 2259},  // n07685918
+    {"toast", 2259},  // n07686873
+    {"sweet roll", 2259},  // n07692614
+    {"bagel", 2259},  // n07693725
+    {"biscuit", 2259},  // n07693972
+    {"hardtack", 2268},  // n07694839
+    {"pretzel", 2260},  // n07695742
+    {"sandwich", 2215},  // n07695965
+    {"cheeseburger", 2271},  // n07697313
+    {"hot dog", 2271},  // n07697537
+    {"produce", 65535},  // n07705711
+    {"vegetable", 2274},  // n07707451
+    {"greens", 2275},  // n07709333
+    {"potato", 2275},  // n07710616
+    {"mashed potato", 2277},  // n07711569
+    {"crisp", 2215},  // n07712559
+    {"eggplant", 2275},  // n07713074
+    {"rhubarb", 2275},  // n07713267
+    {"cabbage", 2275},  // n07713895
+    {"broccoli", 2275},  // n07714990
+    {"cauliflower", 2275},  // n07715103
+    {"zucchini", 2275},  // n07716358
+    {"spaghetti squash", 2275},  // n07716906
+    {"acorn squash", 2275},  // n07717410
+    {"butternut squash", 2275},  // n07717556
+    {"cucumber", 2275},  // n07718472
+    {"artichoke", 2275},  // n07718747
+    {"bell pepper", 2275},  // n07720875
+    {"bean", 2275},  // n07724943
+    {"lentil", 2275},  // n07725255
+    {"pea", 2275},  // n07725376
+    {"green bean", 2292},  // n07727868
+    {"cardoon", 2275},  // n07730033
+    {"beverage", 3},  // n07881800
+    {"coffee", 2297},  // n07929519
+    {"grain", 3},  // n07802417
+    {"corn", 2299},  // n07731952
+    {"tomato", 2275},  // n07734017
+    {"mushroom", 2275},  // n07734744
+    {"radish", 2275},  // n07735687
+    {"rutabaga", 2275},  // n07736087
+    {"fruit", 65535},  // n13134947
+    {"seed", 2305},  // n13135832
+    {"nut", 2306},  // n13136556
+    {"apple", 2274},  // n07739125
+    {"berry", 2274},  // n07742704
+    {"currant", 2309},  // n07744246
+    {"blackberry", 2309},  // n07744811
+    {"strawberry", 2309},  // n07745940
+    {"citrus", 2274},  // n07747055
+    {"orange", 2313},  // n07747607
+    {"sweet orange", 2314},  // n07748912
+    {"lemon", 2313},  // n07749582
+    {"citron", 2313},  // n07750449
+    {"fig", 2274},  // n07753113
+    {"pineapple", 2274},  // n07753275
+    {"banana", 2274},  // n07753592
+    {"jackfruit", 2274},  // n07754684
+    {"tree", 2},  // n13104059
+    {"melon", 2274},  // n07755411
+    {"pickle", 3},  // n07824988
+    {"grape", 2274},  // n07758680
+    {"custard apple", 2274},  // n07760859
+    {"avocado", 2274},  // n07764847
+    {"black olive", 2305},  // n07767549
+    {"pear", 2274},  // n07767847
+    {"bartlett pear", 2329},  // n07768230
+    {"pomegranate", 2274},  // n07768694
+    {"walnut", 2307},  // n07771212
+    {"coconut", 2307},  // n07772935
+    {"creep feed", 2223},  // n07800636
+    {"pasture", 2223},  // n07801091
+    {"hay", 2223},  // n07802026
+    {"barley", 2299},  // n07803093
+    {"rice", 2299},  // n07804323
+    {"slop", 2223},  // n07805006
+    {"cud", 2223},  // n07805478
+    {"salad", 2215},  // n07806221
+    {"herb", 3},  // n07811416
+    {"salt", 3},  // n07813107
+    {"sage", 2342},  // n07820497
+    {"sauce", 3},  // n07829412
+    {"tomato paste", 3},  // n07826250
+    {"vinegar", 3},  // n07828987
+    {"carbonara", 2345},  // n07831146
+    {"chocolate sauce", 2345},  // n07836838
+    {"juice", 3},  // n07923748
+    {"egg", 3},  // n07840804
+    {"fried egg", 2215},  // n07843636
+    {"milk", 3},  // n07844042
+    {"condensed milk", 2353},  // n07846471
+    {"butter", 3},  // n07848338
+    {"cheese", 3},  // n07850329
+    {"peanut butter", 3},  // n07855510
+    {"honey", 3},  // n07858978
+    {"corn syrup", 3},  // n07860548
+    {"bread dough", 2255},  // n07861158
+    {"meatloaf", 2215},  // n07871810
+    {"pizza", 2215},  // n07873807
+    {"oatmeal", 2215},  // n07874995
+    {"loblolly", 2215},  // n07875086
+    {"potpie", 2215},  // n07875152
+    {"sushi", 2215},  // n07879450
+    {"burrito", 2215},  // n07880968
+    {"alcohol", 2297},  // n07884567
+    {"beer", 2368},  // n07886849
+    {"wine", 2368},  // n07891726
+    {"vintage", 2370},  // n07892418
+    {"champagne", 2370},  // n07893642
+    {"vermouth", 2370},  // n07899108
+    {"port", 2370},  // n07900825
+    {"sherry", 2370},  // n07900958
+    {"liquor", 2368},  // n07901587
+    {"brandy", 2376},  // n07903208
+    {"whiskey", 2376},  // n07906284
+    {"bathtub gin", 2376},  // n07902698
+    {"bitters", 2376},  // n07903101
+    {"applejack", 2377},  // n07903543
+    {"bourbon", 2378},  // n07906718
+    {"daiquiri", 2368},  // n07914413
+    {"martini", 2368},  // n07916041
+    {"toddy", 2368},  // n07918879
+    {"espresso", 2298},  // n07920052
+    {"chocolate", 2297},  // n07922764
+    {"lemonade", 2297},  // n07926250
+    {"soft drink", 2297},  // n07927197
+    {"cup", 2368},  // n07930864
+    {"eggnog", 2368},  // n07932039
+    {"tea", 2297},  // n07933274
+    {"fluid", 117},  // n14939900
+    {"liquid", 2393},  // n14940386
+    {"drinking water", 2297},  // n07936263
+    {"ice water", 2395},  // n07936459
+    {"thing", 65535},  // n04424218
+    {"pill", 2397},  // n03936764
+    {"wedding", 65535},  // n08256735
+    {"environment", 65535},  // n08567235
+    {"habitat", 2400},  // n08580583
+    {"park", 576},  // n08615374
+    {"site", 576},  // n08651247
+    {"interplanetary space", 754},  // n08500819
+    {"bush", 65535},  // n08505018
+    {"position", 65535},  // n08621598
+    {"post", 2406},  // n08624385
+    {"stop", 901},  // n08656893
+    {"bus stop", 2408},  // n08517676
+    {"encampment", 2403},  // n08518171
+    {"cemetery", 2403},  // n08521623
+    {"urban area", 65535},  // n08675967
+    {"city", 2412},  // n08524735
+    {"district", 65535},  // n08552138
+    {"business district", 2414},  // n08539072
+    {"area", 65535},  // n08497294
+    {"section", 2416},  // n08648322
+    {"outskirts", 2417},  // n08539276
+    {"borough", 2414},  // n08540532
+    {"pasture", 576},  // n08616050
+    {"crest", 2183},  // n08547544
+    {"jurisdiction", 2414},  // n08590369
+    {"suburb", 2414},  // n08554440
+    {"space", 2416},  // n08652970
+    {"domain", 65535},  // n08556491
+    {"address", 65535},  // n08491027
+    {"residence", 2426},  // n08558963
+    {"resort", 961},  // n08640531
+    {"country", 65535},  // n08644722
+    {"farmland", 2429},  // n08569482
+    {"center", 2416},  // n08523483
+    {"flea market", 371},  // n08571898
+    {"position", 65535},  // n08622586
+    {"line", 2433},  // n08594286
+    {"battlefront", 2434},  // n08573674
+    {"trash dump", 2403},  // n08560027
+    {"scrapheap", 2436},  // n08573842
+    {"hipline", 2183},  // n08583682
+    {"yard", 576},  // n08684294
+    {"junkyard", 2439},  // n08586978
+    {"isopleth", 2183},  // n08589801
+    {"shore", 65535},  // n09433442
+    {"seashore", 2442},  // n09428293
+    {"outside", 754},  // n08613593
+    {"open", 2444},  // n08613733
+    {"site", 2406},  // n08622950
+    {"quarter", 2414},  // n08627919
+    {"waterfront", 2414},  // n08633683
+    {"playground", 2416},  // n08640739
+    {"safety", 2416},  // n08643933
+    {"side", 754},  // n08649345
+    {"bedside", 2451},  // n08649711
+    {"oilfield", 65535},  // n08659861
+    {"top", 757},  // n08663354
+    {"top", 754},  // n08663860
+    {"village", 65535},  // n08672738
+    {"extreme", 754},  // n08569165
+    {"apex", 2457},  // n08677801
+    {"water line", 2183},  // n08678783
+    {"watermark", 2183},  // n08679011
+    {"watershed", 2183},  // n08679369
+    {"land", 65535},  // n09334396
+    {"island", 2462},  // n09316454
+    {"country", 2414},  // n08544813
+    {"bed", 65535},  // n09217638
+    {"ocean floor", 2465},  // n09376526
+    {"nest", 65535},  // n09369169
+    {"plain", 2462},  // n09393605
+    {"flat", 2468},  // n09281411
+    {"mountain", 65535},  // n09359803
+    {"glacier", 65535},  // n09289331
+    {"hill", 65535},  // n09303008
+    {"knoll", 2472},  // n09326662
+    {"anthill", 2473},  // n09199101
+    {"valley", 65535},  // n09468604
+    {"gully", 2475},  // n09300306
+    {"arroyo", 2476},  // n09206896
+    {"slope", 65535},  // n09437454
+    {"rise", 2478},  // n09206985
+    {"ridge", 65535},  // n09409512
+    {"reef", 2480},  // n09406793
+    {"coral reef", 2481},  // n09256479
+    {"bank", 2480},  // n09213434
+    {"shore", 2478},  // n09213565
+    {"hole", 65535},  // n09304750
+    {"pit", 2485},  // n09393108
+    {"particle", 2173},  // n09386422
+    {"beach", 65535},  // n09217230
+    {"rock", 65535},  // n09416076
+    {"rock outcrop", 2489},  // n09381242
+    {"ledge", 2480},  // n09337253
+    {"calculus", 2489},  // n09230768
+    {"bluff", 2483},  // n09224725
+    {"hillside", 2478},  // n09303528
+    {"burrow", 2485},  // n09230041
+    {"canyon", 2475},  // n09233446
+    {"canyonside", 2478},  // n09233603
+    {"cave", 65535},  // n09238926
+    {"cavern", 2498},  // n09239302
+    {"cliff", 65535},  // n09246464
+    {"phenomenon", 65535},  // n00034213
+    {"natural phenomenon", 2501},  // n11408559
+    {"physical phenomenon", 2502},  // n11419404
+    {"cloud", 2503},  // n09247410
+    {"land", 65535},  // n09335240
+    {"pass", 65535},  // n09386842
+    {"collector", 65535},  // n09249155
+    {"comet", 65535},  // n09251407
+    {"crag", 2500},  // n09259025
+    {"sediment", 65535},  // n09428967
+    {"delta", 2510},  // n09264803
+    {"fall", 2478},  // n09265620
+    {"turf", 2505},  // n09463919
+    {"draw", 2476},  // n09269882
+    {"mass", 2173},  // n09348055
+    {"drumlin", 2515},  // n09270657
+    {"dune", 2480},  // n09270735
+    {"celestial body", 65535},  // n09239740
+    {"star", 2518},  // n09444100
+    {"floor", 2462},  // n09282208
+    {"wall", 65535},  // n09474162
+    {"spring", 65535},  // n09443453
+    {"geyser", 2522},  // n09288635
+    {"berg", 65535},  // n09308572
+    {"hollow", 2475},  // n09305031
+    {"ice floe", 65535},  // n09309168
+    {"crack", 2170},  // n09258715
+    {"break", 2527},  // n09278537
+    {"ion", 2487},  // n09315159
+    {"lake", 2442},  // n09332890
+    {"lowland", 65535},  // n09344198
+    {"hole", 2170},  // n09304465
+    {"leak", 2532},  // n09337048
+    {"meteor", 65535},  // n09353109
+    {"meteorite", 2534},  // n09352849
+    {"mountainside", 2478},  // n09361517
+    {"mouth", 65535},  // n09362316
+    {"headland", 65535},  // n09399592
+    {"water", 65535},  // n09225146
+    {"ocean", 2539},  // n09376198
+    {"forest", 2462},  // n09284015
+    {"point", 2538},  // n09396465
+    {"pothole", 2485},  // n09398076
+    {"precipice", 2500},  // n09398677
+    {"radiator", 65535},  // n09403211
+    {"range", 65535},  // n09403734
+    {"riverbank", 2484},  // n09415584
+    {"sandbank", 2480},  // n09421951
+    {"fluid", 65535},  // n14939445
+    {"gas", 2549},  // n14877585
+    {"atmosphere", 2550},  // n09210604
+    {"sky", 2551},  // n09436708
+    {"cape", 2462},  // n09233715
+    {"track", 2183},  // n09387222
+    {"trail", 2554},  // n09460312
+    {"star", 2518},  // n09444783
+    {"steppe", 2468},  // n09445289
+    {"sun", 2519},  // n09450163
+    {"trough", 65535},  // n09462773
+    {"swamp", 2505},  // n09452395
+    {"tangle", 65535},  // n09454412
+    {"bench", 65535},  // n09456207
+    {"mechanism", 65535},  // n09349797
+    {"volcano", 2470},  // n09472597
+    {"monster", 65535},  // n10109443
+    {"storm", 2503},  // n11462526
+    {"weather", 2503},  // n11524662
+    {"snow", 2567},  // n11508382
+    {"vine", 2},  // n13100677
+    {"moss", 65535},  // n11537506
+    {"spore", 65535},  // n11547855
+    {"seedling", 2},  // n11552594
+    {"shrub", 2},  // n13112664
+    {"pine", 2322},  // n11608250
+    {"yellow pine", 2574},  // n11614250
+    {"cypress tree", 2322},  // n11630489
+    {"ginkgo", 2322},  // n11664418
+    {"flower", 65535},  // n11669335
+    {"flower", 2},  // n11669921
+    {"bud", 2578},  // n11674914
+    {"rosebud", 2580},  // n11675025
+    {"pollen", 2571},  // n11675537
+    {"stem", 65535},  // n13129165
+    {"nectary", 65535},  // n11683838
+    {"leaf", 65535},  // n13152742
+    {"plant tissue", 65535},  // n13095685
+    {"petal", 2585},  // n11690455
+    {"fruit tree", 2322},  // n12651821
+    {"herb", 2},  // n12205694
+    {"sweet shrub", 2573},  // n11701066
+    {"bark", 65535},  // n13162297
+    {"tulip tree", 2322},  // n11712282
+    {"lotus", 2},  // n11717399
+    {"peony", 2579},  // n11719286
+    {"columbine", 2579},  // n11727091
+    {"larkspur", 2579},  // n11733312
+    {"legume", 2589},  // n11747468
+    {"seedpod", 2305},  // n13139055
+    {"sweet clover", 2},  // n11750989
+    {"clover", 2589},  // n11752578
+    {"shamrock", 2600},  // n11753700
+    {"oleander", 2},  // n11773987
+    {"frangipani", 2573},  // n11774513
+    {"periwinkle", 2573},  // n11777929
+    {"myrtle", 2604},  // n11778092
+    {"root", 65535},  // n13125117
+    {"ivy", 2569},  // n11798978
+    {"weed", 2},  // n13085113
+    {"rapeseed", 2306},  // n11879895
+    {"wallflower", 2579},  // n11887119
+    {"poppy", 2579},  // n11900569
+    {"sagebrush", 2573},  // n11929027
+    {"daisy", 2579},  // n11939491
+    {"golden glow", 2579},  // n12009047
+    {"dandelion", 2589},  // n12024176
+    {"orchid", 2579},  // n12041446
+    {"grass", 2589},  // n12102133
+    {"oat", 2617},  // n12109827
+    {"rice", 2617},  // n12125890
+    {"wheat", 2617},  // n12142085
+    {"corn", 2617},  // n12143676
+    {"corn", 2305},  // n13133613
+    {"corn", 2306},  // n12144580
+    {"hollyhock", 2573},  // n12173664
+    {"hollyhock", 2573},  // n12174311
+    {"manzanita", 2573},  // n12230540
+    {"manzanita", 2573},  // n12231918
+    {"beech", 2322},  // n12260799
+    {"acorn", 2305},  // n12267677
+    {"oak", 2322},  // n12268246
+    {"live oak", 2630},  // n12269241
+    {"scrub oak", 2630},  // n12274630
+    {"gentian", 2579},  // n12293723
+    {"ash", 2322},  // n12303462
+    {"lilac", 2573},  // n12310349
+    {"walnut tree", 2322},  // n12318378
+    {"bud", 65535},  // n13165086
+    {"banana", 2589},  // n12352287
+    {"violet", 2589},  // n12387839
+    {"fig tree", 2322},  // n12401335
+    {"elm", 2322},  // n12405714
+    {"flag", 2},  // n12411922
+    {"daffodil", 2},  // n12421683
+    {"jonquil", 2},  // n12421917
+    {"bulb", 2583},  // n13134059
+    {"tulip", 2},  // n12454159
+    {"yucca", 2573},  // n12482031
+    {"wisteria", 2569},  // n12580457
+    {"coco palm", 2322},  // n12587803
+    {"rose", 2573},  // n12620196
+    {"rose hip", 2305},  // n12620546
+    {"apple tree", 2588},  // n12633638
+    {"sloe", 2588},  // n12638753
+    {"bramble", 2},  // n13119870
+    {"honeysuckle", 2573},  // n12674120
+    {"orange", 2588},  // n12708293
+    {"lemon tree", 2588},  // n12711596
+    {"lime tree", 2588},  // n12711984
+    {"willow", 2322},  // n12724942
+    {"pussy willow", 2659},  // n12727101
+    {"maple", 2322},  // n12752205
+    {"sugar maple", 2661},  // n12753245
+    {"horse chestnut", 2322},  // n12768369
+    {"conker", 2306},  // n12768682
+    {"syringa", 2573},  // n12791329
+    {"dichondra", 2569},  // n12826143
+    {"morning glory", 2569},  // n12826516
+    {"snapdragon", 2579},  // n12877244
+    {"verbena", 2579},  // n12914923
+    {"dogwood", 2322},  // n12946849
+    {"garden heliotrope", 2579},  // n12950314
+    {"fungus", 65535},  // n12985857
+    {"mushroom", 65535},  // n12998815
+    {"mushroom", 65535},  // n13037406
+    {"mushroom", 65535},  // n13040303
+    {"fungus", 65535},  // n13044778
+    {"mushroom", 65535},  // n13052670
+    {"mushroom", 65535},  // n13054560
+    {"branch", 2583},  // n13163250
+    {"twig", 2679},  // n13163991
+    {"phloem", 2586},  // n13098962
+    {"creeper", 2},  // n13102648
+    {"sapling", 2322},  // n13108481
+    {"stump", 65535},  // n13111504
+    {"cutting", 2583},  // n13127473
+    {"angle", 1112},  // n13887509
+    {"symmetry", 65535},  // n13898315
+    {"element", 117},  // n14622893
+    {"carbon", 2688},  // n14633206
+    {"fuel", 65535},  // n14875077
+    {"charcoal", 2690},  // n14685296
+    {"rock", 118},  // n14696793
+    {"gravel", 2692},  // n14698884
+    {"vitamin", 65535},  // n15089258
+    {"fur", 118},  // n14764061
+    {"cement", 65535},  // n14804175
+    {"pavement", 65535},  // n14977504
+    {"concrete", 2697},  // n14820180
+    {"earth", 118},  // n14842992
+    {"soil", 2699},  // n14844693
+    {"waste", 118},  // n14856263
+    {"rubbish", 2701},  // n14857497
+    {"litter", 2702},  // n14858292
+    {"medium", 3},  // n14899328
+    {"mineral", 118},  // n14662574
+    {"hyacinth", 2705},  // n14909584
+    {"anion", 2529},  // n09197815
+    {"crystal", 65535},  // n14883206
+    {"ice", 2708},  // n14915184
+    {"linoleum", 65535},  // n14938389
+    {"acid", 513},  // n14607521
+    {"sand", 2700},  // n15019030
+    {"stucco", 1354},  // n15062057
+    {"tissue", 1825},  // n15074962
+    {"toilet paper", 2714},  // n15075141
+    {"thiamin", 2694},  // n15091129
+    {"riboflavin", 2694},  // n15091473
+};
+const size_t imagenet_word_count = 2718;
+
+const uint16_t imagenet_class_words[imagenet_classes]{
+    65535, 65535, 65535, 0, 65535, 1, 2, 3, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 5, 5, 65535, 1, 1, 1, 1, 1, 1, 1, 1, 1, 6, 1, 1,
+    1, 1, 1, 1, 7, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 8, 9, 10, 1, 11, 12, 13, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 65535, 65535, 16, 16, 16,
+    16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16,
+    16, 16, 16, 65535, 65535, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17,
+    17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 18,
+    17, 17, 17, 17, 17, 17, 2, 1, 19, 19, 19, 15, 65535, 65535, 65535, 20,
+    20, 20, 20, 20, 20, 20, 20, 20, 21, 21, 21, 22, 23, 23, 22, 22,
+    22, 22, 22, 24, 22, 22, 25, 25, 22, 25, 25, 22, 65535, 65535, 65535, 26,
+    26, 26, 26, 26, 22, 20, 20, 20, 20, 20, 20, 20, 20, 20, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 65535, 1, 65535, 65535, 27, 1, 1,
+    1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 28, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 6,
+    6, 6, 6, 6, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29,
+    29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29,
+    29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 29, 6, 30, 6, 6, 6,
+    31, 31, 31, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 32, 32,
+    1, 33, 34, 35, 36, 32, 32, 32, 32, 32, 32, 32, 32, 37, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 38, 38, 38, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 39, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 40, 40, 32,
+    32, 41, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 42, 42, 42,
+    42, 42, 42, 42, 42, 42, 42, 42, 42, 42, 32, 32, 32, 32, 42, 42,
+    42, 42, 42, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 43, 44, 1,
+    44, 45, 44, 44, 32, 44, 44, 44, 44, 46, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 47, 47, 47, 47, 47, 32, 47,
+    47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 47, 65535, 65535, 65535, 48,
+    48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 49, 48,
+    48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48, 48,
+    48, 48, 48, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50,
+    50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50,
+    50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50,
+    50, 50, 50, 50, 50, 50, 50, 50, 50, 65535, 51, 51, 51, 51, 51, 51,
+    51, 51, 52, 51, 51, 51, 51, 53, 51, 51, 51, 54, 54, 55, 55, 51,
+    51, 51, 56, 56, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51,
+    57, 57, 57, 57, 57, 58, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57,
+    57, 57, 57, 57, 57, 57, 57, 57, 59, 57, 57, 57, 57, 57, 57, 57,
+    57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57,
+    57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 57, 51, 51,
+    60, 51, 51, 51, 61, 62, 61, 51, 51, 51, 51, 51, 51, 51, 51, 51,
+    51, 51, 63, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51,
+    51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51,
+    51, 51, 51, 51, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+    64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+    64, 64, 64, 64, 64, 65, 64, 66, 64, 64, 64, 64, 64, 64, 64, 64,
+    64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+    67, 68, 68, 68, 68, 64, 69, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+    64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64, 64,
+    64, 64, 64, 64, 64, 64, 64, 70, 71, 64, 71, 71, 72, 64, 71, 71,
+    71, 71, 71, 71, 71, 64, 73, 73, 1, 74, 1, 75, 76, 1, 1, 1,
+    1, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 1, 78, 78, 78,
+    78, 78, 78, 78, 78, 78, 78, 78, 78, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 79, 79, 1, 1, 1, 1, 1, 1, 1,
+    32, 80, 80, 80, 80, 80, 80, 80, 32, 32, 32, 32, 81, 80, 82, 83,
+    83, 81, 84, 84, 85, 84, 84, 84, 81, 81, 81, 81, 86, 87, 32, 89,
+    90, 90, 90, 90, 90, 91, 91, 91, 89, 89, 89, 92, 89, 93, 93, 93,
+    93, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 89, 94, 94, 94, 94,
+    94, 95, 95, 95, 95, 94, 94, 94, 96, 94, 94, 94, 95, 95, 94, 97,
+    97, 97, 97, 97, 80, 80, 32, 89, 32, 32, 98, 98, 99, 98, 98, 98,
+    99, 99, 99, 99, 99, 98, 98, 98, 98, 98, 98, 98, 32, 32, 32, 32,
+    100, 100, 100, 32, 100, 32, 100, 101, 32, 101, 100, 100, 100, 32, 32, 32,
+    102, 102, 102, 102, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 103, 103, 103,
+    103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 103, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 104, 32, 104, 104, 104, 104, 104, 104, 104,
+    104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104,
+    104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104, 104,
+    32, 104, 104, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 105, 106, 106,
+    106, 106, 106, 106, 106, 106, 106, 106, 106, 106, 32, 32, 32, 32, 65535, 1,
+    107, 65535, 65535, 108, 65535, 109, 65535, 110, 110, 110, 65535, 65535, 65535, 65535, 65535, 111,
+    111, 111, 111, 111, 111, 111, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 112,
+    113, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 114, 65535, 115, 116, 1,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 120, 119, 119, 119, 119, 121, 123, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 124, 1, 1, 0, 1, 1, 1, 1, 1, 1,
+    1, 125, 1, 125, 1, 1, 1, 1, 1, 1, 1, 1, 126, 126, 1, 1,
+    1, 1, 1, 1, 1, 127, 1, 1, 1, 1, 1, 1, 1, 128, 128, 128,
+    1, 128, 128, 28, 129, 129, 129, 28, 130, 129, 129, 129, 129, 129, 128, 128,
+    1, 131, 131, 131, 131, 131, 131, 131, 132, 131, 131, 128, 128, 128, 128, 128,
+    128, 128, 128, 133, 133, 133, 1, 1, 1, 1, 1, 1, 134, 135, 135, 134,
+    134, 134, 134, 134, 136, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 137, 1, 137, 1, 1, 1, 1, 1, 1, 138, 1, 1, 139, 65535, 139,
+    139, 139, 139, 139, 139, 139, 1, 1, 140, 140, 140, 140, 140, 140, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 139, 139, 1, 1, 141, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 142, 142, 142,
+    142, 142, 142, 142, 142, 142, 142, 142, 142, 142, 142, 142, 142, 142, 1, 1,
+    143, 1, 1, 1, 144, 145, 145, 145, 146, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 147, 147, 147, 147, 147, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 148, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 149, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32,
+    32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 32, 149, 149, 150, 150, 150,
+    150, 150, 150, 150, 149, 149, 149, 149, 149, 149, 149, 149, 149, 149, 149, 149,
+    149, 149, 149, 149, 149, 149, 149, 149, 149, 149, 151, 149, 149, 149, 149, 149,
+    149, 149, 149, 152, 152, 152, 149, 149, 149, 149, 149, 149, 149, 149, 149, 149,
+    149, 153, 149, 149, 149, 149, 149, 32, 32, 32, 149, 149, 149, 149, 149, 149,
+    149, 149, 149, 149, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    154, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    155, 65535, 65535, 65535, 65535, 65535, 65535, 156, 65535, 65535, 1, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 157, 157, 157, 157, 157, 65535, 65535, 65535, 65535, 65535, 65535, 158, 158,
+    158, 65535, 65535, 65535, 65535, 65535, 65535, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 160, 159, 159, 159,
+    159, 159, 160, 160, 160, 159, 159, 159, 160, 160, 159, 159, 160, 160, 159, 160,
+    159, 159, 160, 159, 159, 159, 159, 159, 159, 159, 160, 159, 161, 161, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 161, 161, 161, 162, 162, 159, 161, 159, 161,
+    159, 159, 159, 159, 159, 159, 161, 159, 159, 159, 159, 159, 159, 161, 161, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 163, 159, 159, 163, 163, 159, 159, 159, 159, 163, 163, 159, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159, 159,
+    159, 159, 159, 159, 9, 9, 9, 9, 164, 164, 65535, 165, 166, 167, 165, 165,
+    168, 169, 169, 169, 169, 169, 170, 170, 170, 170, 170, 170, 170, 170, 170, 170,
+    170, 170, 65535, 171, 171, 171, 171, 172, 1, 171, 171, 171, 173, 171, 171, 171,
+    171, 171, 171, 171, 171, 171, 171, 171, 171, 174, 174, 174, 175, 176, 174, 174,
+    174, 174, 174, 174, 174, 177, 177, 177, 177, 177, 177, 65535, 178, 178, 178, 179,
+    180, 11, 11, 11, 13, 13, 13, 65535, 65535, 181, 65535, 65535, 12, 12, 12, 12,
+    12, 12, 12, 12, 12, 12, 12, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 182, 182, 182, 65535, 183, 183, 183, 184, 184, 184, 184, 184, 184, 184, 184,
+    184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184,
+    184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184, 184,
+    1, 1, 88, 88, 89, 65535, 65535, 65535, 1, 1, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 186, 186, 187, 187, 187, 187, 187, 186, 186, 186, 186, 186, 186,
+    186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186,
+    186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 28, 186,
+    186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 186, 28, 186, 186,
+    186, 186, 186, 186, 185, 188, 188, 188, 188, 188, 185, 189, 189, 189, 189, 189,
+    189, 185, 185, 185, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190, 190,
+    190, 190, 190, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 191, 192, 28,
+    192, 192, 192, 192, 192, 192, 192, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 193, 194, 185, 185, 185, 195, 196, 196, 196, 196, 196, 193, 197, 193,
+    198, 199, 193, 193, 193, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 185, 185, 185, 185, 185, 185, 28, 185, 185, 185, 185, 200, 200,
+    200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 185, 185, 185, 185, 185,
+    185, 185, 201, 201, 202, 202, 202, 201, 201, 201, 201, 203, 203, 203, 203, 203,
+    203, 185, 204, 204, 185, 205, 205, 205, 205, 205, 205, 206, 206, 207, 185, 185,
+    185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 208, 208, 208, 185, 185, 185,
+    185, 185, 209, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    28, 210, 28, 210, 210, 185, 28, 185, 185, 185, 185, 185, 211, 212, 185, 185,
+    28, 28, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185, 185,
+    185, 185, 185, 213, 185, 185, 185, 185, 185, 185, 214, 185, 185, 185, 185, 185,
+    215, 185, 216, 185, 217, 217, 217, 217, 218, 219, 219, 219, 219, 219, 219, 220,
+    220, 220, 220, 220, 220, 220, 220, 221, 220, 220, 220, 220, 220, 220, 221, 221,
+    221, 221, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220,
+    220, 220, 220, 221, 220, 221, 220, 220, 220, 220, 221, 220, 221, 220, 221, 220,
+    221, 220, 220, 221, 220, 221, 220, 220, 220, 222, 220, 220, 220, 220, 221, 220,
+    220, 220, 221, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 220, 221, 220,
+    221, 220, 221, 221, 220, 220, 221, 221, 1, 221, 221, 221, 221, 221, 221, 221,
+    221, 28, 28, 28, 223, 224, 223, 185, 185, 185, 185, 1, 1, 1, 1, 1,
+    225, 1, 1, 1, 226, 226, 226, 226, 1, 1, 1, 227, 227, 65535, 65535, 65535,
+    228, 228, 228, 228, 228, 228, 228, 228, 228, 229, 229, 229, 229, 229, 229, 229,
+    229, 228, 228, 65535, 65535, 65535, 65535, 230, 231, 231, 65535, 230, 230, 230, 230, 230,
+    231, 231, 231, 231, 231, 231, 231, 65535, 65535, 65535, 65535, 230, 230, 230, 230, 230,
+    230, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 231, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 232, 232, 232, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 233, 233, 233, 233, 233, 233, 231, 231, 231, 231, 231, 231, 231, 231,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 231, 231, 231, 231, 231, 234, 234,
+    234, 234, 234, 234, 234, 234, 234, 234, 234, 234, 234, 234, 234, 234, 235, 235,
+    235, 234, 234, 234, 234, 234, 234, 236, 236, 236, 236, 234, 237, 237, 237, 65535,
+    65535, 238, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 239, 239, 239, 239, 239,
+    1, 240, 241, 239, 241, 239, 239, 242, 243, 243, 244, 244, 244, 244, 244, 245,
+    246, 244, 244, 244, 244, 244, 244, 244, 244, 244, 244, 247, 239, 247, 248, 248,
+    249, 244, 244, 250, 251, 251, 251, 247, 239, 239, 239, 239, 239, 239, 239, 239,
+    239, 239, 1, 1, 252, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239,
+    239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239, 239,
+    239, 239, 239, 65535, 65535, 65535, 65535, 65535, 65535, 253, 65535, 65535, 65535, 65535, 65535, 65535,
+    254, 254, 254, 254, 65535, 255, 255, 255, 255, 255, 65535, 65535, 65535, 65535, 65535, 256,
+    1, 1, 256, 65535, 65535, 65535, 257, 65535, 258, 65535, 65535, 65535, 259, 65535, 65535, 65535,
+    65535, 260, 261, 260, 260, 262, 263, 263, 262, 116, 116, 264, 264, 65535, 65535, 65535,
+    65535, 65535, 260, 260, 264, 264, 260, 265, 265, 265, 264, 265, 260, 260, 264, 265,
+    264, 265, 265, 266, 264, 65535, 267, 267, 268, 65535, 65535, 65535, 65535, 65535, 65535, 269,
+    270, 269, 65535, 271, 271, 271, 271, 272, 272, 272, 272, 272, 272, 271, 271, 271,
+    271, 271, 271, 271, 271, 271, 271, 271, 65535, 65535, 65535, 65535, 65535, 65535, 273, 65535,
+    65535, 274, 274, 274, 274, 274, 274, 274, 274, 274, 274, 275, 65535, 65535, 65535, 65535,
+    65535, 65535, 276, 276, 276, 276, 276, 276, 276, 276, 277, 278, 278, 278, 278, 276,
+    276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276, 276,
+    276, 276, 276, 276, 65535, 65535, 279, 65535, 65535, 279, 279, 279, 279, 279, 279, 279,
+    279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279, 279,
+    65535, 65535, 65535, 65535, 65535, 280, 65535, 281, 281, 281, 281, 65535, 65535, 65535, 65535, 282,
+    282, 282, 282, 282, 282, 283, 283, 284, 284, 285, 282, 282, 282, 286, 286, 286,
+    65535, 287, 287, 287, 287, 287, 288, 288, 288, 65535, 288, 288, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 1, 65535, 65535, 289, 289, 289, 289, 289, 289,
+    289, 65535, 290, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 291, 65535, 292, 293, 65535,
+    65535, 294, 65535, 294, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 294,
+    295, 296, 296, 296, 296, 296, 297, 297, 297, 297, 297, 294, 298, 299, 300, 300,
+    300, 300, 300, 300, 300, 300, 300, 301, 301, 301, 301, 300, 300, 300, 300, 300,
+    300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 300,
+    300, 300, 300, 300, 300, 65535, 65535, 65535, 302, 65535, 65535, 65535, 65535, 65535, 65535, 303,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 304, 304, 304, 304, 304, 304, 304, 304, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 305, 306, 32, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 307, 307, 307, 307, 307, 307, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 308, 308, 308, 6, 6, 6, 6,
+    6, 309, 6, 309, 309, 309, 309, 309, 309, 309, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 310, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6,
+    6, 6, 6, 6, 6, 6, 6, 311, 313, 315, 316, 317, 321, 322, 326, 327,
+    329, 65535, 330, 330, 331, 65535, 332, 334, 335, 65535, 338, 65535, 339, 65535, 340, 342,
+    344, 311, 322, 345, 65535, 347, 348, 65535, 311, 349, 350, 351, 65535, 65535, 65535, 312,
+    312, 312, 352, 353, 355, 356, 357, 330, 358, 359, 360, 361, 311, 364, 332, 65535,
+    365, 367, 65535, 369, 370, 371, 368, 65535, 372, 373, 374, 376, 65535, 377, 375, 378,
+    380, 381, 65535, 382, 383, 65535, 384, 386, 387, 388, 389, 376, 65535, 376, 390, 391,
+    392, 65535, 393, 395, 397, 397, 65535, 398, 388, 400, 401, 402, 403, 405, 65535, 65535,
+    65535, 65535, 318, 406, 356, 356, 408, 311, 410, 411, 413, 414, 65535, 415, 65535, 417,
+    419, 421, 341, 422, 399, 423, 376, 424, 425, 65535, 426, 427, 429, 430, 400, 432,
+    433, 434, 435, 437, 322, 439, 441, 442, 443, 65535, 65535, 354, 444, 445, 446, 447,
+    65535, 448, 449, 450, 451, 452, 454, 456, 65535, 457, 458, 386, 459, 349, 318, 65535,
+    65535, 65535, 461, 332, 462, 463, 464, 65535, 466, 468, 65535, 469, 470, 65535, 471, 472,
+    473, 474, 476, 477, 65535, 478, 479, 368, 480, 65535, 65535, 481, 331, 65535, 398, 482,
+    65535, 483, 450, 314, 484, 360, 65535, 486, 489, 490, 318, 491, 368, 486, 493, 494,
+    65535, 65535, 65535, 65535, 490, 497, 65535, 499, 457, 318, 65535, 501, 360, 503, 446, 65535,
+    65535, 65535, 65535, 65535, 65535, 504, 505, 507, 509, 319, 510, 407, 407, 65535, 511, 392,
+    515, 65535, 518, 519, 520, 65535, 521, 496, 65535, 422, 523, 65535, 65535, 524, 526, 450,
+    318, 527, 65535, 528, 399, 65535, 374, 529, 531, 440, 532, 65535, 533, 534, 332, 427,
+    535, 65535, 65535, 536, 65535, 537, 65535, 521, 330, 538, 65535, 65535, 375, 540, 516, 542,
+    543, 65535, 516, 544, 517, 65535, 65535, 65535, 380, 496, 388, 65535, 446, 538, 545, 380,
+    392, 532, 65535, 546, 356, 548, 549, 550, 551, 65535, 554, 554, 554, 556, 412, 65535,
+    557, 561, 451, 65535, 65535, 562, 65535, 65535, 65535, 563, 564, 565, 312, 566, 567, 569,
+    490, 571, 356, 65535, 562, 337, 572, 573, 574, 575, 65535, 578, 65535, 579, 372, 581,
+    582, 580, 65535, 583, 65535, 584, 587, 529, 588, 65535, 65535, 311, 590, 592, 341, 434,
+    593, 594, 595, 65535, 65535, 547, 596, 599, 600, 601, 603, 604, 65535, 65535, 65535, 605,
+    465, 332, 606, 608, 422, 609, 610, 65535, 611, 612, 613, 614, 615, 616, 618, 619,
+    65535, 620, 65535, 315, 65535, 352, 621, 622, 614, 500, 624, 341, 625, 626, 360, 627,
+    628, 632, 633, 634, 636, 511, 336, 638, 639, 640, 642, 643, 645, 65535, 646, 648,
+    314, 649, 650, 651, 652, 653, 65535, 655, 656, 658, 659, 445, 445, 660, 661, 312,
+    662, 393, 663, 665, 666, 667, 341, 668, 65535, 669, 65535, 666, 670, 65535, 671, 672,
+    673, 674, 592, 65535, 675, 676, 331, 65535, 317, 328, 677, 511, 490, 678, 65535, 679,
+    578, 65535, 680, 341, 341, 682, 341, 683, 346, 651, 684, 65535, 685, 686, 674, 687,
+    65535, 674, 688, 689, 317, 317, 690, 65535, 691, 692, 65535, 694, 695, 65535, 65535, 311,
+    311, 696, 65535, 552, 410, 697, 65535, 316, 496, 65535, 318, 591, 549, 315, 699, 587,
+    315, 65535, 700, 700, 702, 365, 703, 704, 371, 705, 316, 386, 324, 693, 418, 318,
+    706, 707, 708, 709, 710, 434, 372, 711, 65535, 713, 533, 715, 65535, 341, 714, 490,
+    403, 716, 717, 718, 362, 719, 636, 65535, 720, 362, 355, 412, 463, 362, 721, 722,
+    446, 723, 65535, 663, 428, 724, 404, 726, 462, 65535, 727, 336, 354, 728, 65535, 729,
+    730, 731, 497, 732, 65535, 733, 734, 736, 562, 569, 646, 486, 596, 423, 738, 311,
+    634, 65535, 65535, 312, 312, 330, 592, 739, 730, 740, 741, 65535, 317, 644, 65535, 356,
+    742, 341, 743, 744, 714, 745, 746, 441, 747, 392, 639, 562, 594, 511, 748, 749,
+    657, 750, 612, 65535, 751, 753, 319, 758, 710, 392, 700, 759, 356, 760, 601, 354,
+    510, 440, 761, 762, 763, 764, 65535, 765, 447, 65535, 318, 766, 376, 65535, 767, 768,
+    769, 65535, 65535, 770, 772, 592, 65535, 541, 330, 648, 65535, 773, 65535, 318, 65535, 774,
+    65535, 775, 776, 777, 779, 780, 372, 330, 65535, 65535, 605, 363, 782, 783, 784, 366,
+    393, 785, 787, 65535, 368, 788, 789, 790, 65535, 315, 65535, 612, 65535, 707, 65535, 319,
+    318, 733, 791, 451, 777, 792, 793, 794, 795, 65535, 718, 354, 65535, 314, 796, 65535,
+    797, 562, 798, 799, 65535, 800, 801, 65535, 601, 644, 802, 356, 356, 65535, 65535, 494,
+    365, 319, 65535, 318, 65535, 386, 375, 545, 65535, 636, 803, 660, 804, 406, 805, 806,
+    330, 612, 311, 808, 809, 636, 612, 639, 612, 810, 65535, 811, 812, 65535, 682, 813,
+    814, 372, 762, 815, 65535, 816, 817, 819, 820, 650, 650, 500, 821, 427, 822, 65535,
+    823, 824, 825, 644, 826, 827, 65535, 476, 65535, 712, 330, 65535, 828, 65535, 488, 428,
+    428, 65535, 510, 829, 832, 356, 495, 833, 834, 355, 368, 837, 838, 839, 368, 840,
+    841, 842, 385, 416, 660, 844, 845, 601, 714, 667, 317, 601, 65535, 65535, 451, 650,
+    846, 779, 614, 847, 487, 710, 848, 850, 635, 65535, 65535, 851, 721, 356, 573, 65535,
+    449, 852, 330, 368, 65535, 356, 65535, 356, 373, 65535, 65535, 781, 344, 65535, 65535, 65535,
+    337, 65535, 853, 651, 855, 856, 490, 541, 857, 858, 385, 414, 859, 678, 65535, 660,
+    860, 65535, 861, 862, 330, 65535, 863, 865, 65535, 65535, 319, 866, 65535, 386, 65535, 867,
+    541, 357, 782, 616, 356, 868, 608, 588, 869, 870, 871, 648, 531, 612, 431, 319,
+    828, 872, 873, 314, 65535, 397, 759, 829, 866, 501, 549, 65535, 65535, 311, 311, 874,
+    876, 360, 575, 311, 877, 879, 65535, 65535, 741, 389, 550, 661, 517, 517, 880, 881,
+    829, 876, 311, 65535, 781, 882, 883, 884, 562, 404, 737, 311, 356, 866, 65535, 387,
+    65535, 885, 594, 886, 887, 317, 65535, 747, 356, 448, 888, 890, 798, 892, 460, 707,
+    354, 65535, 425, 65535, 314, 65535, 725, 65535, 65535, 330, 598, 893, 894, 895, 491, 896,
+    897, 716, 899, 687, 65535, 900, 311, 330, 635, 65535, 388, 902, 65535, 585, 903, 319,
+    311, 372, 791, 319, 867, 387, 904, 678, 65535, 905, 906, 822, 318, 65535, 660, 907,
+    843, 65535, 660, 908, 65535, 909, 65535, 331, 501, 65535, 459, 65535, 910, 911, 502, 912,
+    661, 913, 914, 916, 650, 700, 917, 583, 340, 314, 918, 65535, 919, 921, 315, 923,
+    924, 700, 65535, 724, 399, 925, 542, 408, 925, 319, 607, 769, 65535, 636, 926, 927,
+    451, 780, 312, 929, 311, 65535, 478, 930, 65535, 341, 807, 592, 591, 65535, 311, 931,
+    311, 848, 932, 65535, 781, 933, 934, 881, 319, 311, 935, 311, 823, 936, 65535, 714,
+    937, 488, 938, 939, 940, 552, 724, 65535, 314, 941, 848, 942, 65535, 65535, 941, 65535,
+    403, 65535, 944, 65535, 65535, 496, 724, 884, 677, 386, 490, 945, 500, 767, 946, 426,
+    547, 311, 65535, 947, 541, 354, 541, 644, 337, 948, 588, 949, 311, 950, 951, 952,
+    592, 831, 953, 911, 954, 955, 315, 317, 356, 319, 956, 406, 957, 958, 959, 489,
+    418, 583, 700, 960, 428, 962, 963, 965, 612, 398, 428, 65535, 65535, 530, 65535, 967,
+    968, 969, 970, 971, 972, 413, 973, 314, 65535, 65535, 657, 65535, 375, 315, 315, 974,
+    976, 661, 977, 616, 979, 336, 616, 980, 356, 581, 65535, 981, 65535, 65535, 982, 983,
+    314, 477, 661, 65535, 406, 984, 356, 667, 639, 372, 412, 562, 985, 986, 987, 605,
+    798, 605, 891, 623, 65535, 988, 989, 990, 991, 660, 594, 527, 65535, 992, 530, 65535,
+    407, 349, 660, 660, 993, 703, 662, 423, 638, 614, 994, 995, 996, 65535, 998, 614,
+    490, 490, 999, 843, 535, 65535, 1000, 775, 65535, 401, 1001, 594, 65535, 1002, 65535, 1003,
+    748, 65535, 65535, 1004, 65535, 65535, 314, 407, 65535, 407, 65535, 65535, 65535, 1005, 1006, 328,
+    1007, 1008, 1009, 1010, 667, 428, 849, 588, 315, 65535, 714, 575, 368, 533, 316, 65535,
+    65535, 1011, 65535, 1013, 65535, 1014, 1016, 341, 1017, 354, 65535, 790, 1018, 65535, 1020, 1021,
+    854, 65535, 930, 330, 403, 1012, 392, 1022, 65535, 366, 844, 614, 311, 1023, 1024, 1025,
+    686, 441, 1026, 574, 873, 312, 1027, 1028, 356, 356, 488, 562, 488, 65535, 661, 1029,
+    324, 708, 65535, 311, 407, 311, 330, 707, 311, 1030, 317, 525, 1032, 942, 490, 341,
+    1033, 319, 1033, 324, 317, 312, 644, 65535, 65535, 1034, 65535, 1035, 65535, 65535, 401, 324,
+    441, 65535, 637, 712, 408, 1037, 366, 312, 612, 496, 65535, 607, 319, 311, 65535, 1014,
+    1038, 1039, 318, 65535, 976, 65535, 1040, 1036, 65535, 311, 1041, 355, 974, 533, 1042, 811,
+    918, 311, 1043, 65535, 1044, 311, 730, 65535, 712, 311, 65535, 793, 903, 955, 65535, 65535,
+    65535, 65535, 1045, 1046, 451, 341, 1047, 1048, 400, 65535, 65535, 1049, 451, 328, 1050, 714,
+    946, 1051, 730, 65535, 312, 1052, 1053, 330, 65535, 530, 941, 1054, 647, 1056, 1059, 65535,
+    368, 345, 345, 988, 1060, 707, 625, 952, 1023, 479, 346, 317, 1061, 1063, 318, 318,
+    65535, 65535, 884, 65535, 65535, 661, 341, 1064, 65535, 660, 1065, 341, 341, 1066, 836, 575,
+    644, 65535, 65535, 354, 502, 65535, 1067, 451, 1068, 703, 65535, 476, 1069, 65535, 65535, 65535,
+    330, 317, 403, 357, 65535, 747, 1070, 65535, 337, 337, 314, 319, 1071, 354, 714, 65535,
+    400, 610, 1073, 646, 65535, 1074, 686, 529, 1075, 923, 65535, 354, 932, 592, 65535, 1076,
+    492, 65535, 1077, 1078, 65535, 650, 318, 1079, 982, 667, 583, 354, 612, 65535, 337, 582,
+    661, 317, 849, 1082, 467, 1083, 65535, 373, 635, 909, 492, 607, 635, 65535, 65535, 311,
+    349, 639, 1084, 924, 1085, 311, 65535, 714, 602, 314, 1086, 562, 65535, 592, 1087, 666,
+    1088, 843, 656, 65535, 724, 1089, 383, 65535, 1090, 1091, 1092, 1093, 413, 928, 1014, 65535,
+    749, 1094, 711, 1095, 65535, 992, 721, 407, 1096, 1008, 903, 65535, 1097, 1098, 318, 65535,
+    65535, 65535, 589, 65535, 65535, 1099, 65535, 65535, 65535, 630, 923, 1009, 780, 1100, 551, 1035,
+    477, 527, 1101, 1102, 330, 312, 1104, 707, 1106, 65535, 700, 1107, 638, 65535, 549, 1108,
+    524, 922, 1109, 1110, 798, 1111, 418, 65535, 775, 572, 700, 1113, 1114, 65535, 1115, 356,
+    1116, 322, 337, 447, 1117, 352, 65535, 431, 345, 65535, 1118, 65535, 65535, 565, 644, 65535,
+    1119, 557, 1120, 341, 1121, 312, 392, 322, 664, 65535, 970, 65535, 323, 65535, 65535, 1122,
+    1123, 1124, 413, 825, 436, 1125, 436, 552, 355, 65535, 1128, 700, 1129, 508, 65535, 65535,
+    413, 317, 455, 322, 65535, 315, 65535, 685, 65535, 930, 345, 337, 1130, 552, 354, 65535,
+    1131, 859, 644, 327, 317, 322, 65535, 418, 1038, 65535, 65535, 686, 1134, 568, 366, 426,
+    686, 686, 1135, 377, 1137, 377, 65535, 377, 592, 319, 356, 366, 65535, 843, 314, 65535,
+    65535, 1138, 732, 719, 65535, 895, 1139, 336, 330, 330, 65535, 893, 312, 1140, 510, 65535,
+    420, 1141, 1142, 759, 368, 65535, 828, 65535, 494, 319, 65535, 65535, 1143, 332, 1144, 332,
+    65535, 716, 1145, 65535, 1146, 1147, 311, 496, 716, 349, 700, 999, 637, 1148, 793, 330,
+    65535, 324, 1149, 418, 65535, 529, 578, 1150, 325, 311, 317, 317, 318, 588, 65535, 1151,
+    65535, 1152, 65535, 655, 728, 822, 1153, 1010, 591, 1155, 345, 811, 1156, 65535, 485, 1157,
+    330, 1158, 65535, 356, 65535, 552, 65535, 1159, 1160, 319, 65535, 1161, 65535, 1162, 1164, 436,
+    885, 678, 782, 1165, 311, 311, 356, 311, 1166, 510, 601, 65535, 65535, 1167, 311, 319,
+    1168, 426, 1169, 410, 422, 1009, 1170, 65535, 65535, 1171, 573, 65535, 336, 562, 330, 841,
+    356, 613, 573, 65535, 330, 337, 1172, 1173, 647, 322, 1127, 65535, 1174, 428, 748, 65535,
+    375, 315, 1175, 315, 1176, 426, 1177, 1178, 403, 65535, 1180, 902, 65535, 65535, 970, 1181,
+    1073, 490, 65535, 400, 1182, 674, 65535, 601, 1183, 1184, 490, 1185, 65535, 1081, 606, 312,
+    794, 677, 1186, 708, 389, 65535, 523, 782, 648, 522, 1187, 65535, 65535, 65535, 1102, 1188,
+    1189, 317, 436, 1190, 65535, 735, 330, 314, 330, 354, 940, 65535, 925, 868, 65535, 65535,
+    65535, 781, 1103, 681, 324, 311, 786, 707, 1191, 1193, 1194, 594, 312, 1195, 311, 65535,
+    65535, 65535, 1043, 354, 1168, 65535, 500, 1130, 934, 65535, 65535, 65535, 65535, 65535, 1038, 1196,
+    1158, 1197, 1199, 1200, 508, 554, 344, 65535, 325, 716, 1119, 790, 728, 562, 1202, 570,
+    1203, 65535, 65535, 1204, 65535, 312, 65535, 1057, 431, 1205, 714, 65535, 65535, 65535, 687, 65535,
+    65535, 345, 366, 644, 817, 376, 428, 1089, 354, 311, 65535, 65535, 65535, 1206, 65535, 330,
+    1207, 65535, 1208, 354, 65535, 65535, 65535, 444, 1158, 1209, 544, 1196, 1019, 431, 1210, 1211,
+    315, 324, 1212, 65535, 828, 1213, 783, 65535, 65535, 429, 319, 314, 735, 1188, 65535, 65535,
+    1214, 65535, 311, 1215, 311, 388, 1216, 344, 1217, 356, 65535, 65535, 65535, 562, 1218, 330,
+    380, 1046, 1046, 1046, 65535, 432, 742, 65535, 343, 65535, 1219, 65535, 537, 848, 400, 431,
+    65535, 1220, 1221, 433, 65535, 65535, 65535, 311, 1223, 541, 354, 314, 65535, 1224, 1225, 1225,
+    412, 1226, 1226, 728, 608, 332, 1228, 1229, 1226, 1055, 65535, 1009, 942, 317, 457, 1231,
+    444, 735, 457, 970, 1072, 1191, 607, 606, 528, 398, 1186, 619, 65535, 344, 332, 843,
+    457, 65535, 639, 1232, 693, 1233, 344, 1234, 65535, 65535, 65535, 65535, 312, 530, 1235, 361,
+    65535, 65535, 65535, 1236, 65535, 1237, 410, 495, 65535, 65535, 953, 65535, 455, 1238, 1239, 1240,
+    1241, 1242, 809, 322, 503, 65535, 65535, 409, 318, 928, 708, 1244, 311, 985, 1245, 1246,
+    356, 1227, 1247, 324, 65535, 319, 636, 1248, 1249, 523, 425, 1250, 65535, 636, 657, 354,
+    65535, 1251, 65535, 65535, 1103, 1253, 982, 343, 1255, 65535, 1256, 703, 703, 1257, 355, 65535,
+    368, 882, 716, 549, 1258, 636, 906, 657, 703, 703, 595, 65535, 65535, 341, 636, 336,
+    539, 770, 561, 65535, 707, 65535, 1259, 65535, 1260, 964, 1261, 65535, 383, 893, 65535, 311,
+    336, 588, 1262, 319, 65535, 1264, 700, 660, 372, 1265, 315, 312, 649, 884, 607, 699,
+    918, 714, 65535, 580, 1266, 1267, 636, 413, 748, 934, 332, 699, 1270, 330, 1271, 1273,
+    312, 1272, 1275, 65535, 65535, 65535, 65535, 1258, 1092, 1276, 65535, 65535, 857, 552, 1277, 1278,
+    594, 1279, 1279, 341, 375, 65535, 311, 1189, 65535, 413, 65535, 661, 903, 876, 1280, 682,
+    65535, 853, 1282, 312, 387, 1283, 963, 403, 1064, 1244, 65535, 65535, 782, 868, 1168, 1284,
+    65535, 311, 1285, 65535, 1286, 311, 1287, 635, 1288, 1289, 341, 341, 341, 1290, 612, 1291,
+    888, 985, 65535, 1292, 65535, 714, 938, 354, 463, 324, 65535, 372, 311, 65535, 311, 1293,
+    407, 1294, 928, 323, 762, 415, 65535, 488, 656, 1256, 65535, 65535, 1295, 893, 1295, 366,
+    587, 1296, 1297, 1298, 332, 368, 65535, 330, 330, 463, 368, 366, 399, 1161, 601, 562,
+    311, 352, 352, 65535, 318, 418, 924, 455, 65535, 65535, 65535, 728, 363, 65535, 400, 398,
+    1299, 1300, 782, 1301, 387, 1303, 398, 1304, 422, 366, 379, 1305, 1135, 1205, 1307, 1308,
+    891, 453, 65535, 65535, 65535, 911, 1017, 1309, 422, 65535, 65535, 453, 434, 65535, 65535, 65535,
+    65535, 341, 1221, 447, 1009, 1310, 65535, 65535, 312, 1291, 65535, 430, 586, 1311, 368, 354,
+    511, 453, 65535, 65535, 65535, 349, 686, 349, 446, 65535, 65535, 65535, 380, 65535, 354, 1090,
+    341, 1312, 65535, 744, 1313, 65535, 1314, 1083, 1315, 1316, 1317, 372, 330, 490, 575, 368,
+    65535, 766, 65535, 65535, 65535, 65535, 1013, 65535, 65535, 65535, 429, 1320, 65535, 742, 687, 1321,
+    65535, 1322, 65535, 1323, 925, 65535, 925, 65535, 412, 311, 343, 65535, 924, 636, 582, 65535,
+    651, 1324, 582, 65535, 65535, 65535, 534, 65535, 462, 459, 330, 406, 65535, 65535, 65535, 65535,
+    1019, 65535, 380, 65535, 65535, 776, 65535, 776, 65535, 1325, 1326, 311, 1328, 65535, 65535, 65535,
+    1329, 1025, 65535, 1330, 65535, 65535, 496, 315, 598, 1331, 403, 366, 311, 1332, 442, 575,
+    65535, 1333, 1250, 1207, 354, 534, 65535, 65535, 1143, 631, 703, 1334, 1335, 864, 368, 65535,
+    654, 371, 1336, 312, 1192, 65535, 1337, 65535, 65535, 65535, 699, 1338, 490, 1339, 1340, 1204,
+    1341, 345, 1342, 1343, 960, 311, 617, 314, 574, 65535, 575, 1344, 65535, 65535, 953, 314,
+    65535, 1189, 1345, 604, 592, 311, 924, 65535, 555, 840, 504, 65535, 1346, 447, 1347, 601,
+    1163, 1348, 322, 653, 923, 952, 687, 1349, 594, 1350, 488, 65535, 667, 981, 65535, 1070,
+    65535, 795, 968, 65535, 431, 368, 65535, 773, 65535, 65535, 383, 1351, 65535, 332, 1102, 65535,
+    1352, 844, 349, 1061, 65535, 370, 1354, 349, 1355, 343, 893, 341, 1133, 388, 498, 728,
+    1356, 782, 357, 65535, 65535, 1357, 65535, 65535, 549, 1132, 1359, 65535, 646, 65535, 781, 65535,
+    663, 903, 978, 394, 672, 340, 845, 667, 667, 65535, 65535, 1360, 1361, 1362, 65535, 660,
+    1270, 686, 412, 65535, 323, 631, 341, 65535, 1363, 315, 1364, 1365, 385, 759, 1366, 730,
+    311, 65535, 398, 1367, 848, 65535, 1368, 1369, 1013, 429, 65535, 1371, 1372, 1373, 849, 795,
+    463, 65535, 1374, 1375, 311, 532, 630, 312, 351, 499, 1322, 451, 356, 1244, 376, 1376,
+    1370, 506, 462, 1370, 875, 710, 1377, 324, 1378, 1206, 1379, 510, 1090, 1382, 651, 65535,
+    65535, 65535, 398, 65535, 1383, 1349, 1384, 472, 422, 65535, 376, 331, 876, 613, 1362, 569,
+    1268, 65535, 441, 388, 1385, 575, 1154, 65535, 488, 657, 356, 529, 65535, 1077, 65535, 1386,
+    1387, 1388, 425, 695, 853, 1389, 65535, 1390, 980, 940, 65535, 318, 65535, 392, 314, 613,
+    340, 529, 1128, 65535, 65535, 1391, 707, 613, 573, 1127, 1391, 613, 782, 1392, 1393, 332,
+    65535, 687, 1394, 544, 610, 311, 318, 319, 497, 1274, 1395, 778, 716, 504, 380, 65535,
+    65535, 661, 1396, 687, 612, 678, 587, 65535, 1397, 65535, 65535, 1398, 312, 405, 341, 341,
+    65535, 849, 1291, 798, 798, 657, 1399, 65535, 522, 657, 322, 336, 326, 65535, 311, 1400,
+    315, 315, 368, 344, 1401, 635, 368, 1402, 766, 1403, 1300, 383, 1188, 65535, 65535, 699,
+    888, 606, 65535, 1404, 366, 419, 319, 1405, 714, 782, 65535, 354, 65535, 339, 412, 318,
+    1406, 988, 1276, 65535, 794, 311, 65535, 1407, 732, 522, 1408, 65535, 650, 1410, 613, 613,
+    65535, 319, 451, 65535, 314, 354, 354, 1182, 1182, 314, 65535, 65535, 422, 997, 522, 65535,
+    372, 65535, 413, 1411, 1389, 625, 430, 1413, 65535, 983, 644, 964, 407, 817, 1414, 1415,
+    1418, 330, 1239, 330, 356, 65535, 318, 312, 319, 581, 592, 65535, 486, 319, 1331, 418,
+    612, 791, 900, 65535, 1009, 380, 65535, 782, 386, 859, 479, 65535, 1419, 427, 1420, 422,
+    380, 444, 878, 782, 1421, 1422, 900, 479, 1423, 65535, 1398, 315, 544, 1424, 324, 413,
+    1425, 606, 517, 444, 318, 318, 1036, 1147, 616, 317, 742, 647, 65535, 65535, 65535, 1426,
+    65535, 65535, 65535, 65535, 612, 415, 1427, 65535, 334, 523, 311, 661, 572, 1428, 644, 65535,
+    661, 314, 1429, 65535, 317, 1270, 65535, 471, 1430, 941, 710, 1431, 725, 65535, 330, 530,
+    1432, 592, 375, 65535, 681, 919, 318, 700, 1009, 1009, 1059, 1059, 1188, 65535, 65535, 803,
+    1433, 1435, 750, 1436, 65535, 372, 1437, 1438, 857, 65535, 65535, 318, 1247, 1439, 1440, 1072,
+    667, 490, 1036, 65535, 1441, 330, 1442, 317, 1443, 608, 333, 319, 65535, 65535, 336, 708,
+    871, 65535, 368, 1444, 1445, 400, 557, 686, 667, 1446, 439, 330, 606, 1447, 1448, 366,
+    356, 1449, 65535, 1450, 843, 1451, 392, 776, 541, 956, 462, 490, 1452, 1129, 1453, 686,
+    686, 65535, 1454, 1455, 312, 594, 958, 581, 1456, 1245, 1452, 311, 668, 65535, 311, 1331,
+    65535, 65535, 922, 1457, 311, 318, 1458, 314, 354, 354, 315, 583, 413, 417, 324, 355,
+    65535, 459, 315, 315, 317, 368, 1459, 318, 311, 346, 1460, 1119, 386, 314, 65535, 530,
+    382, 65535, 351, 65535, 372, 610, 340, 65535, 1461, 1462, 1464, 311, 343, 573, 65535, 1465,
+    332, 319, 912, 1114, 65535, 65535, 873, 1401, 332, 324, 356, 550, 829, 311, 65535, 1036,
+    332, 65535, 934, 1466, 1467, 721, 1461, 385, 763, 874, 667, 926, 317, 462, 317, 317,
+    1257, 412, 318, 1468, 647, 616, 387, 65535, 65535, 716, 1077, 1469, 601, 65535, 974, 1470,
+    841, 1471, 312, 583, 470, 65535, 604, 330, 1472, 976, 1473, 1474, 65535, 622, 1475, 981,
+    365, 580, 319, 1476, 392, 65535, 356, 1019, 1083, 1477, 1478, 337, 356, 693, 470, 318,
+    65535, 594, 376, 65535, 375, 895, 1095, 661, 568, 1479, 591, 418, 65535, 1480, 1481, 341,
+    1482, 1483, 358, 65535, 65535, 677, 65535, 341, 1484, 312, 1105, 541, 1485, 714, 580, 65535,
+    971, 418, 330, 874, 65535, 873, 346, 491, 895, 667, 599, 1392, 1486, 312, 65535, 639,
+    898, 759, 1487, 65535, 1488, 1025, 591, 1105, 710, 1489, 710, 475, 65535, 1424, 647, 1385,
+    591, 65535, 1490, 65535, 65535, 613, 556, 1491, 644, 486, 65535, 65535, 65535, 65535, 65535, 1492,
+    876, 392, 380, 859, 65535, 859, 1303, 65535, 397, 65535, 1494, 490, 1495, 375, 1496, 65535,
+    1497, 330, 651, 375, 65535, 65535, 1498, 591, 490, 1022, 1331, 65535, 1331, 547, 630, 323,
+    1499, 629, 999, 822, 1073, 859, 65535, 536, 411, 677, 725, 1501, 1039, 488, 65535, 681,
+    65535, 65535, 1351, 646, 1226, 981, 556, 908, 1425, 822, 429, 1502, 865, 425, 522, 667,
+    65535, 1503, 336, 330, 606, 65535, 65535, 614, 65535, 1504, 550, 663, 65535, 354, 941, 1505,
+    65535, 1154, 65535, 1506, 596, 799, 828, 65535, 431, 1507, 1065, 311, 323, 1508, 360, 958,
+    1509, 1510, 591, 927, 65535, 65535, 65535, 65535, 438, 1511, 1286, 65535, 1512, 1513, 356, 1514,
+    1505, 1515, 1014, 1516, 311, 1517, 65535, 65535, 388, 1519, 65535, 736, 341, 1520, 65535, 1521,
+    1265, 954, 65535, 311, 1522, 418, 544, 490, 65535, 1523, 1010, 319, 318, 65535, 1163, 716,
+    354, 315, 798, 65535, 962, 611, 961, 317, 65535, 355, 1220, 730, 65535, 1524, 915, 695,
+    407, 1525, 1526, 1469, 324, 317, 649, 442, 65535, 1505, 349, 522, 65535, 1527, 65535, 562,
+    1322, 1528, 953, 1529, 636, 602, 315, 65535, 401, 926, 433, 660, 1530, 1531, 398, 1532,
+    769, 1533, 853, 312, 392, 65535, 65535, 1398, 1534, 65535, 612, 65535, 65535, 65535, 65535, 781,
+    65535, 1535, 1168, 540, 65535, 446, 710, 549, 314, 315, 1210, 317, 1205, 65535, 1536, 356,
+    317, 65535, 65535, 408, 1009, 1537, 1332, 1527, 65535, 1539, 735, 962, 352, 312, 65535, 65535,
+    65535, 65535, 65535, 65535, 1398, 407, 612, 782, 551, 65535, 65535, 368, 65535, 65535, 314, 674,
+    1188, 65535, 65535, 65535, 65535, 392, 361, 471, 428, 65535, 882, 1021, 408, 1540, 65535, 65535,
+    1541, 65535, 65535, 828, 65535, 65535, 65535, 1059, 65535, 345, 65535, 65535, 1542, 1544, 922, 609,
+    345, 1545, 657, 380, 65535, 1546, 922, 65535, 1547, 65535, 322, 446, 65535, 380, 65535, 1548,
+    1548, 1549, 1278, 65535, 1550, 315, 497, 1046, 319, 65535, 1551, 589, 1238, 319, 368, 330,
+    65535, 65535, 601, 636, 1552, 65535, 602, 1553, 707, 1555, 311, 981, 311, 656, 1505, 1556,
+    65535, 65535, 426, 65535, 426, 65535, 985, 519, 65535, 330, 1557, 1558, 319, 636, 428, 595,
+    1559, 1335, 1389, 380, 1335, 65535, 591, 341, 613, 650, 65535, 65535, 1391, 625, 1560, 1561,
+    1443, 730, 1562, 921, 65535, 65535, 707, 710, 1563, 845, 1564, 65535, 65535, 1565, 602, 314,
+    729, 1566, 1335, 1567, 636, 65535, 318, 1070, 1568, 698, 319, 1543, 65535, 65535, 644, 700,
+    1391, 1247, 591, 592, 867, 319, 319, 65535, 767, 341, 710, 314, 710, 1569, 663, 1570,
+    592, 65535, 556, 1571, 1572, 681, 1538, 337, 1118, 65535, 341, 1573, 356, 311, 311, 699,
+    556, 701, 65535, 65535, 552, 1574, 318, 782, 606, 1575, 1009, 65535, 65535, 65535, 406, 803,
+    65535, 328, 1191, 607, 319, 978, 1240, 567, 1182, 65535, 1576, 1577, 366, 366, 393, 388,
+    398, 1009, 449, 450, 1578, 490, 660, 701, 330, 65535, 595, 312, 1168, 318, 1579, 368,
+    1579, 674, 65535, 667, 65535, 776, 341, 1154, 65535, 1191, 341, 65535, 876, 934, 708, 65535,
+    1580, 1581, 311, 65535, 920, 601, 65535, 488, 1357, 1487, 1230, 1033, 681, 406, 323, 527,
+    326, 368, 311, 354, 65535, 65535, 398, 1377, 65535, 803, 1583, 1584, 65535, 703, 661, 524,
+    65535, 65535, 65535, 1270, 65535, 1220, 836, 1443, 65535, 1043, 476, 65535, 65535, 564, 1585, 65535,
+    1586, 65535, 65535, 612, 312, 1587, 895, 895, 65535, 1103, 712, 1538, 613, 349, 1588, 312,
+    1487, 65535, 314, 705, 1589, 470, 1590, 606, 368, 511, 488, 412, 1476, 1591, 963, 1070,
+    713, 1593, 721, 547, 569, 1594, 311, 65535, 1064, 1595, 1065, 730, 336, 65535, 1596, 319,
+    911, 318, 322, 65535, 1597, 65535, 319, 530, 1598, 586, 1599, 337, 65535, 551, 1103, 1600,
+    315, 1601, 1602, 830, 65535, 65535, 1603, 65535, 65535, 851, 65535, 65535, 65535, 65535, 392, 440,
+    65535, 442, 385, 1604, 345, 65535, 1054, 375, 383, 566, 867, 65535, 447, 65535, 1188, 315,
+    1605, 65535, 782, 345, 739, 65535, 1606, 312, 315, 311, 910, 65535, 345, 65535, 312, 629,
+    660, 312, 311, 409, 65535, 776, 1607, 725, 65535, 65535, 311, 1608, 510, 1055, 554, 340,
+    1108, 65535, 451, 418, 759, 1268, 1609, 65535, 1181, 549, 1103, 65535, 65535, 1610, 65535, 65535,
+    1611, 530, 1424, 356, 65535, 1331, 1612, 1046, 323, 324, 324, 324, 1486, 568, 507, 1613,
+    65535, 841, 1278, 910, 1248, 677, 730, 319, 976, 65535, 981, 667, 750, 630, 817, 428,
+    365, 892, 354, 318, 1614, 318, 318, 1615, 703, 667, 1038, 65535, 1039, 1351, 981, 1616,
+    343, 491, 65535, 1618, 759, 65535, 544, 639, 700, 639, 314, 613, 356, 636, 1619, 524,
+    1620, 687, 311, 368, 367, 341, 315, 317, 1424, 358, 701, 1621, 312, 551, 406, 517,
+    1090, 406, 312, 65535, 422, 311, 314, 1622, 311, 311, 311, 65535, 748, 766, 653, 65535,
+    1115, 1623, 65535, 1309, 835, 1624, 775, 65535, 65535, 415, 422, 1009, 65535, 428, 667, 1625,
+    1626, 864, 314, 1627, 583, 525, 65535, 1628, 752, 312, 798, 431, 1391, 65535, 613, 721,
+    1391, 613, 650, 324, 366, 776, 999, 944, 616, 1283, 65535, 446, 341, 341, 65535, 65535,
+    491, 1629, 315, 1630, 1632, 1633, 459, 522, 325, 1631, 1634, 955, 555, 636, 1635, 496,
+    1636, 1637, 65535, 1638, 1244, 65535, 371, 356, 311, 547, 368, 1639, 1394, 647, 1640, 427,
+    366, 1278, 1278, 317, 1250, 65535, 478, 426, 868, 1599, 65535, 1641, 1642, 1642, 1391, 650,
+    902, 1643, 1644, 1252, 951, 1645, 1646, 1414, 65535, 614, 794, 707, 1647, 789, 65535, 1163,
+    1648, 1649, 667, 1650, 330, 362, 616, 409, 498, 1651, 606, 517, 403, 1652, 1653, 845,
+    1654, 65535, 1655, 65535, 65535, 637, 1090, 65535, 1656, 389, 403, 65535, 557, 65535, 65535, 317,
+    65535, 601, 1657, 922, 1249, 65535, 854, 1013, 65535, 65535, 1658, 319, 1249, 941, 941, 318,
+    1487, 65535, 445, 1064, 403, 65535, 65535, 587, 1659, 636, 978, 323, 1212, 311, 406, 857,
+    611, 422, 980, 610, 506, 65535, 434, 495, 773, 773, 65535, 970, 65535, 447, 65535, 1660,
+    1217, 65535, 318, 1278, 477, 629, 1163, 340, 699, 926, 638, 1661, 817, 312, 1662, 626,
+    1090, 1195, 312, 422, 714, 644, 1204, 1663, 958, 1665, 1666, 65535, 646, 366, 835, 1212,
+    315, 65535, 885, 65535, 1667, 418, 431, 1668, 1669, 65535, 1670, 369, 1405, 1006, 495, 1469,
+    609, 976, 397, 65535, 356, 65535, 1671, 366, 65535, 844, 1338, 613, 1391, 1672, 1673, 451,
+    1674, 471, 418, 348, 65535, 345, 700, 311, 1675, 1649, 551, 1608, 311, 65535, 326, 1401,
+    372, 596, 65535, 1676, 65535, 356, 311, 1677, 1678, 65535, 376, 312, 65535, 646, 65535, 1679,
+    550, 311, 1165, 490, 607, 332, 1108, 489, 1680, 1681, 1682, 65535, 891, 1683, 1684, 1686,
+    355, 607, 1687, 773, 311, 319, 379, 314, 65535, 1685, 689, 1688, 65535, 585, 1689, 65535,
+    745, 569, 1690, 736, 1691, 65535, 65535, 1692, 65535, 351, 766, 422, 1693, 357, 1694, 1527,
+    1695, 782, 555, 318, 65535, 1696, 824, 1697, 376, 1056, 65535, 431, 396, 360, 716, 584,
+    1496, 1698, 439, 341, 341, 1699, 508, 748, 1700, 794, 1701, 311, 708, 65535, 65535, 499,
+    1702, 446, 65535, 982, 829, 795, 1579, 368, 65535, 311, 312, 65535, 376, 719, 458, 570,
+    1007, 854, 532, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 428, 1052, 1703, 319,
+    556, 1704, 368, 65535, 318, 778, 319, 1168, 1705, 356, 65535, 773, 1409, 456, 881, 330,
+    1706, 65535, 412, 65535, 1036, 1269, 65535, 65535, 65535, 65535, 1707, 527, 803, 1708, 1709, 851,
+    1093, 999, 1410, 1278, 963, 963, 65535, 1251, 592, 1710, 1103, 442, 1711, 318, 65535, 601,
+    311, 1712, 490, 1025, 1532, 868, 1518, 1224, 1013, 636, 594, 372, 712, 1349, 594, 1713,
+    315, 65535, 821, 385, 1061, 876, 1401, 1200, 65535, 337, 311, 827, 65535, 782, 317, 1714,
+    601, 322, 352, 1496, 1496, 1496, 1715, 317, 898, 65535, 1716, 65535, 65535, 1717, 703, 851,
+    317, 412, 1659, 65535, 368, 65535, 422, 1718, 724, 1719, 1720, 859, 398, 349, 392, 495,
+    1721, 1722, 958, 1723, 778, 311, 699, 1724, 1258, 457, 65535, 523, 371, 345, 356, 356,
+    782, 707, 65535, 1725, 1055, 319, 447, 354, 413, 65535, 65535, 65535, 65535, 1726, 65535, 65535,
+    745, 1727, 311, 65535, 65535, 341, 311, 703, 631, 65535, 311, 1128, 828, 1618, 1674, 1728,
+    773, 375, 65535, 775, 1729, 407, 65535, 487, 354, 407, 1730, 314, 317, 318, 1731, 744,
+    644, 1732, 65535, 65535, 767, 65535, 976, 65535, 878, 403, 1733, 318, 65535, 65535, 319, 667,
+    1298, 766, 818, 581, 588, 65535, 482, 1734, 65535, 1062, 985, 703, 451, 65535, 791, 1735,
+    638, 589, 418, 65535, 1736, 598, 65535, 597, 644, 789, 1201, 1160, 495, 1737, 1168, 1312,
+    1738, 65535, 674, 65535, 1739, 1740, 1154, 1741, 312, 349, 959, 386, 614, 1742, 311, 1743,
+    730, 402, 1744, 462, 65535, 330, 577, 1745, 356, 687, 356, 490, 319, 401, 65535, 1258,
+    686, 773, 1175, 1746, 550, 736, 678, 372, 65535, 1045, 65535, 1747, 730, 1693, 1564, 854,
+    319, 311, 1748, 65535, 1750, 906, 319, 318, 1751, 441, 747, 330, 65535, 65535, 496, 1752,
+    975, 975, 1279, 1753, 1075, 345, 660, 1621, 533, 1279, 1582, 660, 725, 564, 431, 636,
+    634, 1754, 1755, 1370, 875, 1432, 413, 1207, 781, 414, 510, 1220, 574, 529, 1224, 315,
+    798, 817, 65535, 65535, 1538, 65535, 470, 1367, 1070, 1099, 865, 1161, 65535, 1291, 1756, 1757,
+    590, 555, 314, 1258, 65535, 1758, 312, 1321, 65535, 644, 1759, 345, 1760, 636, 337, 368,
+    337, 730, 1761, 413, 871, 1762, 732, 65535, 65535, 65535, 1763, 941, 465, 1764, 1765, 648,
+    871, 955, 65535, 617, 828, 828, 634, 1766, 1592, 65535, 1767, 1768, 368, 610, 400, 433,
+    612, 65535, 828, 660, 1368, 631, 341, 1769, 1009, 319, 368, 1090, 65535, 361, 311, 1770,
+    783, 681, 1771, 1099, 65535, 644, 1099, 65535, 65535, 65535, 1522, 311, 312, 431, 65535, 926,
+    356, 330, 465, 1772, 1147, 644, 319, 1773, 428, 406, 1375, 1774, 1616, 1008, 65535, 1775,
+    65535, 65535, 65535, 446, 65535, 446, 610, 557, 351, 1118, 600, 1349, 330, 356, 1460, 1776,
+    1777, 574, 1778, 663, 1779, 1780, 1781, 336, 703, 311, 65535, 1782, 65535, 65535, 976, 413,
+    436, 65535, 1649, 1192, 1783, 527, 1784, 312, 1785, 714, 562, 65535, 1786, 65535, 311, 1787,
+    330, 314, 1788, 311, 1046, 700, 1188, 65535, 65535, 65535, 602, 65535, 750, 356, 337, 989,
+    1154, 1789, 759, 742, 1791, 491, 1052, 311, 906, 65535, 602, 1792, 341, 341, 612, 65535,
+    356, 1793, 65535, 65535, 356, 1794, 315, 1523, 544, 1795, 65535, 65535, 552, 65535, 1162, 1796,
+    1278, 341, 714, 1157, 65535, 65535, 356, 65535, 703, 644, 65535, 317, 311, 344, 707, 387,
+    562, 1674, 65535, 1797, 742, 716, 65535, 1713, 495, 1798, 1021, 478, 356, 764, 612, 65535,
+    65535, 863, 1799, 1799, 490, 407, 65535, 65535, 413, 639, 336, 1127, 65535, 65535, 716, 488,
+    65535, 65535, 65535, 614, 1417, 65535, 744, 1800, 65535, 65535, 65535, 343, 616, 356, 1465, 65535,
+    1608, 893, 65535, 988, 491, 1664, 336, 1801, 866, 311, 65535, 1271, 455, 1346, 686, 865,
+    315, 1102, 656, 622, 660, 433, 65535, 602, 848, 65535, 356, 311, 65535, 65535, 65535, 848,
+    650, 65535, 549, 549, 314, 1802, 825, 601, 65535, 607, 1803, 311, 65535, 65535, 1520, 1804,
+    311, 1191, 401, 649, 1805, 985, 601, 354, 1806, 1128, 1807, 65535, 428, 602, 1808, 686,
+    65535, 1809, 366, 570, 714, 844, 1308, 431, 625, 1424, 547, 1319, 1810, 703, 570, 1189,
+    581, 848, 932, 1409, 456, 65535, 803, 422, 65535, 661, 1424, 1107, 1083, 341, 962, 928,
+    1798, 1135, 1811, 1222, 1222, 1812, 1099, 1813, 1814, 367, 928, 1383, 864, 65535, 65535, 1268,
+    561, 423, 1815, 65535, 663, 373, 65535, 1271, 924, 981, 1476, 65535, 625, 312, 65535, 65535,
+    387, 569, 876, 1816, 65535, 65535, 317, 354, 312, 1372, 65535, 700, 65535, 613, 700, 65535,
+    1817, 444, 65535, 318, 1157, 634, 65535, 1135, 635, 311, 65535, 345, 312, 882, 924, 325,
+    1045, 1119, 315, 1220, 1497, 65535, 65535, 452, 1818, 500, 766, 65535, 895, 667, 65535, 759,
+    390, 376, 376, 65535, 65535, 533, 65535, 65535, 65535, 318, 65535, 65535, 356, 660, 356, 337,
+    341, 65535, 315, 922, 405, 1487, 65535, 65535, 1819, 734, 65535, 441, 1332, 65535, 1224, 966,
+    65535, 1148, 1820, 345, 392, 451, 1821, 317, 317, 356, 700, 330, 564, 844, 1822, 330,
+    312, 678, 314, 1823, 414, 65535, 1331, 1824, 745, 741, 736, 1073, 1322, 380, 319, 1278,
+    356, 65535, 646, 646, 569, 629, 1726, 1726, 1179, 407, 1014, 614, 65535, 65535, 1428, 65535,
+    410, 496, 65535, 65535, 1826, 803, 1090, 1827, 1161, 362, 311, 312, 368, 1828, 530, 65535,
+    65535, 1829, 65535, 65535, 457, 769, 1830, 1355, 65535, 314, 314, 314, 748, 639, 65535, 742,
+    579, 601, 1256, 986, 380, 1726, 1831, 859, 831, 664, 1832, 457, 65535, 1072, 446, 1833,
+    922, 422, 422, 65535, 1073, 1832, 1019, 1833, 65535, 1834, 65535, 620, 1835, 717, 1836, 372,
+    319, 1248, 336, 1837, 1838, 1839, 789, 717, 1003, 1840, 635, 444, 681, 330, 550, 65535,
+    843, 380, 330, 1841, 65535, 587, 1842, 552, 1843, 1844, 1623, 65535, 65535, 65535, 575, 1845,
+    795, 65535, 594, 404, 475, 795, 65535, 1268, 311, 1846, 330, 380, 1398, 65535, 1377, 1709,
+    1013, 65535, 65535, 65535, 318, 1013, 330, 366, 976, 403, 555, 1072, 407, 637, 1263, 477,
+    380, 489, 376, 926, 65535, 775, 65535, 536, 1444, 530, 354, 938, 354, 510, 495, 1062,
+    876, 65535, 687, 65535, 341, 341, 667, 1847, 1848, 1849, 1226, 495, 999, 422, 975, 848,
+    65535, 828, 65535, 65535, 65535, 377, 1136, 849, 568, 647, 699, 465, 713, 65535, 65535, 325,
+    65535, 1850, 65535, 1479, 65535, 311, 644, 65535, 498, 902, 536, 490, 65535, 930, 65535, 1023,
+    65535, 736, 325, 1726, 1222, 65535, 781, 961, 65535, 541, 317, 65535, 65535, 65535, 574, 65535,
+    65535, 582, 65535, 65535, 337, 782, 1585, 1851, 319, 65535, 1852, 1100, 657, 65535, 1223, 65535,
+    1853, 65535, 668, 65535, 65535, 356, 366, 1854, 65535, 1855, 475, 1562, 1010, 1476, 964, 1856,
+    1453, 1272, 1858, 314, 647, 332, 368, 65535, 317, 498, 476, 476, 337, 903, 356, 65535,
+    1186, 961, 314, 65535, 312, 356, 502, 717, 1859, 962, 418, 984, 1258, 320, 65535, 65535,
+    330, 65535, 407, 337, 821, 396, 488, 552, 1154, 1860, 65535, 594, 352, 65535, 65535, 1861,
+    65535, 1862, 693, 773, 667, 496, 366, 1863, 319, 361, 65535, 968, 65535, 317, 319, 414,
+    522, 927, 789, 354, 700, 442, 547, 895, 588, 65535, 1099, 703, 372, 65535, 380, 1372,
+    65535, 552, 541, 1864, 65535, 1865, 336, 65535, 65535, 354, 317, 776, 1674, 65535, 594, 1866,
+    65535, 1867, 65535, 429, 490, 795, 1868, 387, 65535, 707, 594, 880, 314, 65535, 613, 1391,
+    486, 822, 888, 1869, 65535, 1870, 65535, 876, 1871, 1872, 980, 562, 562, 725, 354, 1210,
+    573, 1873, 332, 1126, 942, 1874, 876, 575, 625, 555, 1857, 1405, 451, 372, 1245, 636,
+    1875, 311, 319, 635, 311, 1312, 1876, 647, 451, 762, 562, 1331, 1877, 389, 614, 324,
+    65535, 596, 745, 805, 1878, 1054, 398, 1645, 1036, 1879, 1839, 1846, 465, 613, 65535, 314,
+    311, 314, 315, 592, 744, 638, 844, 65535, 490, 1108, 1880, 644, 324, 65535, 1881, 495,
+    408, 730, 596, 341, 311, 928, 1882, 1322, 372, 356, 1649, 399, 1278, 760, 65535, 65535,
+    1883, 749, 1884, 1885, 993, 1103, 703, 580, 311, 524, 1072, 923, 65535, 1886, 544, 1258,
+    928, 1887, 65535, 356, 1396, 1888, 625, 330, 1889, 651, 1890, 65535, 1188, 434, 1148, 1555,
+    660, 65535, 457, 65535, 65535, 555, 65535, 876, 356, 999, 508, 372, 728, 1891, 1892, 1893,
+    1894, 725, 65535, 1895, 65535, 337, 65535, 65535, 65535, 442, 1230, 65535, 1896, 65535, 649, 314,
+    356, 65535, 1358, 935, 414, 565, 1897, 311, 406, 390, 551, 1375, 406, 356, 1853, 830,
+    356, 356, 311, 1059, 354, 65535, 829, 707, 1322, 1504, 65535, 65535, 354, 1058, 65535, 708,
+    330, 372, 314, 1014, 1898, 319, 1343, 376, 1899, 65535, 562, 487, 65535, 1900, 337, 65535,
+    65535, 1901, 1469, 1902, 412, 363, 65535, 65535, 1903, 65535, 65535, 500, 311, 65535, 65535, 725,
+    1270, 1904, 735, 891, 65535, 403, 1574, 65535, 1618, 65535, 516, 544, 65535, 323, 349, 65535,
+    895, 65535, 547, 319, 479, 1905, 65535, 1816, 1906, 1907, 345, 1142, 65535, 366, 431, 930,
+    470, 843, 65535, 65535, 386, 406, 406, 356, 1038, 634, 930, 1616, 854, 1908, 1909, 65535,
+    978, 1907, 1168, 354, 65535, 368, 604, 336, 1582, 614, 553, 876, 65535, 65535, 65535, 1910,
+    312, 330, 311, 65535, 617, 1911, 829, 65535, 65535, 1816, 1496, 337, 370, 65535, 467, 728,
+    667, 635, 1192, 1912, 667, 311, 1784, 478, 818, 65535, 505, 65535, 314, 65535, 568, 547,
+    65535, 1913, 412, 1321, 490, 490, 337, 674, 1914, 760, 318, 315, 65535, 65535, 354, 65535,
+    1915, 934, 909, 607, 1799, 311, 1916, 311, 318, 701, 381, 451, 530, 614, 65535, 1917,
+    65535, 388, 1918, 418, 324, 65535, 644, 728, 372, 1919, 1920, 455, 1278, 730, 1248, 1217,
+    65535, 725, 1396, 505, 646, 65535, 1921, 65535, 1506, 318, 1367, 1083, 65535, 714, 1922, 1923,
+    1924, 1925, 1926, 825, 1927, 1928, 65535, 314, 1929, 65535, 65535, 1930, 1046, 1556, 1931, 65535,
+    65535, 65535, 65535, 375, 952, 354, 716, 330, 1932, 478, 65535, 1033, 442, 1312, 1933, 533,
+    1739, 397, 1854, 1854, 65535, 65535, 317, 65535, 760, 1934, 407, 65535, 1883, 319, 1935, 65535,
+    1766, 610, 312, 716, 636, 906, 376, 341, 375, 409, 1936, 388, 315, 341, 695, 987,
+    65535, 478, 449, 1095, 65535, 1538, 723, 678, 1937, 65535, 65535, 65535, 1938, 65535, 65535, 822,
+    592, 448, 1159, 1882, 1841, 961, 1939, 686, 636, 376, 650, 639, 606, 1940, 65535, 910,
+    711, 847, 65535, 1941, 613, 1942, 1285, 1943, 906, 385, 865, 1588, 1946, 1592, 1947, 65535,
+    412, 1743, 1948, 1224, 1248, 530, 716, 728, 336, 660, 312, 1949, 65535, 766, 1950, 65535,
+    658, 562, 703, 352, 385, 451, 361, 65535, 65535, 356, 667, 318, 824, 65535, 398, 1951,
+    1830, 315, 844, 884, 318, 1079, 1403, 312, 1952, 314, 314, 345, 315, 1107, 612, 428,
+    65535, 612, 1953, 1224, 1358, 354, 498, 707, 638, 648, 65535, 759, 714, 1268, 682, 1332,
+    725, 964, 337, 1954, 1036, 1955, 1956, 585, 478, 1954, 1957, 65535, 319, 312, 1958, 1959,
+    337, 1160, 1031, 1960, 65535, 1961, 450, 407, 356, 1761, 724, 65535, 638, 1962, 398, 1038,
+    1015, 601, 337, 1186, 65535, 1017, 1963, 859, 324, 65535, 65535, 356, 653, 490, 1964, 65535,
+    1965, 65535, 312, 371, 455, 781, 1687, 65535, 773, 781, 396, 65535, 65535, 844, 1230, 1210,
+    65535, 341, 369, 1966, 714, 65535, 1967, 524, 524, 1302, 591, 821, 1968, 524, 318, 1239,
+    330, 1544, 517, 311, 564, 613, 650, 1186, 1036, 65535, 781, 65535, 1012, 337, 65535, 356,
+    1834, 319, 356, 1969, 1019, 65535, 519, 65535, 644, 428, 1971, 750, 1972, 65535, 1973, 65535,
+    65535, 1534, 65535, 422, 65535, 65535, 444, 1090, 748, 1300, 1975, 1157, 982, 1976, 552, 65535,
+    65535, 341, 557, 613, 65535, 312, 312, 312, 1362, 312, 352, 1375, 721, 398, 1135, 65535,
+    65535, 407, 65535, 65535, 1977, 65535, 65535, 1978, 366, 65535, 65535, 1979, 707, 311, 1293, 1210,
+    857, 65535, 864, 602, 418, 65535, 65535, 332, 418, 915, 1980, 65535, 1464, 1981, 472, 349,
+    356, 368, 721, 434, 1500, 65535, 65535, 650, 613, 594, 65535, 895, 1982, 742, 1983, 524,
+    354, 356, 667, 314, 613, 601, 579, 892, 65535, 366, 345, 65535, 65535, 65535, 336, 1984,
+    647, 340, 65535, 671, 425, 1259, 1985, 703, 876, 552, 1986, 803, 1093, 1987, 1988, 496,
+    387, 803, 1595, 803, 1064, 65535, 1372, 661, 418, 65535, 982, 312, 312, 524, 1574, 65535,
+    782, 317, 1631, 1989, 1990, 65535, 394, 65535, 1724, 573, 613, 1991, 660, 375, 809, 1350,
+    1887, 1922, 781, 380, 1739, 686, 1549, 1992, 65535, 1993, 1994, 1995, 65535, 588, 1996, 496,
+    330, 434, 1790, 340, 65535, 65535, 65535, 1997, 958, 433, 65535, 867, 1308, 1138, 992, 940,
+    992, 1428, 65535, 65535, 1998, 1739, 1345, 1258, 409, 65535, 1999, 65535, 65535, 1191, 65535, 1750,
+    356, 650, 459, 612, 65535, 2000, 392, 409, 1795, 2001, 850, 1355, 595, 827, 65535, 928,
+    1749, 65535, 1312, 65535, 2002, 319, 392, 1284, 366, 868, 940, 570, 65535, 1338, 667, 2003,
+    963, 1017, 65535, 65535, 1749, 568, 657, 703, 511, 65535, 2004, 1135, 406, 2005, 343, 417,
+    488, 356, 65535, 330, 65535, 1846, 1096, 319, 1010, 712, 908, 607, 65535, 2006, 2008, 2009,
+    1521, 2010, 2011, 1462, 65535, 2012, 65535, 65535, 341, 1998, 573, 778, 1352, 442, 65535, 65535,
+    614, 65535, 1749, 712, 65535, 65535, 930, 1377, 317, 653, 463, 1038, 2013, 1065, 2014, 803,
+    385, 2015, 1154, 330, 65535, 520, 418, 867, 532, 360, 315, 65535, 312, 344, 798, 892,
+    65535, 392, 317, 311, 2016, 495, 1210, 906, 2017, 311, 2018, 324, 1127, 1023, 392, 813,
+    332, 570, 2019, 607, 2020, 742, 2021, 2022, 714, 65535, 354, 522, 2023, 319, 65535, 431,
+    65535, 65535, 1535, 65535, 1723, 916, 943, 65535, 2024, 65535, 331, 527, 827, 65535, 646, 319,
+    444, 65535, 65535, 315, 459, 65535, 314, 635, 667, 354, 65535, 65535, 65535, 660, 401, 661,
+    956, 923, 65535, 65535, 638, 65535, 588, 352, 337, 1343, 1293, 65535, 319, 598, 460, 944,
+    636, 424, 311, 352, 65535, 2025, 2026, 966, 730, 2027, 496, 2028, 65535, 1469, 2029, 752,
+    2030, 2031, 735, 660, 1046, 65535, 2032, 409, 575, 944, 356, 2033, 65535, 65535, 65535, 65535,
+    2034, 65535, 65535, 341, 539, 65535, 319, 799, 450, 337, 413, 1226, 991, 660, 1377, 625,
+    1210, 488, 413, 674, 2035, 65535, 682, 940, 65535, 65535, 65535, 2036, 982, 2037, 311, 1839,
+    2038, 398, 318, 65535, 1186, 65535, 65535, 65535, 1322, 561, 592, 682, 65535, 682, 311, 330,
+    893, 893, 893, 878, 65535, 479, 1751, 65535, 849, 65535, 1046, 376, 505, 934, 892, 893,
+    311, 537, 65535, 65535, 65535, 2039, 1218, 795, 311, 337, 356, 2040, 1066, 65535, 1126, 2041,
+    311, 490, 629, 404, 1010, 422, 65535, 372, 366, 2042, 1014, 65535, 708, 608, 2043, 1210,
+    2044, 541, 1210, 1096, 413, 408, 928, 1763, 908, 317, 922, 2045, 337, 65535, 1019, 728,
+    2046, 2047, 65535, 1220, 65535, 2048, 1491, 922, 2047, 932, 65535, 65535, 2049, 403, 312, 923,
+    457, 931, 65535, 1676, 2050, 2051, 65535, 65535, 1528, 349, 1564, 2052, 65535, 315, 314, 583,
+    2053, 2054, 936, 2055, 759, 682, 685, 982, 65535, 1630, 65535, 65535, 65535, 569, 65535, 438,
+    2056, 1763, 569, 456, 65535, 880, 366, 65535, 366, 2057, 992, 2058, 65535, 396, 2059, 65535,
+    629, 1009, 312, 496, 2060, 1055, 1878, 442, 2036, 341, 312, 65535, 2061, 403, 403, 65535,
+    65535, 65535, 403, 65535, 2062, 429, 1179, 318, 2063, 2064, 337, 2065, 65535, 336, 65535, 319,
+    65535, 315, 1256, 906, 763, 735, 2066, 65535, 644, 318, 1005, 65535, 821, 65535, 491, 406,
+    65535, 982, 1518, 2067, 591, 311, 65535, 2068, 573, 639, 552, 318, 2058, 330, 522, 337,
+    65535, 413, 1998, 2069, 667, 682, 612, 65535, 2070, 65535, 1054, 399, 1048, 65535, 735, 65535,
+    614, 2071, 2073, 955, 441, 2074, 714, 655, 65535, 2075, 65535, 991, 639, 864, 644, 65535,
+    65535, 728, 2076, 65535, 65535, 319, 319, 65535, 65535, 65535, 735, 318, 1487, 372, 845, 1240,
+    561, 65535, 2077, 1099, 781, 344, 2078, 588, 2079, 1220, 385, 867, 65535, 65535, 365, 65535,
+    656, 65535, 2080, 65535, 330, 372, 1014, 467, 1094, 759, 1306, 356, 318, 830, 2081, 613,
+    1415, 591, 1391, 635, 613, 714, 1365, 360, 65535, 65535, 315, 1211, 664, 65535, 356, 354,
+    2082, 565, 332, 418, 340, 693, 1529, 2083, 336, 646, 317, 871, 817, 65535, 1014, 2084,
+    1212, 336, 65535, 65535, 65535, 324, 65535, 1046, 448, 817, 65535, 65535, 65535, 936, 2085, 1204,
+    798, 1412, 438, 65535, 1739, 65535, 65535, 65535, 992, 1346, 65535, 65535, 552, 65535, 573, 703,
+    65535, 1158, 817, 315, 1268, 657, 2030, 710, 1549, 1270, 476, 1360, 408, 1227, 65535, 455,
+    1090, 2086, 1014, 315, 1763, 65535, 65535, 1951, 2087, 701, 330, 65535, 1888, 2088, 588, 413,
+    65535, 730, 611, 681, 65535, 1226, 1225, 714, 595, 1762, 519, 65535, 2089, 312, 65535, 1009,
+    933, 1057, 600, 314, 629, 2090, 671, 671, 2091, 65535, 904, 1875, 926, 315, 65535, 407,
+    319, 2092, 65535, 730, 744, 356, 817, 65535, 674, 716, 1390, 866, 830, 1220, 65535, 588,
+    356, 356, 2093, 1009, 614, 2094, 372, 1122, 65535, 555, 2095, 1036, 65535, 2096, 985, 663,
+    319, 65535, 569, 2097, 1398, 415, 843, 1887, 694, 667, 65535, 686, 762, 2098, 65535, 2099,
+    2100, 408, 646, 400, 966, 1484, 892, 498, 498, 498, 311, 1525, 716, 1335, 330, 1998,
+    569, 906, 312, 1308, 65535, 1829, 714, 346, 956, 2101, 447, 311, 65535, 1411, 2102, 65535,
+    65535, 319, 319, 910, 910, 1753, 2103, 698, 65535, 1062, 65535, 311, 1168, 858, 740, 557,
+    330, 65535, 65535, 2105, 928, 418, 366, 867, 323, 1515, 781, 429, 444, 311, 581, 65535,
+    2106, 380, 490, 817, 938, 65535, 65535, 390, 65535, 65535, 2104, 668, 1749, 2107, 65535, 311,
+    745, 2108, 2109, 311, 543, 65535, 785, 2110, 2111, 1955, 65535, 1584, 1756, 65535, 1188, 968,
+    65535, 65535, 544, 314, 65535, 889, 318, 401, 2112, 354, 2113, 681, 65535, 65535, 1444, 311,
+    535, 1218, 65535, 2114, 65535, 537, 942, 324, 324, 324, 416, 416, 416, 416, 416, 417,
+    341, 2115, 311, 65535, 490, 65535, 65535, 311, 311, 2116, 65535, 992, 1064, 2117, 1221, 1319,
+    431, 825, 65535, 65535, 341, 341, 822, 2118, 2119, 626, 65535, 986, 2120, 626, 1488, 533,
+    864, 65535, 65535, 451, 922, 354, 451, 943, 1428, 463, 533, 574, 400, 2121, 2122, 412,
+    2123, 380, 1648, 492, 2124, 1435, 65535, 318, 2125, 354, 315, 780, 311, 2126, 65535, 65535,
+    2127, 65535, 589, 1487, 412, 2093, 2128, 433, 592, 530, 843, 646, 349, 716, 428, 663,
+    985, 1082, 2129, 1441, 65535, 65535, 1338, 383, 444, 725, 898, 859, 65535, 985, 65535, 729,
+    2118, 444, 422, 1090, 311, 65535, 392, 314, 1938, 353, 2130, 626, 594, 594, 65535, 589,
+    65535, 436, 2131, 385, 65535, 2132, 65535, 445, 524, 314, 65535, 1974, 311, 311, 848, 551,
+    1278, 451, 367, 356, 2133, 581, 434, 641, 2134, 574, 65535, 65535, 65535, 520, 1540, 65535,
+    1343, 1064, 638, 403, 1064, 65535, 319, 314, 315, 386, 594, 1498, 65535, 689, 65535, 65535,
+    314, 649, 958, 336, 1010, 311, 803, 1331, 65535, 741, 366, 428, 729, 523, 1995, 341,
+    65535, 65535, 780, 1641, 476, 2135, 678, 65535, 65535, 323, 932, 376, 719, 65535, 601, 1522,
+    323, 876, 591, 311, 311, 65535, 964, 2136, 65535, 341, 314, 415, 2137, 703, 65535, 785,
+    2138, 1317, 65535, 2139, 634, 1861, 2140, 2141, 65535, 488, 667, 2142, 65535, 65535, 1398, 638,
+    428, 884, 663, 1384, 312, 495, 372, 2143, 1297, 2014, 65535, 451, 785, 455, 379, 600,
+    1070, 311, 330, 444, 65535, 882, 775, 356, 1036, 345, 592, 700, 2144, 318, 857, 1059,
+    903, 65535, 2145, 406, 2146, 65535, 341, 1206, 892, 2147, 65535, 1580, 318, 1505, 65535, 920,
+    354, 2148, 934, 431, 1260, 469, 65535, 574, 742, 742, 2149, 1206, 2150, 319, 65535, 2151,
+    356, 951, 65535, 318, 65535, 2152, 484, 1196, 2153, 65535, 312, 65535, 773, 65535, 1009, 2154,
+    488, 457, 65535, 650, 1409, 816, 980, 711, 1025, 701, 314, 1563, 647, 2094, 2155, 2156,
+    312, 65535, 2052, 681, 544, 341, 906, 2158, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 751, 2159, 65535, 65535, 65535, 65535, 0, 0, 0, 0, 0,
+    0, 2161, 2161, 2160, 2162, 2163, 2164, 2164, 2164, 2165, 2163, 2163, 2166, 2167, 2167, 2167,
+    2168, 2168, 2168, 2169, 2169, 2169, 65535, 65535, 2170, 65535, 65535, 2171, 2172, 2172, 2172, 65535,
+    0, 2173, 0, 2174, 0, 0, 0, 2174, 2175, 2174, 2176, 2174, 2177, 2177, 0, 0,
+    0, 0, 0, 0, 0, 2178, 2178, 2170, 65535, 0, 0, 0, 1409, 2179, 2179, 1112,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 2170, 65535, 65535, 65535, 65535, 65535, 2182, 65535, 2184,
+    65535, 65535, 2185, 2186, 65535, 2187, 2187, 2188, 2188, 65535, 65535, 65535, 2189, 2189, 2189, 2189,
+    2189, 2190, 2190, 2190, 2190, 2190, 2189, 65535, 2191, 2191, 2192, 2192, 2192, 2191, 2192, 2191,
+    2192, 2193, 2192, 2194, 2192, 2192, 2195, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2196, 2197,
+    2197, 2197, 2198, 2198, 65535, 2199, 2199, 2199, 2200, 2202, 2203, 2204, 2203, 65535, 2205, 2205,
+    2205, 2205, 2206, 2206, 2207, 2206, 2206, 2206, 2206, 2208, 2209, 2208, 2210, 2212, 2213, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 2214, 65535, 65535, 3, 3, 3, 65535, 65535, 2215, 65535,
+    65535, 65535, 65535, 3, 3, 2216, 3, 2216, 2216, 2216, 2216, 2216, 2216, 2216, 2216, 2216,
+    2216, 2216, 2216, 2216, 2216, 2216, 2216, 2216, 2216, 2216, 2217, 2218, 3, 4, 2219, 2219,
+    2219, 2219, 3, 3, 3, 3, 2220, 2220, 3, 3, 2221, 3, 3, 3, 3, 3,
+    3, 2222, 2222, 2222, 2222, 2222, 2222, 2223, 65535, 2224, 2224, 3, 3, 3, 3, 3,
+    4, 4, 4, 4, 2225, 2226, 2227, 4, 2228, 2228, 2229, 2230, 2229, 5, 4, 4,
+    4, 4, 4, 4, 2225, 2225, 4, 4, 2231, 4, 65535, 2215, 2232, 2215, 2215, 2215,
+    2215, 2215, 2215, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 3, 3, 3, 3, 3,
+    2233, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2235, 2235, 2235, 2235, 2234,
+    2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2236, 2234, 2234, 2234, 2215, 2234, 2234, 2234,
+    2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2234, 2215, 2215, 2215, 2215, 4,
+    2215, 2215, 2215, 2215, 2215, 2237, 2215, 2215, 2215, 2215, 2215, 2215, 2238, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 4, 2239, 2241, 2241, 2241, 2241,
+    2241, 2242, 65535, 2243, 2244, 2244, 2244, 2244, 2244, 2244, 2244, 2244, 2244, 2244, 65535, 65535,
+    65535, 65535, 2245, 2245, 2245, 2246, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2247,
+    2247, 2248, 2248, 2249, 2245, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2245, 2245, 2245, 65535,
+    65535, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245,
+    2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245, 2245,
+    2245, 2245, 2245, 2245, 2245, 2245, 2250, 2250, 2245, 2245, 2251, 65535, 2251, 2251, 2251, 2251,
+    2251, 2251, 2251, 2251, 2251, 2215, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2252,
+    2252, 2243, 2251, 2251, 2251, 2253, 2251, 2253, 2253, 2253, 2251, 2253, 2253, 2253, 2254, 2251,
+    2251, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2215, 2251, 2215, 2215, 2251, 2251, 2215,
+    2215, 2251, 2251, 2251, 2251, 2251, 2251, 2251, 2215, 2215, 2215, 2215, 2215, 3, 2251, 2251,
+    2251, 2215, 65535, 65535, 2251, 368, 2255, 2215, 2215, 2215, 2215, 2215, 2215, 2255, 2255, 2240,
+    2251, 65535, 2215, 2215, 65535, 65535, 65535, 2256, 65535, 2256, 2257, 2257, 2257, 2257, 2258, 2258,
+    2243, 2243, 2215, 2215, 65535, 65535, 65535, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 3, 2240,
+    2240, 2240, 2240, 2240, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259,
+    2259, 2260, 2259, 2261, 2259, 2259, 2259, 2259, 2261, 2259, 2259, 2259, 2259, 2259, 2262, 2259,
+    2263, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2264, 2259, 2259,
+    2259, 2259, 2259, 2259, 2265, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259,
+    2259, 2259, 2259, 2259, 2259, 2265, 2265, 2265, 2265, 2259, 2259, 2259, 2259, 2259, 2259, 2259,
+    2259, 2259, 2266, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2259, 2266, 2266, 2266, 2266,
+    2266, 2266, 2267, 2267, 2268, 2268, 2268, 2268, 2268, 2269, 2260, 2260, 2260, 2260, 2260, 2270,
+    2270, 2271, 2215, 2271, 2271, 2271, 2271, 2271, 2271, 2272, 2271, 2273, 2271, 2271, 2271, 2271,
+    2271, 2271, 2271, 2215, 2215, 2215, 2215, 2215, 2274, 2275, 2275, 2275, 65535, 65535, 2275, 2275,
+    2275, 2276, 2276, 3, 2275, 2275, 2277, 2277, 2277, 2277, 2277, 2278, 2215, 2277, 2275, 2275,
+    2275, 2215, 2279, 2215, 2215, 2215, 2280, 2281, 2275, 2275, 2282, 2282, 2282, 2282, 2282, 2282,
+    2282, 2282, 2283, 2284, 2275, 2275, 2275, 2275, 2275, 2275, 2285, 2275, 2275, 2275, 2286, 2275,
+    2287, 2288, 2275, 2275, 2275, 2275, 2275, 2289, 2289, 2290, 2275, 2275, 2275, 2275, 2276, 2276,
+    2276, 2275, 2276, 2275, 2275, 2276, 2275, 2275, 2291, 2275, 2275, 2275, 2275, 2275, 2275, 2275,
+    2275, 2275, 2275, 2275, 2275, 2275, 2275, 2275, 2275, 2275, 2276, 2276, 2276, 2276, 2276, 2276,
+    2276, 2276, 2276, 2276, 2292, 2292, 2293, 2294, 2294, 2294, 2294, 2294, 2294, 2275, 2294, 2294,
+    2215, 2275, 2292, 2292, 2292, 2292, 2292, 2292, 2292, 2292, 2295, 2295, 2295, 2295, 2295, 2295,
+    2292, 2292, 2292, 2292, 2292, 2292, 2292, 2292, 2292, 2296, 2275, 65535, 2275, 2275, 2275, 2276,
+    2276, 2298, 2298, 2298, 2276, 2276, 2300, 2300, 2300, 2300, 2300, 2300, 2276, 2276, 2276, 2276,
+    2276, 2275, 2275, 2276, 2276, 2301, 2301, 2301, 2301, 2275, 2302, 65535, 2275, 2275, 2275, 2275,
+    2275, 2303, 2275, 2275, 2304, 2276, 2276, 2276, 2276, 2275, 2275, 2307, 2307, 2307, 2274, 2274,
+    2274, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308,
+    2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2308, 2309, 2309, 2309, 2309,
+    2309, 2309, 2309, 2310, 2310, 2310, 2310, 2311, 2309, 2309, 2309, 2309, 2309, 2312, 2309, 2309,
+    2309, 2274, 2274, 2274, 2313, 2314, 2314, 2313, 2313, 2313, 2313, 2274, 2314, 2315, 2315, 2315,
+    2315, 2313, 2316, 2313, 2313, 2313, 2313, 2313, 2317, 2307, 2307, 2274, 2274, 2274, 2274, 2274,
+    2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2318, 2319, 2274, 2320,
+    2274, 2274, 2274, 2274, 2274, 2321, 2322, 3, 2274, 2323, 2323, 2323, 2323, 2323, 2323, 2323,
+    2323, 2323, 2323, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2324, 2325, 2325,
+    2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2325, 2326, 2326, 2326,
+    2326, 2326, 2326, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274,
+    2274, 2274, 2274, 2327, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274, 2274,
+    2274, 2274, 2309, 2305, 2328, 2305, 2329, 2329, 2329, 2330, 2329, 2275, 2274, 2331, 2274, 2274,
+    2274, 2307, 2274, 2274, 2274, 2274, 2274, 2274, 2306, 2306, 2306, 2307, 2332, 2332, 2332, 2307,
+    2307, 2307, 2307, 2307, 2307, 2307, 2333, 3, 2307, 2307, 3, 2307, 2307, 2307, 2307, 2306,
+    3, 65535, 2223, 2223, 2334, 2223, 2223, 2335, 2223, 2223, 2223, 2223, 2223, 2336, 2336, 2223,
+    2299, 2299, 2299, 2299, 2337, 2337, 2299, 2299, 2299, 2299, 65535, 65535, 2299, 2338, 2338, 2338,
+    2299, 2338, 2339, 2223, 2223, 2340, 2223, 2223, 2223, 2223, 2223, 2341, 2341, 2341, 2341, 2341,
+    2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2341, 2243, 2341, 2341,
+    3, 3, 3, 3, 2342, 2342, 3, 3, 3, 3, 2343, 3, 3, 3, 3, 3,
+    3, 3, 3, 3, 2306, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2342, 2342,
+    2342, 2342, 2342, 2342, 2342, 2342, 2342, 3, 2342, 2342, 2275, 3, 3, 3, 3, 3,
+    2342, 2342, 2342, 2342, 3, 3, 3, 3, 2342, 2276, 2342, 2342, 2344, 2344, 2342, 2342,
+    2342, 2342, 2342, 2342, 2342, 3, 2324, 3, 3, 3, 3, 3, 3, 3, 3, 3,
+    3, 3, 3, 2215, 2215, 3, 3, 3, 3, 3, 2324, 2324, 2324, 3, 3, 2324,
+    2215, 3, 2345, 2346, 2342, 3, 3, 3, 3, 3, 3, 3, 3, 3, 2342, 3,
+    3, 3, 3, 3, 2347, 2347, 2347, 2345, 2345, 2345, 2345, 2345, 2345, 2348, 2345, 2345,
+    2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345,
+    2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345,
+    2345, 2345, 2345, 2349, 2349, 2345, 2345, 2345, 2345, 2345, 2345, 2350, 2345, 2345, 2345, 2345,
+    2345, 2345, 2345, 2345, 2345, 2345, 2240, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345, 2345,
+    3, 2351, 3, 3, 2215, 2215, 2215, 2245, 2245, 2245, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2352, 3, 2353, 3, 2353, 3, 3, 2353, 2353, 2353, 2353, 2353,
+    2353, 2353, 2353, 2353, 2353, 2353, 2353, 2354, 2353, 2353, 2353, 2353, 2353, 3, 3, 3,
+    3, 3, 3, 3, 3, 2355, 2355, 2355, 2355, 2355, 3, 3, 2215, 3, 3, 3,
+    3, 2356, 65535, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356,
+    2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356,
+    2356, 2356, 2356, 2356, 2356, 2356, 2356, 2356, 3, 2357, 3, 3, 3, 3, 3, 2355,
+    3, 3, 3, 3, 3, 3, 3, 2345, 3, 3, 3, 3, 3, 3, 3, 3,
+    2358, 3, 2244, 3, 3, 3, 3, 3, 3, 3, 2359, 3, 2240, 2255, 2360, 2240,
+    2240, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2273, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2345, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2361, 2215, 2215, 65535, 2215, 65535, 2215,
+    2215, 2362, 2362, 2362, 2362, 2362, 2362, 2215, 2215, 2215, 2363, 2364, 2365, 2215, 2215, 2215,
+    2361, 2361, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2215, 2366, 2215, 2215, 2215, 2215, 2215, 2215,
+    2215, 2215, 2215, 2215, 2367, 2367, 2367, 2215, 2215, 2215, 2297, 2297, 2240, 2241, 2240, 2240,
+    2297, 2297, 2297, 2297, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2369, 2369, 2369, 2369, 2369,
+    2369, 2369, 2369, 2369, 404, 2369, 2369, 2299, 2299, 2369, 2369, 2369, 2369, 2369, 2369, 2369,
+    2369, 2368, 2368, 2368, 2297, 2297, 2297, 2297, 2368, 2370, 2371, 2370, 2370, 2370, 2370, 2370,
+    2372, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370,
+    2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370,
+    2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2370, 2373, 2373, 2373, 2370, 2370, 2370, 2370,
+    2370, 2370, 2370, 2370, 2370, 2374, 2375, 2370, 2370, 2376, 2368, 2376, 2377, 2378, 2379, 2376,
+    2376, 2380, 2377, 2381, 2377, 2377, 2377, 2377, 2377, 2377, 2376, 2376, 2376, 2376, 2376, 2376,
+    2376, 2376, 2376, 2368, 2376, 2376, 2376, 2378, 2378, 2382, 2378, 2376, 2378, 2378, 2378, 2378,
+    2378, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2378, 2368, 2368, 2368, 2368,
+    2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2297, 2370, 2368,
+    2368, 2368, 2368, 2368, 2297, 2297, 2297, 2383, 2383, 2383, 2368, 2368, 2368, 2368, 2368, 2368,
+    2368, 2368, 2368, 2368, 2384, 2368, 2384, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368, 2368,
+    2368, 2368, 2368, 2368, 2368, 2385, 2368, 2297, 2298, 2298, 2298, 2298, 2298, 2386, 2386, 2298,
+    2298, 2298, 2298, 3, 3, 2298, 2353, 2297, 2368, 2297, 2297, 2297, 2368, 2368, 2368, 2387,
+    3, 2350, 2297, 2297, 2297, 2297, 2297, 2297, 2297, 2297, 2220, 2297, 2350, 2350, 2350, 2350,
+    2350, 2350, 2368, 2297, 2388, 2297, 2297, 3, 2297, 2370, 2370, 2389, 2389, 2389, 2389, 2389,
+    2389, 2389, 2389, 2389, 2389, 2389, 2389, 2389, 2389, 2389, 2306, 2298, 2298, 2368, 2368, 2368,
+    2368, 2368, 2390, 2390, 2390, 2368, 2368, 2368, 2368, 2368, 2391, 2368, 2368, 2368, 2368, 2342,
+    2342, 2392, 2297, 2392, 2392, 2392, 2392, 2392, 2392, 2392, 2342, 2342, 2342, 2342, 2342, 2342,
+    2342, 2342, 2394, 2395, 2394, 2394, 2395, 2395, 2396, 2395, 2395, 2395, 2395, 3, 2215, 2215,
+    2398, 2398, 3, 2215, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2399, 65535,
+    65535, 2401, 371, 2402, 65535, 2403, 2404, 754, 754, 2405, 65535, 757, 2407, 2409, 2410, 65535,
+    2411, 65535, 2413, 2415, 2418, 2419, 2420, 2421, 2422, 2423, 2423, 2424, 2425, 2427, 2427, 2428,
+    2430, 2431, 1416, 2432, 2435, 2437, 65535, 2414, 1416, 2406, 2183, 576, 2183, 2438, 901, 2440,
+    2441, 2443, 65535, 576, 901, 2183, 2183, 751, 2424, 2445, 576, 2420, 65535, 65535, 2446, 2447,
+    2448, 2428, 2449, 2403, 2416, 2450, 2429, 2429, 2429, 2439, 901, 2452, 65535, 2428, 2181, 2181,
+    2181, 564, 65535, 2453, 65535, 2424, 1617, 2454, 2455, 2456, 65535, 2412, 576, 2458, 2459, 2460,
+    2460, 2461, 754, 2463, 2464, 2414, 2466, 2467, 65535, 2469, 2470, 2471, 2474, 65535, 2462, 65535,
+    2477, 2479, 65535, 2180, 2482, 2483, 2484, 2480, 2486, 2482, 2487, 65535, 2488, 65535, 2490, 2470,
+    2491, 2492, 2493, 2486, 2494, 65535, 2495, 2472, 65535, 2496, 2497, 2498, 2499, 2170, 65535, 2500,
+    2504, 2478, 2505, 2506, 2507, 2508, 2471, 2482, 2498, 2509, 65535, 2505, 2475, 2506, 2511, 2512,
+    65535, 2513, 2486, 65535, 2512, 2514, 2467, 2516, 2517, 2478, 2480, 65535, 2519, 2520, 65535, 2472,
+    2521, 2462, 65535, 2487, 65535, 2523, 2471, 2475, 2485, 2475, 2498, 2524, 2475, 2476, 65535, 65535,
+    2472, 2494, 2485, 2525, 2522, 2524, 65535, 65535, 2526, 65535, 2528, 2529, 2462, 2492, 2473, 2473,
+    754, 2465, 65535, 2530, 2443, 2531, 65535, 2533, 2491, 2487, 2180, 2531, 65535, 65535, 65535, 65535,
+    65535, 2535, 24, 2431, 2473, 65535, 2470, 2536, 2537, 2538, 65535, 65535, 2475, 2540, 2466, 65535,
+    2490, 2462, 2535, 2532, 756, 2478, 2471, 2541, 2488, 2468, 2542, 2471, 2543, 2544, 2538, 2492,
+    2519, 2486, 2485, 2545, 65535, 2546, 2505, 2475, 2481, 2480, 65535, 2475, 2541, 2480, 2547, 2465,
+    2489, 65535, 65535, 2483, 2548, 2486, 2531, 2486, 2505, 2443, 2443, 2517, 65535, 65535, 2483, 2442,
+    755, 65535, 2478, 2552, 2478, 65535, 2515, 2468, 65535, 2553, 2555, 65535, 2556, 2512, 2557, 2442,
+    2465, 2558, 2519, 2559, 2560, 65535, 65535, 65535, 2561, 2486, 2562, 65535, 2443, 2472, 2489, 2519,
+    2180, 2468, 65535, 2479, 2492, 2475, 2563, 65535, 65535, 2564, 2476, 65535, 2495, 2467, 2539, 2484,
+    65535, 2489, 24, 2489, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 1, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2565, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 1, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2566,
+    2160, 2568, 2160, 2567, 2, 2, 2569, 65535, 65535, 65535, 2, 2, 65535, 2570, 2570, 65535,
+    65535, 2, 2, 2, 2, 2571, 2571, 2571, 2571, 2571, 2571, 2571, 2, 2, 2572, 2,
+    2, 2, 2, 2, 2322, 2573, 2573, 2573, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574,
+    2574, 2574, 2574, 2307, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2575, 2575, 2574, 2574,
+    2574, 2574, 2574, 2574, 2575, 2575, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574, 2574,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2576, 2576, 2576, 2576, 2576, 2576,
+    2576, 2576, 2576, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2305, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2573,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2573, 2573, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2577, 2, 2, 2, 2578, 2579,
+    2579, 2, 2578, 2578, 2581, 65535, 2582, 65535, 65535, 2583, 65535, 2583, 2583, 2583, 65535, 2532,
+    65535, 65535, 65535, 65535, 2584, 65535, 65535, 65535, 2306, 65535, 2585, 2586, 2, 2, 2, 65535,
+    2571, 65535, 2585, 0, 2306, 2306, 2306, 2306, 2306, 2306, 65535, 65535, 2587, 65535, 65535, 65535,
+    65535, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2322, 2322, 2322, 2573, 2573, 2573, 2573,
+    2573, 2573, 2589, 2305, 2573, 2590, 2573, 2322, 2322, 2322, 2322, 2322, 2322, 2591, 2322, 2591,
+    2573, 2588, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2592, 2569, 2569, 2569, 2322, 2, 2, 2, 2593, 2, 2, 2, 2594,
+    2589, 2589, 2, 2579, 2, 2, 2589, 2589, 2589, 2, 2, 2, 2, 2305, 2, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2595, 2595, 2595, 2595, 2, 2,
+    2, 2, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2589, 2579, 2579, 2596, 2589,
+    2, 2, 2589, 2589, 2589, 2589, 2579, 2579, 2579, 2579, 2, 2, 2589, 2589, 2322, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2, 2, 2, 2322, 2322, 2597, 2598, 2598, 2322, 2322,
+    2306, 2322, 2599, 2573, 2573, 2600, 2600, 2600, 2600, 2600, 2600, 2601, 2573, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2573, 2322, 2322,
+    2322, 2322, 2322, 2322, 2573, 2322, 2322, 2322, 2573, 2573, 2306, 2573, 2598, 2, 2, 2573,
+    2573, 2569, 2569, 2322, 2569, 2573, 2573, 2573, 2589, 2322, 2569, 2569, 2602, 2603, 2603, 2573,
+    2573, 2573, 2573, 2605, 2604, 2589, 2589, 2589, 2606, 2589, 2589, 2589, 2589, 2589, 2, 2,
+    2589, 2589, 2589, 2589, 2, 2589, 2606, 2, 2589, 2569, 2, 2569, 2569, 2589, 2589, 2,
+    2, 2569, 2, 2569, 2579, 2, 2589, 2579, 2579, 2579, 2, 2, 2, 2, 2, 2,
+    2, 2573, 2573, 2573, 2573, 2573, 2607, 2322, 2589, 2606, 2573, 2569, 2569, 2569, 2589, 2589,
+    2589, 2589, 2589, 2608, 2579, 2579, 2579, 2579, 2579, 2579, 2589, 2589, 2589, 2579, 2579, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2589, 2579, 2589, 2579, 2579, 2579, 2579, 2579, 2579,
+    2579, 2608, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2608, 2608, 2589, 2589, 2579, 2, 2,
+    2579, 2579, 2589, 2589, 2306, 2589, 2589, 2589, 2589, 2608, 2589, 2589, 2579, 2573, 2573, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573, 2589, 2573, 2573, 2589, 2589, 2589, 2589,
+    2573, 2589, 2589, 2573, 2573, 2573, 2579, 2, 2, 2, 2, 2, 2, 2, 2569, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2322, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 65535, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2569, 2,
+    2, 2, 2, 2589, 2589, 2589, 2589, 2, 2579, 2579, 2589, 2589, 2, 2579, 2579, 2579,
+    2, 2, 2589, 2589, 2589, 2589, 2, 2, 2, 2573, 2573, 2573, 2573, 2573, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2606, 2589, 2608,
+    2589, 2573, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2609, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2579, 2579, 2589, 2589, 2589,
+    2589, 2610, 2579, 2610, 2579, 2608, 2579, 2579, 2589, 2579, 2589, 2589, 2589, 2579, 2579, 2579,
+    2579, 2579, 2589, 2589, 2589, 2608, 2589, 2589, 2589, 2589, 2579, 2589, 2589, 2573, 2608, 2608,
+    2589, 2589, 2589, 2611, 2611, 2611, 2611, 2611, 2611, 2611, 2611, 2589, 2589, 2322, 2611, 2579,
+    2569, 2611, 2579, 2611, 2611, 2611, 2611, 2611, 2573, 2611, 2611, 2569, 2589, 2589, 2589, 2579,
+    2579, 2579, 2589, 2589, 2579, 2589, 2579, 2579, 2579, 2608, 2608, 2608, 2608, 2579, 2579, 2589,
+    2579, 2589, 2589, 2589, 2589, 2589, 2579, 2579, 2579, 2, 2573, 2573, 2579, 2579, 2573, 2573,
+    2589, 2, 2, 2589, 2573, 2573, 2573, 2573, 2573, 2612, 2573, 2573, 2573, 2612, 2573, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2589, 2573, 2589, 2613, 2613, 2573, 2573, 2573,
+    2573, 2573, 2, 2579, 2, 2589, 2579, 2579, 2579, 2608, 2608, 2608, 2608, 2608, 2608, 2589,
+    2306, 2579, 2579, 2573, 2573, 2579, 2573, 2573, 2579, 2573, 2608, 2589, 2589, 2579, 2579, 2579,
+    2579, 2, 2, 2573, 2573, 2589, 2589, 2606, 2608, 2608, 2608, 2608, 2608, 2608, 2608, 2608,
+    2608, 2579, 2608, 2589, 2589, 2589, 2589, 2579, 2579, 2579, 2, 2589, 2589, 2579, 2569, 2579,
+    2579, 2589, 2579, 2589, 2589, 2589, 2, 2, 2, 2608, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2589, 2589, 2589, 2589, 2579, 2579, 2579, 2579, 2, 2579, 2579,
+    2579, 2579, 2, 2579, 2579, 2589, 2589, 2589, 2573, 2573, 2573, 2, 2, 2, 2, 2573,
+    2589, 2589, 2589, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2583, 2579, 2, 2579, 2,
+    2589, 2589, 2589, 2, 2, 2608, 2589, 2, 2, 2589, 2589, 2589, 2589, 2589, 2589, 2579,
+    2, 2579, 2, 2, 2, 2579, 2579, 2579, 2579, 2, 2, 2, 2, 2579, 2579, 2,
+    2, 2, 2589, 2589, 2589, 2569, 2573, 2589, 2589, 2573, 2573, 2608, 2573, 2579, 2589, 2573,
+    2579, 2579, 2589, 2589, 2589, 2608, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2, 2, 2,
+    2579, 2579, 2579, 2579, 2614, 2573, 2589, 2608, 2608, 2, 2573, 2, 2608, 2, 2589, 2579,
+    2579, 2612, 2573, 2589, 2579, 2589, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2573, 2573, 2589, 2579, 2579, 2579, 2579, 2579, 2589,
+    2, 2589, 2579, 2579, 2615, 2615, 2585, 2615, 2, 2579, 2579, 2, 2589, 2, 2589, 2589,
+    2589, 2579, 2579, 2579, 2579, 2579, 2579, 2589, 2, 2, 2608, 2579, 2579, 2579, 2579, 2579,
+    2579, 2579, 2305, 2305, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616,
+    2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2616, 2569, 2583, 2569,
+    2569, 2569, 2569, 2569, 2569, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573, 2579,
+    2579, 2589, 2, 2, 2, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2, 2, 2573,
+    2573, 2589, 2573, 2573, 2573, 2573, 2589, 2617, 2617, 2617, 2617, 2617, 2589, 2617, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2589, 2618, 2618, 2618, 2618,
+    2618, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2306, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2619, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2589, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2583, 2583, 2589, 2617, 2617, 2617, 2617,
+    2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2617, 2620, 2306,
+    2620, 2620, 2620, 2620, 2621, 2622, 2623, 2621, 2621, 2621, 2617, 2617, 2617, 2589, 2589, 2589,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2322, 2322,
+    2, 2, 2589, 2306, 2306, 2306, 2569, 2305, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569,
+    2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2305, 2569, 2569, 2569, 2569, 2569,
+    2569, 2569, 2569, 2569, 2569, 2569, 2569, 2179, 2569, 2569, 2589, 2589, 2573, 2573, 2573, 2589,
+    2598, 2573, 2, 2573, 2624, 2624, 2625, 2625, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2322, 2322, 2322, 2322, 2322,
+    2322, 2588, 2322, 2322, 2322, 2305, 2573, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2307, 2322, 2573, 2573, 2573, 2322, 2322, 2322, 2573, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2573, 2573, 2589, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2322, 2573, 2322, 2573, 2322, 2322, 2322, 2322, 2322, 2573, 2322,
+    2322, 2573, 2573, 2322, 2322, 2322, 2322, 2573, 2573, 2606, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2626, 2573, 2573, 2573, 2627, 2627, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2589, 2573, 2579, 2579,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2,
+    2, 2628, 2628, 2628, 2628, 2628, 2628, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2573, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2629, 65535, 2630, 2631,
+    2631, 2630, 2630, 2630, 2630, 2630, 2631, 2630, 2630, 2630, 2630, 2630, 2630, 2632, 2630, 2630,
+    2630, 2630, 2630, 2630, 2630, 2630, 2632, 2632, 2630, 2630, 2630, 2630, 2632, 2630, 2630, 2630,
+    2630, 2630, 2630, 2630, 2630, 2630, 2630, 2630, 2630, 2630, 2573, 2630, 2630, 2631, 2631, 2307,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2579,
+    2579, 2579, 2579, 2579, 2, 2, 2589, 2633, 2633, 2633, 2633, 2633, 2633, 2633, 2633, 2633,
+    2633, 2633, 2633, 2633, 2633, 2633, 2633, 2633, 2633, 2, 2588, 2588, 2588, 2305, 2588, 2588,
+    2322, 2322, 2573, 2573, 2634, 2634, 2634, 2634, 2634, 2634, 2634, 2634, 2634, 2634, 2634, 2634,
+    2634, 2634, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2322, 2573, 2635, 2635, 2635,
+    2635, 2635, 2635, 2589, 2589, 2573, 2573, 2573, 2573, 2322, 2322, 2322, 2636, 2636, 2636, 2636,
+    2636, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2, 2573, 2322,
+    2322, 2322, 2322, 2573, 2, 2588, 2322, 2573, 2573, 2573, 2573, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2588, 2322, 2588, 2588, 2573, 2588, 2588, 2588, 2588, 2588, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2637, 2322, 2322, 2322, 2589, 2589, 2589, 2589, 2573, 2573,
+    2573, 2589, 2589, 2589, 2589, 2588, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2589, 2589,
+    2589, 2638, 2638, 2638, 2638, 2638, 2638, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2579,
+    2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2579, 2322, 2573, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2, 2, 2588, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2588, 2322, 2569, 2569, 2569, 2573, 2588, 2322, 2573, 2573, 2573, 2573, 2322, 2322, 2573,
+    2573, 2322, 2322, 2573, 2573, 2573, 2573, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2589,
+    2589, 2589, 2573, 2, 2589, 2639, 2589, 2639, 2639, 2589, 2639, 2639, 2639, 2639, 2639, 2639,
+    2608, 2608, 2608, 2589, 2608, 2322, 2589, 2608, 2608, 2608, 2, 2322, 2573, 2573, 2588, 2588,
+    2588, 2588, 2322, 2588, 2588, 2588, 2640, 2640, 2640, 2640, 2640, 2640, 2640, 2640, 2640, 2640,
+    2322, 2322, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641, 2641,
+    2641, 2641, 2322, 2322, 2322, 2322, 2, 2642, 2642, 2606, 2642, 2642, 2642, 2642, 2642, 2642,
+    2642, 2642, 2642, 2642, 2642, 2642, 2, 2, 2, 2, 2, 2579, 2, 2569, 2569, 2,
+    2, 2, 2, 2643, 2644, 2643, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2645, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2589, 2589, 2589, 2,
+    2, 2589, 2589, 2569, 2, 2, 2589, 2579, 2579, 2589, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2646, 2646, 2646, 2646, 2646, 2646, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2645, 2573,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2589, 2569, 2569,
+    2569, 2, 2, 2, 2, 2, 2579, 2579, 2589, 2, 2, 2, 2, 2, 2, 2322,
+    2, 2579, 2, 2, 2, 2, 2647, 2647, 2647, 2647, 2647, 2647, 2647, 2647, 2, 2573,
+    2569, 2589, 2306, 2322, 2322, 2573, 2322, 2573, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2306, 2573, 2322, 2322, 2322, 2322, 2322, 2322, 2573, 2322, 2573, 2573, 2573, 2573, 2589,
+    2573, 2573, 2322, 2573, 2573, 2569, 2322, 2322, 2589, 2569, 2573, 2, 2, 2, 2322, 2,
+    2, 2, 2, 2322, 2573, 2569, 2573, 2573, 2573, 2322, 2569, 2322, 2322, 2573, 2573, 2573,
+    2573, 2597, 2598, 2322, 2573, 2573, 2573, 2569, 2569, 2573, 2573, 2573, 2589, 2597, 2573, 2573,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2573, 2573, 2569, 2589, 2573, 2573, 2569, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2589, 2573, 2573, 2573, 2573, 2322, 2306, 2589, 2589, 2606, 2569,
+    2573, 2573, 2573, 2569, 2569, 2573, 2569, 2597, 2569, 2597, 2569, 2597, 2597, 2569, 2597, 2569,
+    2, 2, 2, 2, 2597, 2598, 2573, 2573, 2589, 2, 2, 2573, 2573, 2, 2, 2589,
+    2589, 2589, 2589, 2589, 2589, 2322, 2573, 2573, 2322, 2322, 2589, 2573, 2322, 2322, 2597, 2597,
+    2608, 2569, 2589, 2597, 2597, 2597, 2597, 2597, 2597, 2597, 2597, 2573, 2322, 2598, 2598, 2597,
+    2597, 2597, 2598, 2573, 2322, 2322, 2322, 2322, 2569, 2589, 2322, 2322, 2322, 2569, 2573, 2322,
+    2322, 2322, 2597, 2322, 2322, 2322, 2322, 2569, 2573, 2573, 2573, 2589, 2589, 2589, 2322, 2589,
+    2589, 2573, 2597, 2597, 2306, 2597, 2597, 2597, 2597, 2597, 2597, 2598, 2597, 2573, 2322, 2322,
+    2648, 2648, 2648, 2648, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2306,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2649, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2307, 2322, 2322, 2322, 2322, 2322, 2306, 2322, 2306, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573, 2573,
+    2573, 2573, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2579, 2589, 2589, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2650, 2651, 2650, 2650, 2650, 2650, 2650, 2589, 2589, 2589, 2573, 2573, 2573, 2588, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2588, 2573, 2588, 2589, 2589, 2573, 2573, 2573,
+    2573, 2573, 2573, 2652, 2652, 2652, 2652, 2652, 2652, 2652, 2652, 2652, 2652, 2652, 2588, 2573,
+    2573, 2589, 2588, 2588, 2653, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588,
+    2588, 2588, 2588, 2588, 2305, 2588, 2588, 2588, 2588, 2322, 2588, 2588, 2588, 2588, 2305, 2588,
+    2588, 2588, 2588, 2588, 2588, 2588, 2588, 2573, 2588, 2588, 2588, 2305, 2588, 2588, 2588, 2573,
+    2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2588, 2305, 2588, 2573, 2588, 2588, 2654,
+    2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654, 2654,
+    2654, 2322, 2322, 2305, 2322, 2322, 2322, 2322, 2573, 2573, 2, 2, 2, 2573, 2322, 2573,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2591, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2573, 2588, 2588, 2573, 2573, 2322, 2573, 2322, 2322, 2573, 2573, 2573, 2655, 2655, 2655, 2655,
+    2655, 2655, 2655, 2655, 2655, 2655, 2655, 2655, 2, 2573, 2573, 2573, 2573, 2573, 2589, 2573,
+    2573, 2573, 2573, 2573, 2573, 2589, 2589, 2589, 2589, 2579, 2579, 2579, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2, 2, 2322, 2322, 2322, 2306, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2589, 2589, 2589, 2589, 2589, 2589, 2588, 2588, 2573,
+    2573, 2573, 2573, 2573, 2573, 2589, 2588, 2656, 2656, 2656, 2588, 2588, 2588, 2588, 2588, 2588,
+    2588, 2656, 2656, 2588, 2588, 2657, 2657, 2658, 2588, 2589, 2588, 2588, 2588, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2322, 2322, 2588, 2322, 2322, 2322, 2589, 2589, 2589, 2589, 2573,
+    2322, 2322, 2573, 2573, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2660, 2659, 2659,
+    2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659, 2659,
+    2659, 2659, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 19, 19, 19, 19, 19, 19, 2322, 2322, 2322, 2322, 2588, 2569, 2569, 2569,
+    2588, 2322, 2322, 2322, 2588, 2588, 2588, 2588, 2573, 2573, 2569, 2573, 2573, 2573, 2573, 2569,
+    2573, 2322, 2573, 2661, 2661, 2662, 2661, 2661, 2661, 2661, 2661, 2661, 2661, 2661, 2661, 2661,
+    2661, 2661, 2661, 2661, 2322, 2573, 2322, 2322, 2322, 2, 2322, 2322, 2322, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2322, 2573, 2573, 2588, 2322, 2322, 2573, 2322, 2573, 2573, 2573, 2573,
+    2573, 2322, 2322, 2322, 2588, 2588, 2, 2, 2, 2, 2, 2663, 2664, 2663, 2663, 2663,
+    2663, 2663, 2322, 2322, 2322, 2588, 2588, 2588, 2588, 2573, 2573, 2573, 2588, 2322, 2322, 2588,
+    2322, 2322, 2588, 2322, 2322, 2573, 2573, 2573, 2573, 2573, 2322, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573, 2322, 2573, 2573, 2573,
+    2573, 2573, 2573, 2665, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2, 2, 2589, 2573, 2589, 2589, 2, 2579, 2, 2589, 2589, 2, 2, 2, 2,
+    2589, 2, 2589, 2573, 2573, 2573, 2573, 2322, 2322, 2322, 2322, 2322, 2322, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2573, 2569, 2322, 2322, 2322, 2573, 2322, 2305, 2589, 2589, 2589,
+    2589, 2589, 2589, 2322, 2322, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2569, 2569, 2569, 2569, 2569, 2569, 2666, 2667, 2667, 2667, 2667, 2667, 2667, 2667,
+    2667, 2, 2589, 2579, 2, 2579, 2573, 2, 2, 2, 2, 2579, 2579, 2579, 2589, 2589,
+    2589, 2573, 2589, 2589, 2589, 2579, 2579, 2579, 2579, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573,
+    2589, 2589, 2589, 2569, 2589, 2589, 2589, 2589, 2589, 2573, 2573, 2573, 2589, 2589, 2589, 2573,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2573, 2573,
+    2589, 2, 2573, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2573, 2573, 2573, 2573, 2589, 2589, 2589, 2573, 2573, 2573,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2668, 2668, 2668, 2668, 2, 2, 2589, 2589,
+    2579, 2, 2, 2, 2, 2, 2, 2, 2, 2589, 2589, 2589, 2579, 2579, 2579, 2,
+    2, 2573, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2589, 2589, 2589,
+    2589, 2579, 2579, 2, 2579, 2, 2579, 2, 2579, 2579, 2579, 2, 2, 2, 2569, 2,
+    2573, 2569, 2573, 2589, 2579, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2589, 2589, 2573, 2573, 2573, 2589, 2589, 2606, 2589, 2589, 2589, 2589, 2589, 2589, 2579,
+    2579, 2579, 2579, 2589, 2589, 2589, 2589, 2589, 2569, 2589, 2589, 2579, 2589, 2573, 2669, 2,
+    2322, 2322, 2322, 2322, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573,
+    2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2573, 2591, 2573, 2589, 2322, 2322, 2573, 2573,
+    2606, 2573, 2322, 2322, 2573, 2573, 2573, 2306, 2573, 2573, 2589, 2589, 2, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2, 2, 2589, 2589, 2, 2573, 2573,
+    2589, 2, 2589, 2589, 2589, 2589, 2589, 2589, 2, 2589, 2589, 2608, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2, 2, 2, 2670, 2670, 2670, 2670, 2670, 2670, 2670, 2670, 2573, 2573,
+    2579, 2671, 2589, 2579, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2569, 2569, 2569, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2672,
+    2672, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 2673, 2673, 2673, 2673, 2673, 2673, 65535, 65535, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 65535, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 65535, 2673, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 2673, 2673, 2673, 2673, 65535, 65535, 65535, 65535, 2673, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 2673, 65535, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2674, 2674, 2674, 2674, 2674, 65535, 2674,
+    65535, 2675, 2675, 2675, 2675, 65535, 65535, 65535, 2675, 65535, 65535, 2676, 2676, 65535, 2676, 2676,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2677, 65535, 65535, 65535, 2678, 2678,
+    2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678, 2678,
+    2678, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2673, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673, 2673,
+    2673, 2673, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 2, 2, 2,
+    65535, 2608, 2589, 2680, 65535, 2585, 65535, 2583, 65535, 2571, 0, 65535, 65535, 65535, 65535, 65535,
+    65535, 2586, 2586, 2681, 2, 2, 2, 2569, 2682, 65535, 2569, 2, 2, 2322, 2322, 2322,
+    2322, 2322, 2322, 2322, 2683, 2322, 2322, 2322, 2322, 2322, 2322, 2322, 2684, 2322, 2322, 2322,
+    2573, 2573, 2654, 2569, 2, 2, 2, 2, 2, 2, 2, 65535, 2, 2606, 2606, 2606,
+    65535, 65535, 2685, 65535, 2, 2583, 2583, 2583, 2583, 65535, 2583, 2578, 2583, 2583, 2583, 2578,
+    2578, 2578, 2578, 2578, 2578, 2578, 2578, 2622, 2583, 2, 2645, 2, 2305, 2305, 2306, 2306,
+    2307, 2307, 65535, 2305, 2305, 2305, 2305, 2305, 2305, 2305, 2305, 2598, 2598, 2305, 124, 124,
+    124, 2305, 2573, 2305, 2573, 2591, 2573, 2573, 2573, 2322, 2573, 2573, 2322, 2569, 2569, 2569,
+    2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2569, 2305, 2305, 2589,
+    2589, 2589, 2585, 2585, 124, 124, 124, 124, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585,
+    2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2585, 2679,
+    2583, 2680, 2680, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 65535, 2, 2, 2,
+    2, 2, 2, 2, 2, 2673, 2673, 2673, 2673, 2673, 2589, 2589, 2589, 2589, 2589, 2589,
+    2589, 2589, 2589, 2589, 2569, 2569, 2569, 2589, 2589, 2573, 2573, 2569, 2571, 2322, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 2686, 2686, 2686, 2686, 2686, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 2687, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 65535, 65535, 65535, 2686, 65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535,
+    65535, 65535, 65535, 65535, 3, 3, 2582, 311, 2550, 2689, 2691, 2692, 2693, 385, 2694, 2695,
+    65535, 65535, 2696, 2694, 2698, 383, 2700, 1237, 2703, 2223, 1353, 2704, 2704, 2704, 65535, 2706,
+    2707, 2709, 2694, 2710, 2395, 653, 2711, 1825, 1825, 65535, 2697, 2697, 2697, 1354, 2550, 65535,
+    1354, 2712, 1354, 2713, 65535, 2713, 2550, 2715, 2306, 2694, 2694, 2694, 2694, 2694, 2694, 2694,
+    2716, 2694, 2717, 2694, 2694, 2694, 2694, 2694, 2694, 2694, 2694, 2694, 2694, 2694, 1352, 1414,
+    2532,
 };
 
 }  // namespace vorl::content

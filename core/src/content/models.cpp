@@ -18,9 +18,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<ModelFile, 2> files{{
+constexpr std::array<ModelFile, 3> files{{
     {"object detector", "centernet.pb", detector_size, detector_sha256, "scripts/fetch_detector.sh"},
-    {"image classifier", "resnet50_a1.onnx", classifier_size, classifier_sha256, "scripts/fetch_classifier.sh"},
+    {"image classifier", "convnext_t22k.onnx", classifier_size, classifier_sha256, "scripts/fetch_classifier.sh"},
+    {"image classifier's head", "convnext_t22k_head.bin", classifier_head_size, classifier_head_sha256,
+     "scripts/fetch_classifier.sh", true},
 }};
 
 // share/vorl/models of the installed tree (/usr/share/… beside /usr/lib/…/vorl) or of the build
@@ -42,6 +44,7 @@ std::string missing(const ModelFile& m) {
 struct Checked {
   std::once_flag once;
   std::optional<fs::path> path;       // when installed and right
+  std::string bytes;                  // then, of a kept model
   std::optional<std::string> notice;  // else why it is not in use
   std::atomic<bool> done{false};      // path and notice hold their final values
   bool said = false;                  // under notices_lock
@@ -57,9 +60,10 @@ Checked& check(Model which) {
   const ModelFile& m = model_file(which);
   std::call_once(c.once, [&] {
     if (auto p = installed(m)) {
-      if (auto bytes = read_checked(m.what, *p, m.size, m.sha256))
+      if (auto bytes = read_checked(m.what, *p, m.size, m.sha256)) {
         c.path = *p;
-      else
+        if (m.kept) c.bytes = std::move(*bytes);
+      } else
         c.notice = bytes.error().message;
     } else {
       c.notice = missing(m);
@@ -92,6 +96,11 @@ Result<std::string> read_checked(std::string_view what, const fs::path& p, uint6
 
 std::optional<fs::path> model_path(Model m) { return check(m).path; }
 
+const std::string* model_bytes(Model m) {
+  Checked& c = check(m);
+  return c.path && model_file(m).kept ? &c.bytes : nullptr;
+}
+
 std::vector<std::string> model_notices() {
   std::vector<std::string> out;
   std::lock_guard hold(notices_lock);
@@ -104,12 +113,11 @@ std::vector<std::string> model_notices() {
 }
 
 std::string models_fingerprint() {
-  std::string out;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!out.empty()) out += ' ';
-    out += model_path(Model(i)) ? std::string(files[i].sha256) : "none";
-  }
-  return out;
+  // The head is made with the classifier's network from the same weights, and looked for only
+  // when that is there: a missing network is then the one line a run says.
+  bool classifier = model_path(Model::Classifier) && model_bytes(Model::ClassifierHead);
+  return (model_path(Model::Detector) ? std::string(detector_sha256) : "none") + ' ' +
+         (classifier ? std::string(classifier_sha256) : "none");
 }
 
 }  // namespace vorl::content

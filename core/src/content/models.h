@@ -13,7 +13,8 @@
 
 namespace vorl::content {
 
-enum class Model : uint8_t { Detector, Classifier };
+// The classifier's head is no network: vorl applies it itself (content/classifier.h).
+enum class Model : uint8_t { Detector, Classifier, ClassifierHead };
 
 struct ModelFile {
   std::string_view what;    // as a report names it: "object detector"
@@ -21,6 +22,7 @@ struct ModelFile {
   uint64_t size;
   std::string_view sha256;
   std::string_view fetch;   // the set-up script that puts it there
+  bool kept = false;        // its bytes are kept in memory (model_bytes)
 };
 
 const ModelFile& model_file(Model m);
@@ -30,6 +32,10 @@ const ModelFile& model_file(Model m);
 // the file itself: holding the bytes as well would cost their size again while a network is made.
 // Safe from many threads.
 std::optional<std::filesystem::path> model_path(Model m);
+
+// The bytes of a kept model (ModelFile::kept) when it is installed and right; they stay for the
+// life of the process. Safe from many threads.
+const std::string* model_bytes(Model m);
 
 // For each model asked for so far and not in use, one line: which file was refused and why, or
 // that it is missing and how to get it. Each is said once a process: a later call returns only

@@ -35,12 +35,12 @@ std::mutex& network_reading() {
 }
 
 bool with_network(Model m, const std::function<void(cv::dnn::Net&)>& use) {
-  static std::array<Pool<cv::dnn::Net>, 2> pools;
+  static std::array<Pool<cv::dnn::Net>, 2> pools;  // the detector's, the classifier's
   size_t limit = m == Model::Classifier ? pooled_classifiers : pooled_networks;
   return with_pooled(pools[size_t(m)], "", limit, [m] { return read_network(m); }, use);
 }
 
-void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, std::vector<Label>& out) {
+void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, float least, std::vector<Label>& out) {
   with_network(Model::Detector, [&](cv::dnn::Net& net) {
     guarded(model_file(Model::Detector).what, p, [&] {
       // The whole image stretched to the input, RGB, values 0 to 255: as the model was trained.
@@ -49,7 +49,7 @@ void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, std::vec
       if (maps.dims != 4 || maps.size[1] != detector_classes || maps.type() != CV_32F || !maps.isContinuous())
         return;
       for (Label& l : heatmap_labels(maps.ptr<float>(), maps.size[1], size_t(maps.size[2]) * size_t(maps.size[3])))
-        add_label(out, std::move(l));
+        if (l.confidence > least) add_label(out, std::move(l));
     });
   });
 }

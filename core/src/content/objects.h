@@ -17,9 +17,9 @@
 
 namespace vorl::content {
 
-// Adds a label per COCO class seen in the BGR image p (add_label); nothing when the detector is
-// not installed, was refused, or fails on this image.
-void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, std::vector<Label>& out);
+// Adds a label per COCO class seen in the BGR image p with more than `least` confidence
+// (add_label); nothing when the detector is not installed, was refused, or fails on this image.
+void detect_objects(const cv::Mat& bgr, const std::filesystem::path& p, float least, std::vector<Label>& out);
 
 // Runs use() on one of the process's networks of the built-in model m (content/net_pool.h),
 // made from its checked bytes; false when it is not installed or OpenCV cannot read it.

@@ -14,20 +14,25 @@
 namespace vorl::content {
 namespace {
 
-TEST(ClassLabels, WordsJoinTheirClassesAboveTheNoise) {
+// Class numbers are places in ImageNet-22k's output (timm's imagenet22k_synsets.txt).
+constexpr size_t golden_retriever = 2264, labrador = 2265, japanese_wisteria = 19920, chinese_wisteria = 19921,
+                 seashore = 14393, car = 5328, vine = 17302;
+
+TEST(ClassLabels, ClassesAddUpAndThePhotoIsNamedByTheMostSpecificWordSeen) {
   struct Case {
     std::vector<std::pair<size_t, float>> probs;  // class, probability; the rest are 0
     std::vector<Label> labels;
   };
-  std::vector<std::pair<size_t, float>> every_dog;  // 151 to 268: each breed just under the noise
-  for (size_t c = 151; c <= 268; ++c) every_dog.push_back({c, 0.04f});
+  std::vector<std::pair<size_t, float>> unsure;  // a network sure of nothing
+  for (size_t c = 0; c < imagenet_classes; ++c) unsure.push_back({c, 1.0f / imagenet_classes});
   const Case cases[] = {
-      {{{978, 0.9f}}, {{"seashore", 0.9f}}},           // "seashore, coast, seacoast, sea-coast"
-      {{{207, 0.4f}, {208, 0.4f}}, {{"dog", 0.64f}}},   // golden and Labrador retriever: 1 - 0.6²
-      {{{207, 0.4f}}, {}},                              // one unsure breed is not yet seen
-      {{{970, 0.5f}}, {}},                              // a half is not above one half
-      {every_dog, {}},
-      {{{817, 0.7f}, {511, 0.6f}, {0, std::nanf("")}}, {{"car", 0.88f}}},  // convertible and sports car
+      {{{seashore, 0.9f}}, {{"seashore", 0.9f}}},                        // "seashore, coast, seacoast"
+      {{{golden_retriever, 0.2f}, {labrador, 0.2f}}, {{"dog", 0.4f}}},  // two breeds: surely a dog
+      {{{golden_retriever, 0.3f}}, {}},                                 // not above the threshold
+      {{{japanese_wisteria, 0.5f}, {chinese_wisteria, 0.2f}}, {{"wisteria", 0.7f}}},  // not "vine", "plant"
+      {{{japanese_wisteria, 0.2f}, {vine, 0.2f}}, {{"vine", 0.4f}}},   // a vine, of which kind unsure
+      {{{car, 0.35f}, {labrador, 0.6f}, {0, std::nanf("")}}, {{"dog", 0.6f}, {"car", 0.35f}}},
+      {unsure, {}},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::vector<float> p(imagenet_classes, 0);
@@ -41,14 +46,35 @@ TEST(ClassLabels, WordsJoinTheirClassesAboveTheNoise) {
   }
 }
 
-// Each word becomes part of a file name: lower-case letters, with single spaces or hyphens inside.
-TEST(ClassLabels, EveryWordIsPlain) {
-  for (std::string_view w : imagenet_words) {
+// ImageNet's person classes name people by judgement and insult: persons are the detectors' to
+// name, and no class of that subtree has a word, nor any class named by an insult.
+TEST(ClassLabels, NoWordForPeopleOrForInsults) {
+  constexpr size_t woman = 17262, child = 15173, girl = 15676, serviceman = 16787, female_dog = 2165;
+  for (size_t c : {woman, child, girl, serviceman, female_dog}) {
+    EXPECT_EQ(imagenet_class_words[c], no_word) << c;
+    std::vector<float> p(imagenet_classes, 0);
+    p[c] = 1;
+    EXPECT_TRUE(class_labels(p.data(), p.size()).empty()) << c;
+  }
+}
+
+// Each word becomes part of a file name: lower-case letters, with single spaces or hyphens inside;
+// the words above each lead to the top without a loop.
+TEST(ClassLabels, EveryWordIsPlainAndTheTreeEnds) {
+  for (size_t i = 0; i < imagenet_word_count; ++i) {
+    std::string_view w = imagenet_words[i].text;
     ASSERT_FALSE(w.empty());
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(w.front())) && std::isalpha(static_cast<unsigned char>(w.back()))) << w;
     for (char c : w) EXPECT_TRUE((c >= 'a' && c <= 'z') || c == ' ' || c == '-') << w;
     EXPECT_EQ(w.find("  "), std::string_view::npos) << w;
+    size_t steps = 0;
+    for (uint16_t u = imagenet_words[i].parent; u != no_word && steps <= imagenet_word_count; u = imagenet_words[u].parent) {
+      ASSERT_LT(u, imagenet_word_count) << w;
+      ++steps;
+    }
+    EXPECT_LE(steps, imagenet_word_count) << w;
   }
+  for (uint16_t w : imagenet_class_words) EXPECT_TRUE(w == no_word || w < imagenet_word_count);
 }
 
 TEST(NetPool, AtMostTheLimitAndEachObjectOnOneThreadAtATime) {
@@ -93,7 +119,7 @@ TEST(InstalledClassifier, RecordedLabels) {
   auto coffee = image_labels(fixtures / "coffee.jpg", classifier_only);
   ASSERT_EQ(coffee.size(), 1u);
   EXPECT_EQ(coffee[0].name, "espresso");
-  EXPECT_NEAR(coffee[0].confidence, 0.98, 0.02);
+  EXPECT_NEAR(coffee[0].confidence, 0.43, 0.05);
   for (const char* f : {"receipt.png", "face.png", "astronaut.jpg"})
     EXPECT_TRUE(image_labels(fixtures / f, classifier_only).empty()) << f;
 }
