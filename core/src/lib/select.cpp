@@ -38,12 +38,15 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
   return buf;
 }
 
-// std::stable_sort, on two cores where the process has them and the list is long: each half is
-// sorted on a core of its own, then the halves are merged, which keeps equal keys in their order
-// just the same.
+// std::stable_sort of positions in order, on all cores while oneTBB runs, else on two cores where
+// the process has them and the list is long: each half is sorted on a core of its own, then the
+// halves are merged, which keeps equal keys in their order just the same.
 template <class Less>
 void stable_sort_spread(std::vector<size_t>& v, const Less& less) {
   constexpr size_t kSpreadAbove = 20'000;
+  // With oneTBB running, on all cores: positions that compare equal stay in order of position.
+  if (v.size() >= kSpreadAbove && spreading_ready())
+    return sort_spread(v, [&](size_t x, size_t y) { return less(x, y) || (!less(y, x) && x < y); });
   if (v.size() < kSpreadAbove || platform::usable_cores() < 2) return std::stable_sort(v.begin(), v.end(), less);
   const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
   run_beside([&] { std::stable_sort(v.begin(), middle, less); }, [&] { std::stable_sort(middle, v.end(), less); },
