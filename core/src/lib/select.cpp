@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <numeric>
 #include <optional>
 #include <unordered_set>
@@ -41,12 +42,12 @@ std::string_view lowered(std::string_view s, size_t& i, std::string& buf) {
 // std::stable_sort of positions in order, on all cores while oneTBB runs, else on two cores where
 // the process has them and the list is long: each half is sorted on a core of its own, then the
 // halves are merged, which keeps equal keys in their order just the same.
-template <class Less>
-void stable_sort_spread(std::vector<size_t>& v, const Less& less) {
+template <class T, class Less>
+void stable_sort_spread(std::vector<T>& v, const Less& less) {
   constexpr size_t kSpreadAbove = 20'000;
   // With oneTBB running, on all cores: positions that compare equal stay in order of position.
   if (v.size() >= kSpreadAbove && spreading_ready())
-    return sort_spread(v, [&](size_t x, size_t y) { return less(x, y) || (!less(y, x) && x < y); });
+    return sort_spread(v, [&](T x, T y) { return less(x, y) || (!less(y, x) && x < y); });
   if (v.size() < kSpreadAbove || platform::usable_cores() < 2) return std::stable_sort(v.begin(), v.end(), less);
   const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
   run_beside([&] { std::stable_sort(v.begin(), middle, less); }, [&] { std::stable_sort(middle, v.end(), less); },
@@ -170,6 +171,27 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b) {
   }
 }
 
+size_t natural_key_size(std::string_view s, std::string& room) {
+  size_t size = 0;
+  for (size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) >= 0x80) {  // the lower-case forms tell: made in full
+      room.clear();
+      append_natural_key(s, room);
+      return room.size();
+    }
+    if (!is_digit(s[i])) {
+      size += 2, ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < s.size() && is_digit(s[end])) ++end;
+    while (i < end && s[i] == '0') ++i;
+    size += 5 + (end - i);
+    i = end;
+  }
+  return size;
+}
+
 void append_natural_key(std::string_view s, std::string& out) {
   // Written in place: six bytes for each byte of the name is room enough (a digit alone takes six),
   // but for a character whose lower-case form is longer than it, which makes room for that form.
@@ -243,36 +265,39 @@ std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOp
 void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   if (key == SortBy::Added || key == SortBy::NewName || key == SortBy::Manual) return;
   const size_t n = files.size();
-  std::vector<size_t> order(n);
+  std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   // Every key is computed once per path, never inside a comparison: names by their natural keys,
-  // so that each comparison of a sort compares bytes. A long list is cut into pieces, each made
-  // on a core of its own into a string of its own.
+  // side by side in one block, so that each comparison of a sort compares bytes. Each key's length
+  // is found first (from the name alone where it is ASCII), so that the block is made once at its
+  // size: a million names' keys take some 36 MB. A long list is cut into pieces, each made on a core
+  // of its own.
   const size_t pieces = n >= kLongList ? 64 : 1;
   auto piece = [&](size_t k) { return k * n / pieces; };
-  std::vector<std::string> key_text(pieces);
-  std::vector<std::deque<std::string>> made(pieces);  // names that are not text as they stand; kept in place
-  std::vector<std::string_view> keys(n), names(n);
-  auto by_name = [&](size_t x, size_t y) { return keys[x] < keys[y]; };
+  // The name as text; `made` holds it where it is not text as it stands.
+  auto name_of = [&](size_t i, std::string& made) -> std::string_view {
+    const SplitPath& f = files[i];
+    if (f.named() && text::is_utf8(f.name())) return f.name();
+    return made = f.named() ? text::lossy(f.name()) : paths::file_name_text(f.path());
+  };
+  std::vector<size_t> key_at;
+  std::unique_ptr<char[]> keys;
+  auto key_of = [&](size_t x) { return std::string_view(keys.get() + key_at[x], key_at[x + 1] - key_at[x]); };
+  auto by_name = [&](size_t x, size_t y) { return key_of(x) < key_of(y); };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
+    key_at.assign(n + 1, 0);
     spread(pieces, [&](size_t first, size_t last) {
-      for (size_t k = first; k < last; ++k) {
-        size_t bytes = 0;
-        for (size_t i = piece(k); i < piece(k + 1); ++i) {
-          const SplitPath& f = files[i];
-          names[i] = f.named() && text::is_utf8(f.name()) ? std::string_view(f.name())
-                     : f.named()                        ? made[k].emplace_back(text::lossy(f.name()))
-                                                        : made[k].emplace_back(paths::file_name_text(f.path()));
-          bytes += names[i].size();
-        }
-        std::string& text = key_text[k];
-        text.reserve(2 * bytes + 8);
-        std::vector<size_t> at;
-        at.reserve(piece(k + 1) - piece(k) + 1);
-        for (size_t i = piece(k); i < piece(k + 1); ++i) at.push_back(text.size()), append_natural_key(names[i], text);
-        at.push_back(text.size());
-        for (size_t i = piece(k); i < piece(k + 1); ++i)
-          keys[i] = std::string_view(text).substr(at[i - piece(k)], at[i - piece(k) + 1] - at[i - piece(k)]);
+      std::string made, room;
+      for (size_t i = piece(first); i < piece(last); ++i) key_at[i + 1] = natural_key_size(name_of(i, made), room);
+    });
+    for (size_t i = 0; i < n; ++i) key_at[i + 1] += key_at[i];
+    keys = std::make_unique_for_overwrite<char[]>(key_at[n]);
+    spread(pieces, [&](size_t first, size_t last) {
+      std::string made, key;
+      for (size_t i = piece(first); i < piece(last); ++i) {
+        key.clear();
+        append_natural_key(name_of(i, made), key);
+        std::memcpy(keys.get() + key_at[i], key.data(), key.size());
       }
     });
   }
@@ -298,7 +323,8 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
           auto up = paths::parent(files[i].path());
           first[i] = paths::lossy(up ? *up : files[i].path());
         } else {
-          first[i] = text::lower(paths::extension(names[i]).value_or(""));
+          std::string made;
+          first[i] = text::lower(paths::extension(name_of(i, made)).value_or(""));
         }
       }
       stable_sort_spread(order, [&](size_t x, size_t y) {

@@ -35,5 +35,7 @@ std::strong_ordering natural_cmp(std::string_view a, std::string_view b);
 // names by comparing bytes: a run of digits is '0', its length without leading zeros (4 bytes) and
 // those digits; any other character is its lower-case bytes and a zero byte.
 void append_natural_key(std::string_view name, std::string& out);
+// The length of that key, made in `room` only where the name is not all ASCII.
+size_t natural_key_size(std::string_view name, std::string& room);
 
 }  // namespace vorl

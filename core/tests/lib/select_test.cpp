@@ -69,6 +69,9 @@ TEST(NaturalCmp, KeysCompareAsNamesDo) {
     const std::string shared = i % 2 ? name("") : "";
     const std::string a = name(shared), b = name(shared);
     ASSERT_EQ(sign(natural_cmp(a, b)), sign(key(a).compare(key(b)))) << text::lossy(a) << " | " << text::lossy(b);
+    // The sort makes its block of keys at the size told beforehand.
+    std::string room;
+    ASSERT_EQ(natural_key_size(a, room), key(a).size()) << text::lossy(a);
   }
 }
 
