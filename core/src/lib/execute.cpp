@@ -65,8 +65,9 @@ Result<std::vector<PairFailure>> copy_all(const std::vector<Pair>& pairs, const 
   std::vector<fs::path> tmp(pairs.size());
   std::vector<Placed> placed;
   for (size_t i = 0; i < pairs.size(); ++i) {
-    tmp[i] = tmp_name(pairs[i].second, i).path();
-    placed.push_back({pairs[i].first.path(), tmp[i], {}});
+    const SplitPath at = tmp_name(pairs[i].second, i);
+    tmp[i] = at.path();
+    placed.push_back({pairs[i].first, at, {}});
   }
   if (opts.pending) {
     if (auto r = record(*opts.pending, std::move(placed)); !r) return std::unexpected(std::move(r.error()));
@@ -295,7 +296,7 @@ std::optional<platform::FileId> id_at(const GroupRun& run, platform::OpenFolders
 
 // Notes that the file now at `now` may go to `at`, before it does.
 void note(GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
-  if (auto id = id_at(run, run.folders, i, now)) out.push_back({run.owner(i).path(), at.path(), *id});
+  if (auto id = id_at(run, run.folders, i, now)) out.push_back({run.owner(i), at, *id});
 }
 
 Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
@@ -343,7 +344,7 @@ Result<void> record_temps(GroupRun& run) {
   std::vector<Placed> placed;
   placed.reserve(run.group.size());
   for (size_t i = 0; i < run.group.size(); ++i) {
-    if (ids[i]) placed.push_back({run.owner(i).path(), (run.direct(i) ? run.group[i].second : run.tmp[i]).path(), *ids[i]});
+    if (ids[i]) placed.push_back({run.owner(i), run.direct(i) ? run.group[i].second : run.tmp[i], *ids[i]});
   }
   return record(*run.opts.pending, std::move(placed));
 }
@@ -704,7 +705,7 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
 // the journal for undo. Without them undo goes by name, as for a journal of an older version: a
 // batch that went is not failed for them.
 void keep_ids(const fs::path& file, const std::vector<Pair>& went, const Pending& pending) {
-  (void)write_ids(file, ids_of(went, pending.noted));
+  (void)write_ids(file, ids_of(went, pending.noted), &pending);
 }
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.

@@ -23,10 +23,18 @@ void put_number(std::string& out, uint64_t n) {
   out.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
 }
 
-void put(std::string& out, const fs::path& p) {
-  put_number(out, p.native().size());
+void put(std::string& out, const SplitPath& p) {
+  put_number(out, p.dir->size() + p.name().size());
   out += ':';
-  out += p.native();
+  out += *p.dir;
+  out += p.name();
+}
+
+// A path read back, split as SplitPath splits a whole one (at its last "/").
+SplitPath split_text(std::string_view s) {
+  const size_t slash = s.rfind('/');
+  if (slash == std::string_view::npos) return SplitPath::of_kept(intern_folder(""), keep_name(s));
+  return SplitPath::of_kept(intern_folder(s.substr(0, slash + 1)), keep_name(s.substr(slash + 1)));
 }
 
 // A cursor over the record; every read fails softly at the end of the bytes.
@@ -46,10 +54,10 @@ struct Reader {
     at = static_cast<size_t>(p - s.data()) + 1;
     return n;
   }
-  std::optional<fs::path> path() {
+  std::optional<SplitPath> path() {
     auto n = number(':');
     if (!n || *n > s.size() - at) return std::nullopt;
-    fs::path p(std::string(s.substr(at, *n)));
+    SplitPath p = split_text(s.substr(at, *n));
     at += *n;
     return p;
   }
@@ -94,7 +102,9 @@ namespace {
 
 void put_entries(std::string& out, const std::vector<Placed>& placed) {
   size_t bytes = 32;  // the digits at most, so that the text grows once
-  for (const auto& e : placed) bytes += e.source.native().size() + e.at.native().size() + 2 * 21 + 2 * 20 + 3;
+  for (const auto& e : placed) {
+    bytes += e.source.dir->size() + e.source.name().size() + e.at.dir->size() + e.at.name().size() + 2 * 21 + 2 * 20 + 3;
+  }
   out.reserve(out.size() + bytes);
   out += "begin ";
   put_number(out, placed.size());
@@ -118,8 +128,13 @@ Result<void> record(Pending& p, std::vector<Placed> placed) {
   std::string out;
   put_entries(out, placed);
   if (auto r = platform::append_durable(p.lock, out); !r) return r;
-  if (p.noted.empty()) p.noted = std::move(placed);
-  else std::move(placed.begin(), placed.end(), std::back_inserter(p.noted));
+  if (p.noted.empty()) {
+    p.noted = std::move(placed);
+    p.appended = std::move(out);
+  } else {
+    std::move(placed.begin(), placed.end(), std::back_inserter(p.noted));
+    p.appended += out;
+  }
   return {};
 }
 
@@ -130,25 +145,43 @@ fs::path ids_path(const fs::path& journal) {
 
 std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs,
                            const std::vector<Placed>& known) {
-  std::unordered_map<std::string_view, platform::FileId> id_of;
-  id_of.reserve(known.size());
-  for (const auto& k : known) id_of.emplace(k.source.native(), k.id);
+  // A batch notes its files in the order of its pairs, each once, unless a rename fell back to a
+  // temporary name or the batch ran in several groups: the two lists are read side by side, and
+  // a table of the known entries is made only at the first pair that is not next in them.
+  struct Hash {
+    size_t operator()(const SplitPath& p) const {
+      return std::hash<std::string_view>()(p.name()) ^ (size_t{p.dir.id} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  std::unordered_map<SplitPath, platform::FileId, Hash> id_of;
   std::vector<Placed> out;
   out.reserve(pairs.size());
+  size_t next = 0;
   for (const auto& [source, target] : pairs) {
-    const fs::path from = source.path();
-    if (auto it = id_of.find(from.native()); it != id_of.end()) out.push_back({from, target.path(), it->second});
+    if (id_of.empty() && next < known.size() && known[next].source == source) {
+      out.push_back({source, target, known[next++].id});
+      continue;
+    }
+    if (id_of.empty()) {
+      id_of.reserve(known.size());
+      for (const auto& k : known) id_of.try_emplace(k.source, k.id);
+    }
+    if (auto it = id_of.find(source); it != id_of.end()) out.push_back({source, target, it->second});
   }
   return out;
 }
 
-Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids) {
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids, const Pending* p) {
   const fs::path path = ids_path(journal);
   if (ids.empty()) {
     if (!platform::exists_nofollow(path)) return {};
     if (auto r = platform::remove_file(path); !r) return r;
     return platform::sync_dir(path.parent_path());
   }
+  // The record's appends read as entries of this file do: the same entries, in the same order, are
+  // the same bytes (usually so: each file went straight to its target as noted).
+  auto same = [](const Placed& a, const Placed& b) { return a.source == b.source && a.at == b.at && a.id == b.id; };
+  if (p && std::ranges::equal(ids, p->noted, same)) return platform::write_file_atomic(path, kIds, p->appended);
   std::string out(kIds);
   put_entries(out, ids);
   return platform::write_file_atomic(path, out);

@@ -19,8 +19,9 @@ namespace vorl {
 namespace fs = std::filesystem;
 
 // The file that the batch found at `source` may now be at `at` (it is there when `id` matches).
+// Split paths: a batch notes every file, and a whole path each would cost more than its rename.
 struct Placed {
-  fs::path source, at;
+  SplitPath source, at;
   platform::FileId id;
 };
 
@@ -28,6 +29,7 @@ struct Pending {
   fs::path path;
   platform::Locked lock;
   std::vector<Placed> noted;  // what this process appended, in order: no need to read it back
+  std::string appended;       // the same, as written after the header
 };
 
 // Who started the record: a batch (its journal lists moves that may not all have happened) or the
@@ -59,7 +61,8 @@ fs::path ids_path(const fs::path& journal);
 // The entries for `pairs` from what is known of their files (the first entry of each source).
 std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known);
 // Removes the file where there are no entries (a journal of that name must not inherit old ones).
-Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids);
+// Entries that are exactly what `p` noted are written as its appends were, not encoded again.
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids, const Pending* p = nullptr);
 // Nothing for a journal without them (written by an older version, or the batch made copies).
 Result<std::optional<std::vector<Placed>>> read_ids(const fs::path& journal);
 

@@ -20,9 +20,10 @@ namespace {
 // Removes the half-made copies of a copy batch that died: only names of its own hidden kind.
 void clear_copies(const Recorded& recorded) {
   for (const auto& p : recorded.placed) {
-    if (!is_temp_name(p.at) || !platform::exists_nofollow(p.at)) continue;
-    (void)(platform::status(p.at, platform::Link::Own).value_or(platform::Status{}).is_dir ? platform::remove_tree(p.at)
-                                                                              : platform::remove_file(p.at));
+    const fs::path at = p.at.path();
+    if (!is_temp_name(at) || !platform::exists_nofollow(at)) continue;
+    (void)(platform::status(at, platform::Link::Own).value_or(platform::Status{}).is_dir ? platform::remove_tree(at)
+                                                                              : platform::remove_file(at));
   }
 }
 
@@ -41,19 +42,24 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, Pendi
   // journal, at its source: it is left alone.
   std::unordered_map<std::string, std::vector<const Placed*>> records;
   for (const auto& p : recorded.placed) {
-    auto target = target_of.find(p.source.native());
+    std::string source = p.source.text();
+    auto target = target_of.find(source);
     if (target == target_of.end()) continue;
-    if (!is_temp_name(p.at) && !is_numbered(p.at, p.source) && p.at != target->second && p.at != p.source) {
-      return std::unexpected(damaged(p.at, "a name the batch never uses"));
+    const std::string_view to = target->second;
+    const bool at_target = to.size() == p.at.dir->size() + p.at.name().size() && to.starts_with(*p.at.dir) && to.ends_with(p.at.name());
+    if (!at_target && !(p.at == p.source)) {
+      const fs::path at = p.at.path();
+      if (!is_temp_name(at) && !is_numbered(at, source)) return std::unexpected(damaged(at, "a name the batch never uses"));
     }
-    records[p.source.native()].push_back(&p);
+    records[std::move(source)].push_back(&p);
   }
   auto is_at = [](const fs::path& p, platform::FileId id) { return platform::file_id(p) == id; };
   auto locate = [&](const fs::path& source, const fs::path& target) -> std::optional<fs::path> {
     if (auto it = records.find(source.native()); it != records.end()) {
       const platform::FileId id = it->second.front()->id;
       for (auto r = it->second.rbegin(); r != it->second.rend(); ++r) {
-        if (is_at((*r)->at, id)) return (*r)->at;
+        fs::path at = (*r)->at.path();
+        if (is_at(at, id)) return at;
       }
       if (is_at(target, id)) return target;
       if (is_at(source, id)) return source;

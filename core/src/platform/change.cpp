@@ -352,7 +352,7 @@ enum class Replace { Yes, No };
 // The bytes into a hidden file beside p, on disk, then renamed to p and the folder synced. A new
 // file (Replace::No) that cannot be made durable is removed again: nobody may act on a file that a
 // crash could take back.
-Result<void> write_beside(const fs::path& p, std::string_view bytes, Replace replace) {
+Result<void> write_beside(const fs::path& p, std::string_view bytes, std::string_view more, Replace replace) {
   if (has_nul(p)) return std::unexpected(bad_path());
   auto beside = temp_beside(p);
   if (!beside) return std::unexpected(beside.error());
@@ -365,6 +365,7 @@ Result<void> write_beside(const fs::path& p, std::string_view bytes, Replace rep
     return std::unexpected(os_error(err));
   };
   if (int err = write_all(fd, bytes)) return fail(err);
+  if (int err = write_all(fd, more)) return fail(err);
   if (g_sys.fsync(fd) != 0) return fail(errno);
   if (::close(fd) != 0) {
     int err = errno;
@@ -482,14 +483,14 @@ Result<void> sync_dir(const fs::path& folder) {
   return sync_dir_unchecked(folder);
 }
 
-Result<void> write_file_atomic(const fs::path& p, std::string_view bytes) {
+Result<void> write_file_atomic(const fs::path& p, std::string_view bytes, std::string_view more) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
-  return write_beside(p, bytes, Replace::Yes);
+  return write_beside(p, bytes, more, Replace::Yes);
 }
 
 Result<void> create_file_durable(const fs::path& p, std::string_view bytes) {
   if (auto fault = injected(Op::Write)) return std::unexpected(*fault);
-  return write_beside(p, bytes, Replace::No);
+  return write_beside(p, bytes, {}, Replace::No);
 }
 
 Result<void> remove_file(const fs::path& p) {

@@ -151,7 +151,8 @@ Result<void> copy_tree(const fs::path& from, const fs::path& to);  // a folder w
 // Sets the modification time; a requested creation time that differs from the file's is an error
 // (Linux cannot set birth times), after the modification time has been set.
 Result<void> set_times(const fs::path& p, Instant created, Instant modified);
-Result<void> write_file_atomic(const fs::path& p, std::string_view bytes);  // temp, fsync, rename, fsync folder
+// Temp, fsync, rename, fsync folder; `more` follows `bytes` (a large text need not be copied behind a header).
+Result<void> write_file_atomic(const fs::path& p, std::string_view bytes, std::string_view more = {});
 Result<void> remove_file(const fs::path& p);
 // Has the folder's entries (names made, renamed or removed in it) on disk. (Op::SyncDir)
 Result<void> sync_dir(const fs::path& folder);

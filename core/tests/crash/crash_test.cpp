@@ -282,7 +282,7 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   {
     auto p = start_pending(journal, Began::Batch);
     ASSERT_TRUE(p);
-    ASSERT_TRUE(record(*p, {{dir / "a", dir / ".quorvane-1-2-0.tmp", {7, 8}}}));
+    ASSERT_TRUE(record(*p, {{SplitPath(dir / "a"), SplitPath(dir / ".quorvane-1-2-0.tmp"), {7, 8}}}));
     EXPECT_TRUE(dead_batches(dir.path).empty());  // held while we live
   }
   EXPECT_EQ(dead_batches(dir.path), std::vector<fs::path>{rec});
@@ -317,10 +317,10 @@ TEST(Pending, DamagedRecordsAreRefusedAndTornAppendsDropped) {
   write_file(dir / "elsewhere", "mine");
   const auto id = *platform::file_id(dir / "elsewhere");
   const Journal j{testing::split_pairs({{dir / "a", dir / "b"}}), false, {}};
-  auto r = restore(j, {Began::Batch, {{dir / "a", dir / "elsewhere", id}}}, nullptr);
+  auto r = restore(j, {Began::Batch, {{SplitPath(dir / "a"), SplitPath(dir / "elsewhere"), id}}}, nullptr);
   ASSERT_FALSE(r);
   EXPECT_TRUE(display(r.error()).ends_with("a name the batch never uses; nothing was changed")) << display(r.error());
-  r = restore(j, {Began::Batch, {{dir / "other", dir / "elsewhere", id}}}, nullptr);
+  r = restore(j, {Began::Batch, {{SplitPath(dir / "other"), SplitPath(dir / "elsewhere"), id}}}, nullptr);
   ASSERT_TRUE(r) << display(r.error());
   EXPECT_TRUE(r->complete());
   EXPECT_EQ(read_file(dir / "elsewhere"), "mine");
