@@ -4,14 +4,18 @@
 # folders, in interleaved rounds (medians of wall and of CPU time, which a busy machine distorts
 # less), and what one file costs (start-up and plugin loading). Needs hyperfine.
 # Prints a Markdown table. exiftool's rename preview joins with PEERS=1 (slow: seconds a run).
-#   bench/meta_compare.sh [CORPUS_DIR]        ROUNDS=5 by default
+#   bench/meta_compare.sh [CORPUS_DIR]        ROUNDS=5 by default; VORL=path/to/vorl times another build,
+#   BEFORE=path/to/vorl adds another build's rows
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-${TMPDIR:-/tmp}/vorl-bench-meta}
-shared=$root/../shared/bench
+shared=${VORL_SHARED:-$root/../shared}/bench
 export VORL_BUILD_DIR=${VORL_BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh" --target vorl
-vorl=$VORL_BUILD_DIR/cli/vorl
+if [ -z "${VORL:-}" ]; then
+  "$root/scripts/setup.sh" --target vorl
+  VORL=$VORL_BUILD_DIR/cli/vorl
+fi
+vorl=$VORL
 rounds=${ROUNDS:-5}
 
 mkdir -p "$dir"
@@ -31,6 +35,10 @@ job "one photo: vorl" "'$vorl' --steps '$dir/taken.json' '$dir/one'"
 job "one file, no metadata: vorl" "'$vorl' --recipe 12 '$dir/one'"
 job "audio: floor read" "'$dir/floor' read '$dir/audio'"
 job "audio: vorl" "'$vorl' --recipe 25 '$dir/audio'"
+if [ -n "${BEFORE:-}" ]; then  # another build beside this one, in the same rounds
+  job "photos: vorl before" "'$BEFORE' --steps '$dir/taken.json' '$dir/photos'"
+  job "audio: vorl before" "'$BEFORE' --recipe 25 '$dir/audio'"
+fi
 if [ "${PEERS:-0}" = 1 ] && command -v exiftool >/dev/null; then
   job "photos: exiftool" "exiftool -q -d %Y-%m-%d '-testname<\${DateTimeOriginal} %f.%e' '$dir/photos'"
   job "audio: exiftool" "exiftool -q -ext '*' '-testname<\$Artist - \$Title.%e' '$dir/audio'"

@@ -176,26 +176,58 @@ const Zone* read_zone(const char* tz) {
   return z;
 }
 
+// Where TZ stood in the environment when it was last looked up: setting it anew replaces its
+// entry or moves the list, and setting it where it was missing lengthens the list. Checking this
+// costs a few loads where a look-up by name (getenv) reads the whole environment, for every date.
+struct Mark {
+  char** env = nullptr;
+  size_t at = 0;                 // TZ's entry, or the end of the list where it has none
+  const char* entry = nullptr;   // that entry; null for none
+  bool operator==(const Mark&) const = default;
+};
+
+Mark mark() {
+  Mark m{environ};
+  for (; environ && environ[m.at]; ++m.at)
+    if (std::strncmp(environ[m.at], "TZ=", 3) == 0) return m.entry = environ[m.at], m;
+  return m;
+}
+
+bool still(const Mark& m) {
+  if (environ != m.env) return false;
+  if (!environ) return true;
+  if (m.entry) return environ[m.at] == m.entry;
+  return !environ[m.at] && (m.at == 0 || environ[m.at - 1]);
+}
+
 bool reads(const Zone& z, const char* tz) { return tz ? z.set && z.tz == tz : !z.set; }
 
-std::atomic<const Zone*> current{nullptr};
+// The zone of the current setting, and where that setting was found.
+struct Current {
+  const Zone* zone;
+  Mark at;
+};
+std::atomic<const Current*> current{nullptr};
 std::mutex reading;
-std::vector<std::unique_ptr<const Zone>> all;  // each setting read in this run, kept for its readers
+std::vector<std::unique_ptr<const Zone>> zones;  // each setting read in this run, kept for its readers
+std::vector<std::unique_ptr<const Current>> marks;
 
 }  // namespace
 
 std::optional<long> zone_offset(int64_t secs) {
-  const char* tz = std::getenv("TZ");
-  const Zone* z = current.load(std::memory_order_acquire);
-  if (!z || !reads(*z, tz)) {
+  const Current* c = current.load(std::memory_order_acquire);
+  if (!c || !still(c->at)) {
     std::lock_guard lock(reading);
-    z = current.load(std::memory_order_relaxed);
-    if (!z || !reads(*z, tz)) {
-      z = all.emplace_back(read_zone(tz)).get();
-      current.store(z, std::memory_order_release);
+    c = current.load(std::memory_order_relaxed);
+    if (!c || !still(c->at)) {
+      const Mark m = mark();
+      const char* tz = m.entry ? m.entry + 3 : nullptr;
+      const Zone* z = c && reads(*c->zone, tz) ? c->zone : zones.emplace_back(read_zone(tz)).get();
+      c = marks.emplace_back(new Current{z, m}).get();
+      current.store(c, std::memory_order_release);
     }
   }
-  return z->usable ? offset_in(*z, secs) : std::nullopt;
+  return c->zone->usable ? offset_in(*c->zone, secs) : std::nullopt;
 }
 
 }  // namespace vorl

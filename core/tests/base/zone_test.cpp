@@ -104,5 +104,24 @@ TEST(Zone, AnswersForTheUsualZones) {
   EXPECT_FALSE(zone_offset(1'720'000'000));
 }
 
+// The setting is followed as it is set where it was missing, replaced and taken away.
+TEST(Zone, FollowsTheSetting) {
+  testing::ScopedTz keep("UTC");  // puts back what was there
+  const int64_t summer = 1'720'000'000;
+  unsetenv("TZ");
+  tzset();
+  EXPECT_TRUE(same_as_library(summer)) << "/etc/localtime";
+  setenv("TZ", "Asia/Kolkata", 1);
+  tzset();
+  EXPECT_EQ(zone_offset(summer), 19800);
+  setenv("TZ", "America/New_York", 1);
+  tzset();
+  EXPECT_EQ(zone_offset(summer), -14400);
+  EXPECT_TRUE(same_as_library(summer));
+  unsetenv("TZ");
+  tzset();
+  EXPECT_TRUE(same_as_library(summer)) << "/etc/localtime";
+}
+
 }  // namespace
 }  // namespace vorl
