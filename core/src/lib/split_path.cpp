@@ -11,7 +11,10 @@
 
 namespace vorl {
 
-KeptTable<const std::string*> KeptFolder::texts;
+namespace {
+KeptTable<const std::string*> folder_texts;
+}  // namespace
+KeptTable<const std::string*>& KeptFolder::texts = folder_texts;
 
 namespace {
 

@@ -25,7 +25,9 @@ struct KeptFolder {
   bool operator==(const KeptFolder&) const = default;
   auto operator<=>(const KeptFolder&) const = default;  // some order, for grouping
 
-  static KeptTable<const std::string*> texts;
+  // A reference, not the table: code outside the core that reads the table inline would make
+  // the loader copy its 512 KiB of chunk pointers into the program at every start.
+  static KeptTable<const std::string*>& texts;
 };
 
 // The folder of that text. Like kept names, it lives as long as the process. Safe to call from
