@@ -97,6 +97,39 @@ def ascii(tag, text):
     return (tag, 2, len(text) + 1, text + b"\0")
 
 
+def sps(w, h):
+    """An HEVC sequence parameter set NAL unit (type 33) as far as the picture size, then zeros."""
+    bits = "0000" + "000" + "1" + "0" * 96  # VPS id, one layer, nesting; profile, tier and level
+    ue = lambda v: "0" * (len(bin(v + 1)) - 3) + bin(v + 1)[2:]
+    bits += ue(0) + ue(1) + ue(w) + ue(h)  # SPS id, 4:2:0, width, height
+    bits += "1" + "0" * (-(len(bits) + 1) % 8)
+    return bytes([33 << 1, 1]) + int(bits, 2).to_bytes(len(bits) // 8, "big") + bytes(4)
+
+
+def full(kind, version, payload):
+    return box(kind, bytes([version, 0, 0, 0]) + payload)
+
+
+def heif(items, data, configs):
+    """A HEIF file: items [(id, type, method, offset, length)], their data in mdat (method 0, offsets
+    from mdat's payload) or idat (method 1), HEVC configurations [(w, h)]."""
+    head = box(b"ftyp", b"heic" + bytes(4) + b"mif1heic")
+    infe = b"".join(full(b"infe", 2, struct.pack(">HH", i, 0) + t + b"\0") for i, t, *_ in items)
+    hvcc = b"".join(box(b"hvcC", bytes([1]) + bytes(20) + bytes([0xF3, 1, 0x21]) + struct.pack(">HH", 1, len(sps(w, h))) + sps(w, h))
+                    for w, h in configs)
+    ipco = box(b"ipco", hvcc + full(b"ispe", 0, struct.pack(">II", 64, 64)))
+    idat = box(b"idat", data[1])
+
+    def meta(mdat_at):
+        locs = b"".join(struct.pack(">HHHHII", i, m, 0, 1, (mdat_at if m == 0 else 0) + o, n) for i, _, m, o, n in items)
+        iloc = full(b"iloc", 1, bytes([0x44, 0x00]) + struct.pack(">H", len(items)) + locs)
+        return full(b"meta", 0, full(b"hdlr", 0, bytes(4) + b"pict" + bytes(13)) + full(b"pitm", 0, struct.pack(">H", items[0][0])) +
+                    full(b"iinf", 0, struct.pack(">H", len(items)) + infe) + iloc + box(b"iprp", ipco) + idat)
+
+    at = len(head) + len(meta(0)) + 8
+    return head + meta(at) + box(b"mdat", data[0])
+
+
 def t(secs):
     return struct.pack("<q", secs)
 
@@ -178,6 +211,13 @@ seeds = {
         "optional": b"[{track:02} ]{name}[ ({year})]",
         "dates": b"{modified:%Y-%m-%d %H:%M:%S%.3f %:z} {created:%A %e %B}",
         "numbers": b"{size:.2} {width:05}x{height}",
+    },
+    "heif_sizes": {
+        # One HEVC image whose data repeats its parameter set, in two extents' worth of mdat.
+        "hevc": heif([(1, b"hvc1", 0, 0, 0)], (struct.pack(">I", len(sps(640, 480))) + sps(640, 480), b""), [(640, 480)]),
+        # A 2 × 2 grid (its description in idat) of two tiles' items, sharing one configuration.
+        "grid": heif([(1, b"grid", 1, 0, 8), (2, b"hvc1", 0, 0, 4), (3, b"hvc1", 0, 4, 4)],
+                     (bytes(8), struct.pack(">BBBBHH", 0, 0, 1, 1, 1024, 768)), [(512, 384)]),
     },
     "datefmt": {
         "iso": t(1700000000) + b"%Y-%m-%dT%H:%M:%S%.6f%:z",

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "content/heif_sizes.h"
+
 namespace vorl::content {
 
 namespace {
@@ -40,11 +42,17 @@ Handle thumbnail(const heif_image_handle* primary, uint64_t enough) {
 }  // namespace
 
 bool is_heif(std::string_view file) {
+  // libheif is unsure of files whose main brand is the generic mif1 (some phones' and Exiv2's
+  // samples), and reads them all the same.
+  if (file.size() < 12) return false;
   int len = int(std::min<size_t>(file.size(), 64));
-  return heif_check_filetype(reinterpret_cast<const uint8_t*>(file.data()), len) == heif_filetype_yes_supported;
+  auto kind = heif_check_filetype(reinterpret_cast<const uint8_t*>(file.data()), len);
+  return kind == heif_filetype_yes_supported || kind == heif_filetype_maybe;
 }
 
 std::optional<HeifPicture> decode_heif(std::string_view file, const HeifRequest& request) {
+  auto extent = heif_extent(file);
+  if (!extent || extent->pixels > request.max_pixels || extent->side > request.max_side) return std::nullopt;
   Context ctx(heif_context_alloc(), heif_context_free);
   if (!ctx) return std::nullopt;
   // libheif refuses a larger side while it reads the boxes, before it allocates for one.
@@ -56,11 +64,7 @@ std::optional<HeifPicture> decode_heif(std::string_view file, const HeifRequest&
   heif_image_handle* p = nullptr;
   if (heif_context_get_primary_image_handle(ctx.get(), &p).code != heif_error_Ok || !p) return std::nullopt;
   Handle primary(p, heif_image_handle_release);
-  // The coded size (ispe) is what the decoder allocates; the shown size is that turned or cropped.
-  const uint64_t coded = uint64_t(std::max(0, heif_image_handle_get_ispe_width(p))) *
-                         uint64_t(std::max(0, heif_image_handle_get_ispe_height(p)));
-  const uint64_t side = uint64_t(std::max({0, heif_image_handle_get_width(p), heif_image_handle_get_height(p)}));
-  if (pixels(p) == 0 || std::max(coded, pixels(p)) > request.max_pixels || side > request.max_side) return std::nullopt;
+  if (pixels(p) == 0) return std::nullopt;
 
   Handle thumb = thumbnail(p, request.enough);
   const heif_image_handle* which = thumb ? thumb.get() : p;

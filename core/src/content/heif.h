@@ -1,6 +1,6 @@
-// HEIF pictures (HEIC from phones, AVIF) through libheif, for the vision plugin only. The primary
-// image comes upright as its own transformations (irot, imir, clap) place it; its EXIF orientation
-// only repeats them and is not applied again.
+// HEIF pictures (HEIC from phones, cameras' HIF) through libheif, for the vision plugin only. The
+// primary image comes upright as its own transformations (irot, imir, clap) place it; its EXIF
+// orientation only repeats them and is not applied again.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@ struct heif_image;
 
 namespace vorl::content {
 
-// Whether `file` (its first bytes are enough) is a HEIF or AVIF file libheif can read.
+// Whether `file` (its first 64 bytes are enough) starts as a HEIF file libheif reads.
 bool is_heif(std::string_view file);
 
 enum class Channels { Gray, Rgb };
@@ -21,8 +21,10 @@ struct HeifRequest {
   // A thumbnail of the primary image's shape with at least this many pixels is decoded in its
   // place: a fraction of the time and memory. 0: always the primary image.
   uint64_t enough = 0;
-  uint64_t max_pixels = 0;  // a larger image gives nothing, refused before any pixel is decoded
-  uint32_t max_side = 0;    // so does one with a longer side
+  // A file with a larger picture, as its streams declare them (content/heif_sizes.h), gives
+  // nothing, refused before anything is decoded; so does one with a longer side.
+  uint64_t max_pixels = 0;
+  uint32_t max_side = 0;
 };
 
 // Decoded pixels, 8 bits a channel (grey, or R G B interleaved), rows `stride` bytes apart.
@@ -32,7 +34,8 @@ struct HeifPicture {
   const unsigned char* pixels = nullptr;
 };
 
-// The primary image of `file`, or nothing when libheif cannot read or decode it, or it is too large.
+// The primary image of `file`, or nothing when libheif cannot read or decode it, it is too large,
+// or it holds an image whose size is not read before decoding (AV1 among them: heif_sizes.h).
 std::optional<HeifPicture> decode_heif(std::string_view file, const HeifRequest& request);
 
 }  // namespace vorl::content

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -11,12 +12,6 @@ namespace vorl::meta {
 namespace {
 
 constexpr int kMaxBlocks = 1024;
-
-uint64_t be(std::string_view b, size_t at, size_t n) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr uint64_t kMaxMovieBox = 64 << 20;
 constexpr int64_t kSecsFrom1904 = 2082844800;  // 1904-01-01 to 1970-01-01
-
-uint64_t be(std::string_view b, size_t at, size_t n) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
 
 struct Box {
   std::string_view type, payload;

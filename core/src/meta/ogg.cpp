@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.h"
 #include "base/text.h"
 #include "meta/audio_fields.h"
 #include "meta/readers.h"
@@ -22,12 +23,6 @@ uint64_t le(std::string_view b, size_t at, size_t n) {
   for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
   return v;
 }
-uint64_t be(std::string_view b, size_t at, size_t n) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
 void put(Map& m, std::string_view key, double v) {
   if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
 }

@@ -2,6 +2,7 @@
 // transformation that puts them upright, as phones store them; decoded upright at the size asked,
 // refused when too large, and named end to end by their text.
 #include "content/heif.h"
+#include "content/heif_sizes.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -134,6 +135,42 @@ TEST(Heif, RefusedWhenTooLargeOrNotHeif) {
   EXPECT_FALSE(is_heif(file.substr(0, 8)));
   EXPECT_FALSE(is_heif("\x89PNG\r\n\x1a\n"));
   EXPECT_FALSE(decode_heif("", fits));
+}
+
+// A file whose ispe boxes claim 64 × 64 while its stream codes 640 × 512: the decoder would
+// allocate for the stream.
+TEST(Heif, StreamLargerThanItClaimsIsRefused) {
+  std::string file = encode_heic(pattern(640, 512), heif_orientation_normal);
+  if (file.empty()) GTEST_SKIP() << "libheif cannot encode HEVC here";
+  const HeifRequest bounds{.max_pixels = 100'000, .max_side = 1000};
+  for (size_t at = file.find("ispe"); at != std::string::npos; at = file.find("ispe", at + 1))
+    file.replace(at + 8, 8, std::string("\0\0\0\x40\0\0\0\x40", 8));
+  auto extent = heif_extent(file);
+  ASSERT_TRUE(extent);
+  EXPECT_EQ(extent->side, 640u);
+  EXPECT_EQ(extent->pixels, 640u * 512u);
+  EXPECT_FALSE(decode_heif(file, bounds));
+  EXPECT_TRUE(decode_heif(encode_heic(pattern(320, 256), heif_orientation_normal), bounds));
+}
+
+// Phones' photos, tiled into grids with thumbnails beside them: upright at their shown size (the
+// iPhone 13's stored turned, its EXIF orientation saying so too), not refused by the bounds.
+TEST(Heif, PhonePhotosFromTheCorpus) {
+  const fs::path corpus = "/work/shared/corpus";
+  if (!fs::exists(corpus)) GTEST_SKIP() << "corpus not present";
+  struct Case {
+    const char* path;
+    int width, height;
+  };
+  for (const Case& c : {Case{"exif-samples/heic/IMG_5195.HEIC", 2566, 3313},
+                        Case{"exif-samples/heic/mobile/iphone_13_pro_max.HEIC", 3024, 4032},
+                        Case{"exiv2/IMG_3578.heic", 4032, 3024}}) {
+    SCOPED_TRACE(c.path);
+    auto gray = load_gray(corpus / c.path);
+    ASSERT_TRUE(gray);
+    EXPECT_EQ(gray->width, c.width);
+    EXPECT_EQ(gray->height, c.height);
+  }
 }
 
 // A receipt photographed sideways, as a phone stores it: recipe 33 reads its text as it reads the

@@ -1,0 +1,16 @@
+// Unsigned integers stored most significant byte first, as media files' headers and boxes keep them.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vorl {
+
+// The n bytes (at most 8) of b from `at` on; the caller has checked they are there.
+inline uint64_t be(std::string_view b, size_t at, size_t n) {
+  uint64_t v = 0;
+  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+}  // namespace vorl
