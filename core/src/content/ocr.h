@@ -1,4 +1,5 @@
-// Text recognition with Tesseract: LSTM engine, English, one engine per thread.
+// Text recognition with Tesseract: LSTM engine, English, one engine per thread; a skewed page is
+// turned upright first.
 #pragma once
 #include <optional>
 #include <string>

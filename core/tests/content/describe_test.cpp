@@ -146,12 +146,14 @@ TEST(Describe, RecognisesReceiptTextOnce) {
 }
 
 // The page's layout is kept: a heading set larger than the lines below it (lost when the page
-// was read as one uniform block), a white title on a dark banner, the small type of a fax.
+// was read as one uniform block), a white title on a dark banner, the small type of a fax, and
+// the number after "Invoice" on a page turned by 2.5 degrees (left out while read as it lay).
 TEST(Describe, PagesKeepTheirHeadings) {
   const std::pair<const char*, const char*> cases[] = {
       {"heading-invoice.png", "ACME INDUSTRIAL SUPPLY Invoice No"},
       {"banner-title.png", "QUARTERLY REPORT Northwind Traders second"},
       {"fax-100dpi.png", "Northwind Legal Acme Industrial"},  // the speckled FAX is not sure enough
+      {"turned-invoice-300dpi.png", "BLUE RIVER FREIGHT Invoice 7702 Due"},
   };
   for (auto [file, words] : cases) {
     const uint64_t n = std::ranges::count(std::string_view(words), ' ') + 1;
