@@ -3,11 +3,13 @@
 # letters and receipts on A4 at 150, 200 or 300 dpi, each turned by 1 to 3 degrees, with noise,
 # stored as JPEG at quality 60; three of them photographed (perspective, uneven light, a desk
 # around the page). Prints per scan the name vorl gives and whether its words are the title's
-# first five, then the share right and whether every big heading was kept.
-#   bench/content_scans.sh [DIR]
+# first five, then the share right and whether every big heading was kept. The noise is drawn
+# from seeds: SEED (0 unless set) picks another set of the same 20 pages.
+#   [SEED=N] bench/content_scans.sh [DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-dir=${1:-${TMPDIR:-/tmp}/vorl-bench-scans}
+seed=${SEED:-0}
+dir=${1:-${TMPDIR:-/tmp}/vorl-bench-scans-$seed}
 export VORL_BUILD_DIR=${VORL_BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh" --target vorl
 vorl=$VORL_BUILD_DIR/cli/vorl
@@ -51,7 +53,7 @@ if [ ! -f "$dir/done" ]; then
       -font DejaVu-Sans -pointsize 12 -annotate "+$((dpi * 8 / 10))+$((dpi * 22 / 10))" "$sub" \
       -pointsize 10 -interline-spacing 6 -annotate "+$((dpi * 8 / 10))+$((dpi * 30 / 10))" "$body" \
       -background white -rotate "$angle" -gravity center -extent "${w}x${h}" \
-      -attenuate 0.4 +noise Gaussian -colorspace Gray "$dir/page.png"
+      -seed $((seed * 100 + i + 1)) -attenuate 0.4 +noise Gaussian -colorspace Gray "$dir/page.png"
     if [ $((i % 7)) -eq 6 ]; then
       # Photographed: the page on a grey desk, seen at an angle, lit from one side.
       convert "$dir/page.png" -resize 50% -bordercolor '#6b6258' -border 120 \
