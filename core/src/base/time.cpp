@@ -1,5 +1,6 @@
 #include "base/time.h"
 
+#include <algorithm>
 #include <climits>
 #include <ctime>
 
@@ -14,6 +15,9 @@ Instant now() {
 }
 
 namespace {
+
+// Years far beyond any zone table's are left to the C library, which refuses some.
+constexpr int64_t kFar = int64_t{1} << 40;
 
 // Days from 1970-01-01 to a proleptic Gregorian date (Howard Hinnant's algorithm).
 int64_t days_from_civil(int64_t y, int m, int d) {
@@ -48,8 +52,7 @@ LocalTime broken_down(Instant t, long offset) {
 
 std::optional<LocalTime> to_local(Instant t) {
   // The zone's own table where it answers: the C library's conversions take a lock that every
-  // thread shares. Years far beyond any table's are left to the library, which refuses some.
-  constexpr int64_t kFar = int64_t{1} << 40;
+  // thread shares.
   if (t.secs > -kFar && t.secs < kFar)
     if (auto offset = zone_offset(t.secs)) return broken_down(t, *offset);
   time_t secs = static_cast<time_t>(t.secs);
@@ -76,6 +79,20 @@ std::optional<Instant> from_local(int64_t year, int month, int day, int hour, in
       second < 0 || second > 60)
     return std::nullopt;
   const int64_t wall = days_from_civil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  // With the zone's table the clock shows `wall` at wall - offset exactly when that offset is in
+  // force then (a leap second, 60, is never shown); the search below is the same one through the
+  // calendar fields.
+  if (second < 60 && wall > -kFar + 2 * 86400 && wall < kFar - 2 * 86400) {
+    const auto before = zone_offset(wall - 86400), after = zone_offset(wall + 86400);
+    const auto at_before = before ? zone_offset(wall - *before) : std::nullopt;
+    const auto at_after = after ? zone_offset(wall - *after) : std::nullopt;
+    if (at_before && at_after) {
+      std::optional<Instant> best;
+      for (long offset : {*after, *before})  // the larger offset's is the earlier instant
+        if (zone_offset(wall - offset) == offset && (!best || wall - offset < best->secs)) best = Instant{wall - offset, nanos};
+      return best;  // none: a time skipped by a change of offset
+    }
+  }
   // The offsets in force a day either side cover every transition but pathological ones. Mostly
   // they are one offset, and its one candidate is checked once.
   std::optional<Instant> best;

@@ -64,6 +64,31 @@ TEST(Zone, EveryZoneAsTheLibraryHasIt) {
     ++zones;
     if (zone_offset(0)) ++answered;
     for (int64_t secs : at) ASSERT_TRUE(same_as_library(secs)) << name << " at " << secs;
+    // Back from the clock's reading: the earliest instant at which the library shows it (not in
+    // zones that count leap seconds, whose clock the search by offsets does not find).
+    if (name.starts_with("right/")) continue;
+    for (size_t i = 0; i < at.size(); i += 3) {
+      const time_t t = static_cast<time_t>(at[i]);
+      tm b{};
+      if (!localtime_r(&t, &b)) continue;
+      auto back = from_local(b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour, b.tm_min, b.tm_sec);
+      ASSERT_TRUE(back && back->secs <= at[i]) << name << " at " << at[i];
+      const time_t r = static_cast<time_t>(back->secs);
+      tm c{};
+      ASSERT_TRUE(localtime_r(&r, &c) && c.tm_hour == b.tm_hour && c.tm_min == b.tm_min && c.tm_sec == b.tm_sec &&
+                  c.tm_mday == b.tm_mday)
+          << name << " at " << at[i] << ": " << back->secs;
+      for (int64_t sooner : {900, 1800, 3600, 7200}) {  // what a repeated hour or half hour would show
+        const time_t e = static_cast<time_t>(back->secs - sooner);
+        tm d{};
+        ASSERT_FALSE(localtime_r(&e, &d) && d.tm_hour == b.tm_hour && d.tm_min == b.tm_min && d.tm_sec == b.tm_sec &&
+                     d.tm_mday == b.tm_mday)
+            << name << " at " << at[i] << ": " << back->secs << " is not the earliest";
+      }
+      if (back->secs < at[i]) {
+        ASSERT_LE(at[i] - back->secs, 86400) << name << " at " << at[i];
+      }
+    }
   }
   EXPECT_GT(zones, 300u);
   EXPECT_GT(answered, zones / 2);  // "right/" zones (leap seconds) go to the library
