@@ -452,5 +452,74 @@ TEST_F(Raced, AFileThatAppearsDuringUndoIsNeverMoved) {
   }
 }
 
+// ---- a folder large enough to be renamed in its own order ----------------------------------
+
+// Phase one takes a large folder's files in the order the folder lists them, not the batch's. A
+// rename failing, a kill and files that cannot be moved, each at places spread over the batch:
+// the rollback or undo brings every file back with its own content, and the files skipped are told
+// in the batch's order.
+TEST(LargeFolder, RenamedInItsOwnOrderFailsAndStopsCleanly) {
+  TempDir dir, home;
+  const fs::path hist = home / "history";
+  constexpr size_t n = 5000;
+  std::vector<Item> items;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string name = fmt::format("f{:05}", i);
+    write_file(dir / name, name);
+    items.push_back(Item{SplitPath(dir / name), SplitPath(dir / ("x_" + name)), {}, {}});
+  }
+  const auto before = snapshot(dir.path);
+  auto as_before = [&](const std::string& at) {
+    EXPECT_EQ(snapshot(dir.path), before) << at;
+    EXPECT_TRUE(history(hist).empty()) << at;
+    EXPECT_TRUE(dead_batches(hist).empty()) << at;
+  };
+  // The k-th rename fails, and so does the same file's fallback to its temporary name.
+  static long calls, failing;
+  for (long k : {1L, 2500L, 5000L}) {
+    calls = 0, failing = k;
+    platform::sys_calls().renameat2 = [](int a, const char* from, int b, const char* to, unsigned flags) {
+      if (++calls == failing || calls == failing + 1) {
+        errno = EIO;
+        return -1;
+      }
+      return ::renameat2(a, from, b, to, flags);
+    };
+    auto r = rename_with(items, hist, {});
+    platform::reset_sys_calls();
+    EXPECT_FALSE(r) << k;
+    as_before(fmt::format("rename {} failing", k));
+    if (::testing::Test::HasFailure()) return;
+  }
+  for (long k : {6L, 1200L, 2600L, 4990L}) {
+    EXPECT_TRUE(killed_at(k, [&] { (void)rename_with(items, hist, {}); })) << k;
+    undo_all(hist);
+    as_before(fmt::format("killed at call {}", k));
+    if (::testing::Test::HasFailure()) return;
+  }
+
+  static const std::set<std::string> stuck = {"f00003", "f02500", "f04996"};
+  platform::sys_calls().renameat2 = [](int a, const char* from, int b, const char* to, unsigned flags) {
+    if (stuck.contains(fs::path(from).filename().string())) {
+      errno = EPERM;
+      return -1;
+    }
+    return ::renameat2(a, from, b, to, flags);
+  };
+  auto r = rename_with(items, hist, {.skip_errors = true});
+  platform::reset_sys_calls();
+  ASSERT_TRUE(r) << display(r.error());
+  std::vector<fs::path> skipped;
+  for (const auto& [path, why] : r->skipped) skipped.push_back(path);
+  EXPECT_EQ(skipped, (std::vector<fs::path>{dir / "f00003", dir / "f02500", dir / "f04996"}));
+  EXPECT_EQ(r->renamed.size(), n - 3);
+  for (const auto& [rel, content] : snapshot(dir.path)) {
+    EXPECT_EQ(rel, stuck.contains(content) ? content : "x_" + content);
+  }
+  auto u = undo(*r->journal);
+  ASSERT_TRUE(u && u->complete());
+  as_before("undone");
+}
+
 }  // namespace
 }  // namespace vorl
