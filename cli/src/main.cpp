@@ -217,6 +217,9 @@ void print_preview(const std::vector<Item>& items, bool with_out, Format format,
   // are never more than a round's worth.
   constexpr size_t kPiece = 2048, kRound = 16;
   std::vector<std::string> out(kRound);
+  // Room taken here: the first memory that another thread takes comes fresh from a heap of its own.
+  if (items.size() > kPiece)
+    for (std::string& o : out) o.reserve(kPiece * 64);
   for (size_t round = 0; round < items.size(); round += kPiece * kRound) {
     const size_t pieces = std::min(kRound, (items.size() - round + kPiece - 1) / kPiece);
     spread(pieces, [&](size_t first, size_t last) {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/text.h"
+#include "lib/spread.h"
 
 namespace vorl {
 
@@ -18,6 +19,9 @@ std::string_view key_at(const Listing& l, std::string_view keys, size_t i) {
 // The part of a slot that holds the hash; the rest holds the entry's index + 1.
 uint32_t tag_of(const Listing& l, uint64_t h) { return static_cast<uint32_t>((h >> 32) << l.index_bits); }
 
+// A listing of this many entries has its keys hashed on all cores.
+constexpr size_t kSpreadHashes = 16'384;
+
 void fill_slots(Listing& l) {
   const size_t n = l.types.size();
   l.index_bits = static_cast<int>(std::bit_width(n));
@@ -25,8 +29,14 @@ void fill_slots(Listing& l) {
   while (size < 2 * n) size *= 2;
   l.slots.assign(size, 0);
   const std::string_view keys = l.keys();
+  // The keys are hashed on all cores while oneTBB runs; the slots are filled here.
+  std::vector<uint64_t> hashes(n);
+  const size_t pieces = n >= kSpreadHashes ? 64 : 1;
+  spread(pieces, [&](size_t first, size_t last) {
+    for (size_t i = first * n / pieces; i < last * n / pieces; ++i) hashes[i] = hash(key_at(l, keys, i));
+  });
   for (size_t i = 0; i < n; ++i) {
-    const uint64_t h = hash(key_at(l, keys, i));
+    const uint64_t h = hashes[i];
     size_t at = h & (size - 1);
     while (l.slots[at] != 0) at = (at + 1) & (size - 1);
     l.slots[at] = tag_of(l, h) | static_cast<uint32_t>(i + 1);

@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include "platform/fs.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -78,16 +80,24 @@ HeapWarming::HeapWarming(size_t bytes) {
   if (!heap_kept || bytes < kHugePage) return;
   block_ = std::malloc(bytes);  // taken here, so that it is this thread's heap that is warmed
   if (!block_) return;
-  try {
-    thread_.emplace([this, bytes] {
-      // Whole huge pages of the block, one at a time (the rest is left to the first touch).
-      const auto start = reinterpret_cast<uintptr_t>(block_);
-      for (uintptr_t at = (start + kHugePage - 1) & ~(kHugePage - 1); at + kHugePage <= start + bytes; at += kHugePage) {
-        if (stop_.load(std::memory_order_relaxed)) break;
-        ::madvise(reinterpret_cast<void*>(at), kHugePage, MADV_POPULATE_WRITE);
-      }
-    });
-  } catch (const std::system_error&) {
+  // Whole huge pages of the block, front first, each by whichever thread is free (the rest is left
+  // to the first touch).
+  const auto start = reinterpret_cast<uintptr_t>(block_);
+  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const size_t pages = (start + bytes - first) / kHugePage;
+  auto warm = [this, first, pages] {
+    for (size_t k; !stop_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < pages;)
+      ::madvise(reinterpret_cast<void*>(first + k * kHugePage), kHugePage, MADV_POPULATE_WRITE);
+  };
+  const int threads = pages > 1 && usable_cores() > 2 ? 2 : 1;
+  for (int t = 0; t < threads; ++t) {
+    try {
+      threads_[t].emplace(warm);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  if (!threads_[0]) {
     std::free(block_);
     block_ = nullptr;
   }
@@ -96,7 +106,8 @@ HeapWarming::HeapWarming(size_t bytes) {
 HeapWarming::~HeapWarming() {
   if (!block_) return;
   stop_ = true;
-  thread_->join();
+  for (auto& t : threads_)
+    if (t) t->join();
   std::free(block_);
 }
 

@@ -13,11 +13,12 @@ namespace vorl::platform {
 // accounted. Call once, first thing, before any thread starts.
 void prefer_huge_pages();
 
-// Faults in up to `bytes` of fresh heap on a thread of its own while the caller waits on something
-// else (a large folder being read, all of it in the kernel), until this ends; then gives the room
-// back to the heap, where the allocations that follow find their pages ready. The system zeroes
-// each fresh page at its first touch, about a millisecond for 2 MiB on a virtual machine. Only
-// where prefer_huge_pages keeps freed memory; nothing without a thread.
+// Faults in up to `bytes` of fresh heap on threads of its own (two where there are cores for them)
+// while the caller waits on something else (a large folder being read, all of it in the kernel),
+// until this ends; then gives the room back to the heap, where the allocations that follow find
+// their pages ready. The system zeroes each fresh page at its first touch, about a millisecond for
+// 2 MiB on a virtual machine. Only where prefer_huge_pages keeps freed memory; nothing without a
+// thread.
 class HeapWarming {
  public:
   explicit HeapWarming(size_t bytes);
@@ -28,7 +29,8 @@ class HeapWarming {
  private:
   void* block_ = nullptr;
   std::atomic<bool> stop_{false};
-  std::optional<std::thread> thread_;
+  std::atomic<size_t> next_{0};  // the next huge page of the block to fault in
+  std::optional<std::thread> threads_[2];
 };
 
 }  // namespace vorl::platform
