@@ -2,8 +2,10 @@
 # Recipe 34 ("Name photos by what's in them") on the corpus's camera photos: the name each gets
 # (judge them by looking: bench/vision_results.md), seconds per photo on one core and peak memory on
 # one core and on all, each from an empty word cache; then a preview and the --apply after it on
-# copies, the second finding every photo's words in the cache.
+# copies, the second finding every photo's words in the cache. The machine is shared: each figure is
+# the median of ROUNDS (3) interleaved rounds.
 #   bench/vision_photos.sh [CORPUS_DIR]
+#   BEFORE=path/to/vorl adds another build's rows (its own models beside it), in the same rounds
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${1:-/work/shared/corpus}
@@ -36,19 +38,35 @@ for p in "${photos[@]}"; do cp "$corpus/$p" "$dir/photos/${p//\//_}"; done
 export HOME=$dir/home TZ=UTC
 cache="$HOME/Library/Application Support/Quorvane/cache"
 
-run() {  # LABEL COMMAND...: prints the names once, then the time and peak memory
-  local label=$1
-  shift
+run() {  # LABEL VORL [taskset -c CPUS]: one round of recipe 34 from an empty cache
+  local label=$1 bin=$2
+  shift 2
   rm -rf "$cache"
-  /usr/bin/time -f "%e %M" -o "$dir/time" "$@" --recipe 34 "$dir/photos" >"$dir/names" 2>"$dir/err"
-  read -r secs kb <"$dir/time"
-  printf '%-12s %6.1f s  %5.2f s/photo  peak %4d MB\n' "$label" "$secs" \
-    "$(awk -v s="$secs" -v n="${#photos[@]}" 'BEGIN { print s / n }')" $((kb / 1024))
+  /usr/bin/time -f "%e %M" -o "$dir/time" "$@" "$bin" --recipe 34 "$dir/photos" >"$dir/names.$label" 2>"$dir/err.$label"
+  echo "$label $(cat "$dir/time")" >>"$dir/rounds"
 }
-run "all cores" "$vorl"
-sed "s|$dir/photos/||g" "$dir/names"
-cat "$dir/err"
-run "one core" taskset -c 0 "$vorl"
+builds=("now:$vorl")
+[ -n "${BEFORE:-}" ] && builds=("before:$BEFORE" "${builds[@]}")
+rm -f "$dir/rounds"
+for ((round = 0; round < ${ROUNDS:-3}; round++)); do
+  for b in "${builds[@]}"; do
+    run "${b%%:*}-all" "${b#*:}"
+    run "${b%%:*}-one" "${b#*:}" taskset -c 0
+  done
+done
+for b in "${builds[@]}"; do
+  echo "== ${b%%:*}: names"
+  sed "s|$dir/photos/||g" "$dir/names.${b%%:*}-all"
+  cat "$dir/err.${b%%:*}-all"
+  for cores in all one; do
+    label=${b%%:*}-$cores
+    # Medians of the rounds: seconds, then peak memory.
+    median() { awk -v l="$label" -v f="$1" '$1 == l { print $f }' "$dir/rounds" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+    secs=$(median 2) kb=$(median 3)
+    printf '%-12s %6.1f s  %5.2f s/photo  peak %4d MB\n' "$label" "$secs" \
+      "$(awk -v s="$secs" -v n="${#photos[@]}" 'BEGIN { print s / n }')" $((kb / 1024))
+  done
+done
 
 # A preview, then --apply on the same files: the second run reads the words from the cache.
 rm -rf "$cache"
