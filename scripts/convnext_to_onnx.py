@@ -12,8 +12,9 @@ The classifier on them (21,841 classes x 768) is written apart, as raw floats, a
 itself: inside OpenCV its weights would be held three times while the network is read.
 
 OpenCV 4.6 reads neither LayerNormalization nor Erf, so both are written with plain operators:
-the mean over the channels is taken out by a 1x1 convolution with the weights I - 1/C, the
-variance is a 1x1 convolution with all weights 1/C on the square, and GELU is its tanh form
+a mean over the channels is a 1x1 convolution to one channel with all weights 1/C, spread back
+over the channels by a 1x1 convolution with weights 1 (OpenCV does not broadcast over channels),
+taken from the input, squared, averaged the same way for the variance; and GELU is its tanh form
 (within 1e-3 of the exact one). A norm's scale and shift, the blocks' per-channel scale and GELU's
 factor one half are folded into the convolution after them. Input: 1 x 3 x 224 x 224 float RGB,
 normalised with ImageNet's mean and deviation. The output is the same byte for byte for the same
@@ -91,13 +92,21 @@ class Graph:
 
     def normalise(self, x, c, hint):
         """(x - mean) / sqrt(var + eps) over the channels, without the norm's own scale and shift."""
+        mean = self.once(f"mean{c}", lambda: np.full((1, c, 1, 1), 1.0 / c, np.float32))
+        spread = self.once(f"spread{c}", lambda: np.ones((c, 1, 1, 1), np.float32))
+        zero1 = self.once("zero1", lambda: np.zeros(1, np.float32))
         zero = self.once(f"zero{c}", lambda: np.zeros(c, np.float32))
-        centre = self.once(f"centre{c}", lambda: (np.eye(c, dtype=np.float32) - np.float32(1.0 / c))[:, :, None, None])
-        mean = self.once(f"mean{c}", lambda: np.full((c, c, 1, 1), 1.0 / c, np.float32))
-        d = self.op("Conv", [x, centre, zero], hint + ".centre", kernel_shape=[1, 1])
-        var = self.op("Conv", [self.op("Mul", [d, d], hint + ".sq"), mean, zero], hint + ".var", kernel_shape=[1, 1])
-        var = self.op("Add", [var, self.once("eps", lambda: np.array([LN_EPS], np.float32))], hint + ".vareps")
-        return self.op("Div", [d, self.op("Sqrt", [var], hint + ".std")], hint + ".norm")
+
+        def over_channels(v, what):  # the mean over the channels, in each of them again
+            m = self.op("Conv", [v, mean, zero1], hint + "." + what, kernel_shape=[1, 1])
+            return m, self.op("Conv", [m, spread, zero], hint + "." + what + "s", kernel_shape=[1, 1])
+
+        d = self.op("Sub", [x, over_channels(x, "mean")[1]], hint + ".centre")
+        var = over_channels(self.op("Mul", [d, d], hint + ".sq"), "var")[0]
+        std = self.op("Sqrt", [self.op("Add", [var, self.once("eps", lambda: np.array([LN_EPS], np.float32))], hint + ".vareps")],
+                      hint + ".std")
+        std = self.op("Conv", [std, spread, zero], hint + ".stds", kernel_shape=[1, 1])
+        return self.op("Div", [d, std], hint + ".norm")
 
     def affine(self, x, scale, shift, hint):
         """A norm's scale and shift on their own, as a depthwise 1x1 convolution."""

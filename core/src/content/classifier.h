@@ -17,9 +17,9 @@ namespace vorl::content {
 inline constexpr int classifier_side = 224;  // its input: 224 × 224 RGB, ImageNet's mean and deviation
 inline constexpr int classifier_features = 768;
 // The converted files as recorded when they were verified; scripts/fetch_classifier.sh checks the same.
-inline constexpr uint64_t classifier_size = 117517427;
+inline constexpr uint64_t classifier_size = 111274800;
 inline constexpr std::string_view classifier_sha256 =
-    "822a6b30bbd6d2d3a1ad2d8c0b65f45f3f25159931d406a3c61e0ba07151a2de";
+    "eec69e5e0b275852862acf1a897e1f1045b27a4115f6d78177f7b556907b08ce";
 inline constexpr uint64_t classifier_head_size = 67182916;
 inline constexpr std::string_view classifier_head_sha256 =
     "2c254b3729b9cc0180c2e3f31f50f4b6384e02276e1719276b06380a1c5779eb";
