@@ -75,8 +75,11 @@ Listing kept_listing(std::string_view names, std::vector<uint32_t> starts, std::
   l.kept = names;
   l.starts = std::move(starts);
   l.types = std::move(types);
-  fill_slots(l);
   return l;
+}
+
+void make_table(Listing& l) {
+  if (l.slots.empty()) fill_slots(l);
 }
 
 std::optional<EntryType> find(const Listing& l, std::string_view name) {

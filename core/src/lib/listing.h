@@ -37,8 +37,11 @@ std::optional<Listing> list_folder(const std::filesystem::path& folder, CaseRule
 // Takes the entries over: names compared as they are keep their buffer.
 Listing listing_of(platform::Entries entries, CaseRule rule);
 // A walked folder's listing (compared as they are), whose names a walk kept for the process: its
-// files' paths point into them too.
+// files' paths point into them too. Its hash table is left to make_table, so that the table is not
+// held while the files are sorted (8 MB for a million names).
 Listing kept_listing(std::string_view names, std::vector<uint32_t> starts, std::vector<EntryType> types);
+// Makes the table that find and prefetch read, where it is not made yet.
+void make_table(Listing& listing);
 
 // The folders a walk listed (compared as they are), by their interned folder part ("dir/"): the
 // preview asks these instead of reading the folders again.

@@ -185,7 +185,10 @@ Folders group_by_folder(const std::vector<SplitPath>& files, Listings* listed) {
         // The walk's listing of the folder, when names in it compare as they are.
         Folder& folder = f.all[id];
         if (listed && file.named() && folder.rule == CaseRule::Exact && !folder.listing)
-          if (auto seen = listed->find(file.dir); seen != listed->end()) folder.listing = std::move(seen->second);
+          if (auto seen = listed->find(file.dir); seen != listed->end()) {
+            folder.listing = std::move(seen->second);
+            make_table(*folder.listing);
+          }
         if (file.named()) by_dir.emplace(file.dir, id);
       }
       if (file.named()) last_dir = file.dir, last = id;
