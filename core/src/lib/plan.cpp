@@ -208,7 +208,8 @@ SplitPath target_of(const SplitPath& from, const std::string& name, const std::o
                     KeptFolder out_dir) {
   const bool plain_name = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
   if (out) return plain_name ? SplitPath(out_dir, name) : SplitPath(paths::join(out->dir, name));
-  if (plain_name && from.plain()) return SplitPath(from.dir, name);
+  // A name the file keeps is not kept again.
+  if (plain_name && from.plain()) return name == from.name() ? from : SplitPath(from.dir, name);
   return SplitPath(paths::with_file_name(from.path(), name));
 }
 
