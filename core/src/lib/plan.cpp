@@ -265,12 +265,11 @@ void sort_hashes(std::vector<Hashed>& v) {
   }
 }
 
-// Marks Duplicate every item whose target's key is another item's target's key too. Leaves targets
-// sorted.
+// Marks Duplicate every item whose target's key is another item's target's key too, from the
+// targets' hashes in hash order (sort_hashes).
 void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
                      const std::function<CaseRule(size_t)>& rule_of) {
   const size_t n = targets.size();
-  sort_hashes(targets);
   std::vector<uint8_t> shared(n, 0);
   for (size_t a = 0; a < n;) {
     size_t b = a + 1;
@@ -343,13 +342,20 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   });
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
-  mark_duplicates(items, targets, target_rule);
-  // Which targets are a source of the batch too: both lists in hash order, walked side by side.
+  sort_hashes(targets);
   sort_hashes(sources);
+  mark_duplicates(items, targets, target_rule);
+  // Which targets are a source of the batch too: both lists walked side by side.
   std::vector<uint8_t> is_source(n, 0);
   for (size_t t = 0, s = 0; t < targets.size() && s < sources.size();) {
-    const uint32_t h = targets[t].hash;
-    if (sources[s].hash < h) { ++s; continue; }
+    const uint32_t h = targets[t].hash, other = sources[s].hash;
+    // Hashes rarely agree: which list moves on is left to arithmetic, not to a branch that the
+    // two lists' order makes a coin toss.
+    if (h != other) [[likely]] {
+      t += h < other;
+      s += other < h;
+      continue;
+    }
     size_t t_end = t;
     while (t_end < targets.size() && targets[t_end].hash == h) ++t_end;
     size_t s_end = s;
