@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
+#include <set>
+#include <string>
 
 #include "media.h"
 #include "testing.h"
@@ -100,6 +104,42 @@ TEST(MetaCli, ListedFolderReadsOnlyRegularFiles) {
 }
 
 // Real files from elsewhere, when they are here.
+// The names of the files of a folder that anything opened while it was watched (inotify's
+// open events; the folder's own opening has no name).
+struct OpenWatch {
+  int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  explicit OpenWatch(const fs::path& dir) { ::inotify_add_watch(fd, dir.c_str(), IN_OPEN); }
+  ~OpenWatch() { ::close(fd); }
+  std::set<std::string> opened() const {
+    std::set<std::string> names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        if (e->len > 0) names.insert(e->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    return names;
+  }
+};
+
+// A template that asks only what a file's name and status tell never opens the file; one that asks
+// for its tags does.
+TEST(MetaCli, FilesAreOpenedOnlyForTheirContent) {
+  Sandbox box;
+  const std::string song = media::mp3({{"TPE1", "Velmo Drax"}, {"TIT2", "One More Time"}});
+  write_file(box.work / "in" / "track01.mp3", song);
+  OpenWatch watch(box.work / "in");
+  ASSERT_GE(watch.fd, 0);
+  vorl::testing::Run r = box.run({"--json", R"([{"type": "set_name", "text": "{name} {size:b} {kind}"}])", "in"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("track01 " + std::to_string(song.size()) + " audio.mp3"), std::string::npos) << r.out;
+  EXPECT_EQ(watch.opened(), std::set<std::string>{});
+  r = box.run({"--recipe", "25", "in"});
+  EXPECT_NE(r.out.find("Velmo Drax - One More Time.mp3"), std::string::npos) << r.out;
+  EXPECT_EQ(watch.opened(), std::set<std::string>{"track01.mp3"});
+}
+
 TEST(MetaCli, RealFiles) {
   const fs::path corpus = "/work/shared/corpus";
   if (!fs::exists(corpus / "ORACLE.json")) GTEST_SKIP() << "no corpus";

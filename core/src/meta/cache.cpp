@@ -26,6 +26,7 @@ struct Entry {
 // million files holds a few maps, not a million of them (each first touch of a new page of memory
 // costs more than reading a small file's head).
 constexpr size_t kRecent = 4;
+
 thread_local std::array<Entry, kRecent> recent;
 thread_local size_t next_slot = 0;
 
@@ -45,9 +46,12 @@ MapPtr load(const std::string& p, Costly costly, Listed listed, Tokens tokens) {
     if (!st || !st->is_regular) return std::nullopt;
     return open_source(p, std::move(*file), st->size);
   };
-  std::optional<Source> src = listed == Listed::RegularFile ? open_listed() : std::nullopt;
-  if (!src) st = platform::status(p);
-  if (st || !src) costly = costly | Costly::Status;  // taken, so the map has what it gave
+  // A listed file whose tokens come from its name, status and attributes alone is not opened,
+  // and has its status taken only when a token needs it.
+  const bool unread = listed == Listed::RegularFile && !tokens.any_of(kFromContent);
+  std::optional<Source> src = listed == Listed::RegularFile && !unread ? open_listed() : std::nullopt;
+  if (!src && (!unread || has(costly, Costly::Status))) st = platform::status(p);
+  if (st || (!src && !unread)) costly = costly | Costly::Status;  // taken, so the map has what it gave
   std::optional<Instant> modified;
   if (st) modified = st->modified;
   std::string key = paths::normal_text(p);

@@ -79,7 +79,7 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
   }
 
   // Only regular files are read: opening a FIFO or a device could block for ever.
-  if (dir || !(opened || (st && st->is_regular))) return m;
+  if (dir || !(opened || (st && st->is_regular)) || !tokens.any_of(kFromContent)) return m;
   auto src = opened ? std::move(opened) : open_source(p, st->size);
   if (!src) return m;
   if (std::strcmp(kind, "pdf") == 0) {

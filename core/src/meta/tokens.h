@@ -33,6 +33,12 @@ consteval Tokens token(std::string_view name) {
     if (kTokenNames[i] == name) return {uint64_t{1} << i};
   throw "no such token";
 }
+// The tokens only a file's content answers: a template without them never opens the file.
+inline constexpr Tokens kFromContent{
+    ~(token("added") | token("created") | token("ext") | token("kind") | token("modified") | token("name") |
+      token("opened") | token("parent") | token("size") | token("tags") | token("today"))
+         .bits};
+
 // The name of a token (one bit of a set).
 constexpr std::string_view token_name(Tokens t) { return kTokenNames[std::countr_zero(t.bits)]; }
 // The token of a name known only at run time; none for a name that is no token.
