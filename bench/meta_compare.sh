@@ -76,7 +76,7 @@ for i in "${!cmds[@]}"; do
   rw="" rc=""
   if [ -n "$f" ]; then rw=$(ratio "${mw[$i]}" "${mw[$f]}"); rc=$(ratio "${mc[$i]}" "${mc[$f]}"); fi
   awk -v n="${names[$i]}" -v w="${mw[$i]}" -v c="${mc[$i]}" -v rw="$rw" -v rc="$rc" \
-    'BEGIN {printf "| %s | %.3f s | %s | %.3f s | %s |\n", n, w / 1e6, rw, c / 1e6, rc}'
+    'BEGIN {printf "| %s | %.1f ms | %s | %.1f ms | %s |\n", n, w / 1e3, rw, c / 1e3, rc}'
 done
 echo
 echo "$rounds interleaved rounds of $runs runs on $(nproc) cores, $(uname -r), load average $(cut -d' ' -f1-3 /proc/loadavg)"
