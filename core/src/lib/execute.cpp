@@ -491,14 +491,14 @@ std::vector<size_t> phase_one_order(const GroupRun& run) {
   return order;
 }
 
-// Phase one: direct pairs to their targets, every other source to its temporary name. A direct
-// move that fails falls back to a temporary name, so that its errors come out exactly as for any
-// other pair.
-Result<void> vacate_sources(GroupRun& run) {
+// Phase one: direct pairs to their targets, every other source to its temporary name, in the
+// order given. A direct move that fails falls back to a temporary name, so that its errors come
+// out exactly as for any other pair.
+Result<void> vacate_sources(GroupRun& run, const std::vector<size_t>& order) {
   const bool skip_errors = run.opts.on_error == OnError::Skip;
   vacate_folders_side_by_side(run);
   const size_t failed_before = run.failures.size();
-  for (const size_t i : phase_one_order(run)) {
+  for (const size_t i : order) {
     if (stop_asked(run.opts)) return roll_back(run, interrupted());
     if (run.stage[i] == Stage::Went) continue;
     const auto& [from, to] = run.group[i];
@@ -560,8 +560,13 @@ Result<void> fill_targets(GroupRun& run) {
 Result<std::vector<PairFailure>> run_group(const std::vector<Pair>& group, const std::vector<size_t>& depths,
                                            const ExecuteOptions& opts) {
   GroupRun run(group, opts, routes(group, depths));
-  if (auto r = record_temps(run); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = vacate_sources(run); !r) return std::unexpected(std::move(r.error()));
+  // The folder is read again while the record goes to disk.
+  std::vector<size_t> order;
+  Result<void> recorded;
+  run_beside([&] { order = phase_one_order(run); }, [&] { recorded = record_temps(run); },
+             group.size() > kListedOrderAbove ? Beside::Thread : Beside::InTurn);
+  if (!recorded) return std::unexpected(std::move(recorded.error()));
+  if (auto r = vacate_sources(run, order); !r) return std::unexpected(std::move(r.error()));
   if (auto r = fill_targets(run); !r) return std::unexpected(std::move(r.error()));
   if (opts.after) std::move(run.numbered_here.begin(), run.numbered_here.end(), std::back_inserter(opts.after->numbered));
   return std::move(run.failures);
