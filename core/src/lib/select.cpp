@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -77,14 +78,23 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   };
   auto bytes_at = [](std::string_view name, size_t at) {  // big-endian, so that numbers sort as bytes
     uint64_t v = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      if (name.size() >= at + 8) return std::memcpy(&v, name.data() + at, 8), std::byteswap(v);
+    }
     for (size_t i = at; i < at + 8; ++i) v = v << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0);
     return v;
   };
-  std::vector<Keyed> sorted(entries->size());
-  for (size_t i = 0; i < sorted.size(); ++i) {
-    const std::string_view name = entries->name(i);
-    sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
-  }
+  const size_t n = entries->size();
+  // A large folder's entries are keyed, and then copied, in pieces on all cores while oneTBB runs.
+  const size_t pieces = n >= kLongList ? 64 : 1;
+  auto piece = [&](size_t k) { return k * n / pieces; };
+  std::vector<Keyed> sorted(n);
+  spread(pieces, [&](size_t first, size_t last) {
+    for (size_t i = piece(first); i < piece(last); ++i) {
+      const std::string_view name = entries->name(i);
+      sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
+    }
+  });
   sort_spread(sorted, [&](const Keyed& a, const Keyed& b) {
     if (a.head != b.head) return a.head < b.head;
     if (a.next != b.next) return a.next < b.next;
@@ -94,19 +104,21 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   // the folder's listing, since the preview looks files up in about the order they come here, and
   // the entries it reads one after the other then lie side by side.
   char* names = keep_room(entries->names.size());
-  std::vector<uint32_t> starts;
-  std::vector<platform::EntryType> types;
-  starts.reserve(sorted.size() + 1);
-  types.reserve(sorted.size());
+  std::vector<uint32_t> starts(n + 1);
+  std::vector<platform::EntryType> types(n);
   size_t size = 0;
-  for (const Keyed& k : sorted) {
-    const std::string_view name = entries->name(k.entry);
-    starts.push_back(static_cast<uint32_t>(size));
-    std::memcpy(names + size, name.data(), name.size());
-    size += name.size();
-    types.push_back(entries->types[k.entry]);
+  for (size_t k = 0; k < n; ++k) {
+    starts[k] = static_cast<uint32_t>(size);
+    size += entries->starts[sorted[k].entry + 1] - entries->starts[sorted[k].entry];
   }
-  starts.push_back(static_cast<uint32_t>(size));
+  starts[n] = static_cast<uint32_t>(size);
+  spread(pieces, [&](size_t first, size_t last) {
+    for (size_t k = piece(first); k < piece(last); ++k) {
+      const std::string_view name = entries->name(sorted[k].entry);
+      std::memcpy(names + starts[k], name.data(), name.size());
+      types[k] = entries->types[sorted[k].entry];
+    }
+  });
   *entries = {};  // their memory is free again before the files take theirs
   std::vector<Keyed>().swap(sorted);
   // Each file is its folder, interned once, and its name.
