@@ -19,9 +19,6 @@ std::string_view key_at(const Listing& l, std::string_view keys, size_t i) {
 // The part of a slot that holds the hash; the rest holds the entry's index + 1.
 uint32_t tag_of(const Listing& l, uint64_t h) { return static_cast<uint32_t>((h >> 32) << l.index_bits); }
 
-// A listing of this many entries has its keys hashed on all cores.
-constexpr size_t kSpreadHashes = 16'384;
-
 void fill_slots(Listing& l) {
   const size_t n = l.types.size();
   l.index_bits = static_cast<int>(std::bit_width(n));
@@ -31,7 +28,7 @@ void fill_slots(Listing& l) {
   const std::string_view keys = l.keys();
   // The keys are hashed on all cores while oneTBB runs; the slots are filled here.
   std::vector<uint64_t> hashes(n);
-  const size_t pieces = n >= kSpreadHashes ? 64 : 1;
+  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
   spread(pieces, [&](size_t first, size_t last) {
     for (size_t i = first * n / pieces; i < last * n / pieces; ++i) hashes[i] = hash(key_at(l, keys, i));
   });

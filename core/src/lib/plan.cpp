@@ -97,14 +97,12 @@ constexpr auto kFirstItems = std::chrono::milliseconds(1);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
 // the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
-// Fewer items than this are not worth waking oneTBB's threads for, even when they are running.
-constexpr size_t kSpreadAtOnce = 4096;
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
   // Started early for a long batch, oneTBB is already running: waking its threads costs far less
   // than the items.
-  if (n >= kSpreadAtOnce && spreading_ready()) return spread(n, body);
+  if (n >= kSpreadFrom && spreading_ready()) return spread(n, body);
   const auto start = std::chrono::steady_clock::now();
   const auto until = start + kFirstItems;
   size_t i = 0;

@@ -47,7 +47,7 @@ template <class T, class Less>
 void stable_sort_spread(std::vector<T>& v, const Less& less) {
   constexpr size_t kSpreadAbove = 20'000;
   // With oneTBB running, on all cores: positions that compare equal stay in order of position.
-  if (v.size() >= kSpreadAbove && spreading_ready())
+  if (v.size() >= kSpreadFrom && spreading_ready())
     return sort_spread(v, [&](T x, T y) { return less(x, y) || (!less(y, x) && x < y); });
   if (v.size() < kSpreadAbove || platform::usable_cores() < 2) return std::stable_sort(v.begin(), v.end(), less);
   const auto middle = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
@@ -57,11 +57,10 @@ void stable_sort_spread(std::vector<T>& v, const Less& less) {
 }
 
 // A batch of this many files is long enough to be spread over the cores, whatever its steps; so is
-// a folder this large (about 40 bytes an entry on ext4), told before it is read.
+// a folder this large (about 40 bytes an entry on ext4: some 6,000 entries), told before it is
+// read: oneTBB then starts while it is read, and its sort, keys, items and lines are spread.
 constexpr size_t kLongBatch = 25'000;
-// A list of files this long has its sort keys made on all cores.
-constexpr size_t kLongList = 16'384;
-constexpr uint64_t kLongBatchFolder = uint64_t{1} << 20;
+constexpr uint64_t kLongBatchFolder = uint64_t{256} << 10;
 
 void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>& progress,
           const std::atomic<bool>& cancel, std::vector<SplitPath>& out, Listings* listed) {
@@ -86,7 +85,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   };
   const size_t n = entries->size();
   // A large folder's entries are keyed, and then copied, in pieces on all cores while oneTBB runs.
-  const size_t pieces = n >= kLongList ? 64 : 1;
+  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
   auto piece = [&](size_t k) { return k * n / pieces; };
   std::vector<Keyed> sorted(n);
   spread(pieces, [&](size_t first, size_t last) {
@@ -284,7 +283,7 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   // is found first (from the name alone where it is ASCII), so that the block is made once at its
   // size: a million names' keys take some 36 MB. A long list is cut into pieces, each made on a core
   // of its own.
-  const size_t pieces = n >= kLongList ? 64 : 1;
+  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
   auto piece = [&](size_t k) { return k * n / pieces; };
   // The name as text; `made` holds it where it is not text as it stands.
   auto name_of = [&](size_t i, std::string& made) -> std::string_view {

@@ -26,6 +26,9 @@ const ParallelPlugin* spreading_ready();
 // Whether loading was started and has not yet ended either way.
 bool spreading_loading();
 
+// Work on fewer items than this is not worth waking oneTBB's threads for, even while they run.
+inline constexpr size_t kSpreadFrom = 4096;
+
 // body(b, e) for pieces [b, e) of [0, n): on all cores when oneTBB is running, else here.
 template <class Body>
 void spread(size_t n, const Body& body) {
@@ -39,8 +42,8 @@ void spread(size_t n, const Body& body) {
 // the buckets are sorted side by side. Costs a second list of the same size while it runs.
 template <class T, class Less>
 void sort_spread(std::vector<T>& v, const Less& less) {
-  constexpr size_t kSpreadAbove = 16'384, kBuckets = 64, kSample = 8, kPieces = 64;
-  const ParallelPlugin* plugin = v.size() >= kSpreadAbove ? spreading_ready() : nullptr;
+  constexpr size_t kBuckets = 64, kSample = 8, kPieces = 64;
+  const ParallelPlugin* plugin = v.size() >= kSpreadFrom ? spreading_ready() : nullptr;
   if (!plugin) return std::sort(v.begin(), v.end(), less);
   const size_t n = v.size();
   std::vector<T> bounds;
