@@ -363,9 +363,10 @@ void classify(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
 
 // The built-in classifier (content/classifier.h): the network gives the features, its head the
 // classes' scores, a softmax their probabilities. It looks at the whole picture squeezed into its
-// square, since a photo's scene often lies at its sides, and only when that names nothing at the
-// middle cut out as ImageNet's evaluation does, each class then counting with the better of the
-// two: looking twice at every photo doubled the time the threads wait for their one network.
+// square, not at the middle cut out as ImageNet's evaluation does: a photo's scene often lies at
+// its sides, and the object detector finds what stands in the middle. A second look at the middle
+// labelled two more of the corpus's photos but doubled the time that the threads share one
+// network for.
 // True when it ran.
 bool classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>& out) {
   if (!model_path(Model::Classifier)) return false;  // the head is asked for only with its network
@@ -375,36 +376,21 @@ bool classify_builtin(const cv::Mat& bgr, const fs::path& p, std::vector<Label>&
   auto* weights = reinterpret_cast<float*>(const_cast<char*>(head->data()));
   const cv::Mat w(int(imagenet_classes), classifier_features, CV_32F, weights);
   const cv::Mat bias(1, int(imagenet_classes), CV_32F, weights + w.total());
-  auto look = [&](bool crop) -> std::vector<float> {
-    cv::Mat features;
-    with_network(Model::Classifier, [&](cv::dnn::Net& net) {
-      guarded(model_file(Model::Classifier).what, p, [&] {
-        net.setInput(model_input(bgr, InputSpec{.crop = crop}));
-        features = net.forward().clone();  // forward() returns the network's own buffer
-      });
+  cv::Mat features;
+  with_network(Model::Classifier, [&](cv::dnn::Net& net) {
+    guarded(model_file(Model::Classifier).what, p, [&] {
+      net.setInput(model_input(bgr, InputSpec{.crop = false}));
+      features = net.forward().clone();  // forward() returns the network's own buffer
     });
-    // Outside the pool: the next thread may run the network meanwhile.
-    std::vector<float> probs;
-    if (features.type() != CV_32F || features.total() != size_t(classifier_features)) return probs;
-    guarded("image classifier's head", p, [&] {
-      cv::Mat scores;
-      cv::gemm(features.reshape(1, 1), w, 1, bias, 1, scores, cv::GEMM_2_T);
-      probs = probabilities(scores, InputSpec::On);
-    });
-    return probs;
-  };
-  std::vector<float> probs = look(false);
-  if (probs.empty()) return false;
-  auto labels = class_labels(probs.data(), probs.size());
-  if (labels.empty()) {
-    std::vector<float> middle = look(true);
-    if (middle.size() == probs.size()) {
-      for (size_t i = 0; i < probs.size(); ++i) probs[i] = std::max(probs[i], middle[i]);
-      labels = class_labels(probs.data(), probs.size());
-    }
-  }
-  for (Label& l : labels) add_label(out, std::move(l));
-  return true;
+  });
+  // Outside the pool: the next thread may run the network meanwhile.
+  if (features.type() != CV_32F || features.total() != size_t(classifier_features)) return false;
+  return guarded("image classifier's head", p, [&] {
+    cv::Mat scores;
+    cv::gemm(features.reshape(1, 1), w, 1, bias, 1, scores, cv::GEMM_2_T);
+    auto probs = probabilities(scores, InputSpec::On);
+    for (Label& l : class_labels(probs.data(), probs.size())) add_label(out, std::move(l));
+  });
 }
 
 }  // namespace
