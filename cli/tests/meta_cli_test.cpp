@@ -150,6 +150,11 @@ TEST(MetaCli, RealFiles) {
   } rows[] = {
       {"23", "exif-samples/jpg/Canon_40D.jpg", R"(2008-05-30 15\.56\.01 Canon EOS 40D\.jpg)"},
       {"24", "exif-samples/jpg/Canon_40D.jpg", R"(Canon_40D \d+x\d+\.jpg)"},
+      // HEIF photos by the size shown: not the camera's that EXIF keeps for a cropped one, turned
+      // as irot turns it, and not the 6000 x 4000 that a reduced copy's EXIF still claims.
+      {"24", "exif-samples/heic/IMG_5195.HEIC", R"(IMG_5195 2566x3313\.HEIC)"},
+      {"24", "exif-samples/heic/mobile/iphone_13_pro_max.HEIC", R"(iphone_13_pro_max 3024x4032\.HEIC)"},
+      {"24", "exiv2/Stonehenge.heic", R"(Stonehenge 300x200\.heic)"},
       {"25", "generated/audio/vorbis_comments.flac", R"(Nova Lane - Night Drive\.flac)"},
       {"27", "generated/audio/vorbis_comments.flac", R"(Nova Lane - Night Drive \(Deluxe\) - 07 Night Drive\.flac)"},
       {"28", "generated/video/qt_600_185s.mov", R"(qt_600_185s \(3m05s\)\.mov)"},

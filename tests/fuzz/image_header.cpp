@@ -1,5 +1,5 @@
 // Both image header readers (the one that guards decoding, the one that gives width and height
-// tokens): no crash, no read beyond the bytes, no size of zero reported.
+// tokens, with HEIF's item properties): no crash, no read beyond the bytes, no size of zero reported.
 #include "content/image_header.h"
 #include "harness.h"
 
@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vorl::meta::Map m;
   fuzz::Watch watch;
   vorl::meta::png_size(src, m);
+  vorl::meta::heif_size(src, m);
   if (watch.largest() > size + 4096) fuzz::fail("allocation beyond the file's size");
   for (const auto& [key, v] : m.items)
     if (std::get<vorl::meta::Val::Num>(v.v) <= 0) fuzz::fail("a picture size of zero");

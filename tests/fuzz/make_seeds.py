@@ -130,6 +130,18 @@ def heif(items, data, configs):
     return head + meta(at) + box(b"mdat", data[0])
 
 
+def heif_properties(ipco, items, wide=False):
+    """A HEIF file as far as its primary item's properties: item 1, associated as `items` says
+    [(item, [property indexes])], in ipma's narrow or wide layout."""
+    entries = struct.pack(">I", len(items))
+    for item, indexes in items:
+        entries += struct.pack(">IB" if wide else ">HB", item, len(indexes))
+        entries += b"".join(struct.pack(">H", 0x8000 | i) if wide else bytes([i]) for i in indexes)
+    pitm = full(b"pitm", 1, struct.pack(">I", 1)) if wide else full(b"pitm", 0, struct.pack(">H", 1))
+    ipma = box(b"ipma", bytes([1, 0, 0, 1] if wide else [0, 0, 0, 0]) + entries)
+    return box(b"ftyp", b"heic" + bytes(4) + b"mif1heic") + full(b"meta", 0, pitm + box(b"iprp", box(b"ipco", ipco) + ipma))
+
+
 def t(secs):
     return struct.pack("<q", secs)
 
@@ -174,6 +186,9 @@ seeds = {
         "bmp": b"BM" + bytes(12) + struct.pack("<Iii", 40, 64, -32) + bytes(16),
         "tiff_le": tiff(True, 300, 200),
         "tiff_be": tiff(False, 300, 200),
+        "heif_turned": heif_properties(full(b"ispe", 0, struct.pack(">II", 320, 240)) + box(b"irot", b"\x01")
+                                       + box(b"clap", struct.pack(">IIIIiIiI", 200, 1, 100, 1, 0, 1, 0, 1)), [(2, [1]), (1, [1, 2, 3])]),
+        "heif_wide": heif_properties(full(b"ispe", 0, struct.pack(">II", 640, 480)), [(1, [1])], wide=True),
         "bigtiff": b"II" + struct.pack("<HHHQ", 43, 8, 0, 16) + struct.pack("<Q", 1) + struct.pack("<HHQQ", 256, 16, 1, 77) + bytes(8),
     },
     "jpeg_exif": {

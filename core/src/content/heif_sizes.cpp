@@ -6,58 +6,16 @@
 
 #include "base/bytes.h"
 #include "content/image_header.h"
+#include "meta/bmff.h"
 
 namespace vorl::content {
 
 namespace {
 
-struct Box {
-  std::string_view type, payload;
-};
-
-// Calls f(box) for each box in `b` (64-bit and to-the-end sizes too) until f returns false; false
-// when a box does not fit.
-template <class F>
-bool each_box(std::string_view b, F&& f) {
-  while (!b.empty()) {
-    if (b.size() < 8) return false;
-    uint64_t size = be(b, 0, 4), header = 8;
-    if (size == 1) {
-      if (b.size() < 16) return false;
-      size = be(b, 8, 8);
-      header = 16;
-    } else if (size == 0) {
-      size = b.size();
-    }
-    if (size < header || size > b.size()) return false;
-    if (!f(Box{b.substr(4, 4), b.substr(header, size - header)})) return true;
-    b.remove_prefix(size);
-  }
-  return true;
-}
-
-// The first box of a type in `b`; nothing when there is none, or a box before it does not fit.
-std::optional<std::string_view> find(std::string_view b, std::string_view type) {
-  std::optional<std::string_view> found;
-  each_box(b, [&](const Box& box) {
-    if (box.type == type) found = box.payload;
-    return !found;
-  });
-  return found;
-}
-
-// Reads big-endian fields off the front of a box's payload; `ok` turns false at the first that
-// is not there.
-struct Reader {
-  std::string_view b;
-  size_t at = 0;
-  bool ok = true;
-  uint64_t take(size_t n) {
-    if (!ok || n > 8 || at > b.size() || n > b.size() - at) return ok = false, 0;
-    at += n;
-    return be(b, at - n, n);
-  }
-};
+using meta::Box;
+using meta::BoxFields;
+using meta::each_box;
+using meta::find_box;
 
 // HEVC's bit-level fields (ITU-T H.265 7.3), over a NAL unit's payload without its emulation
 // prevention bytes.
@@ -135,7 +93,7 @@ struct Extent {
   // The parameter sets of an HEVC configuration (hvcC): arrays of NAL units with 2-byte sizes.
   void config(std::string_view c) {
     if (c.size() < 23) return void(ok = false);
-    Reader r{c, 22};
+    BoxFields r{c, 22};
     for (uint64_t arrays = r.take(1), i = 0; r.ok && i < arrays; ++i) {
       r.take(1);
       for (uint64_t count = r.take(2), k = 0; r.ok && k < count; ++k) {
@@ -155,7 +113,7 @@ bool add_item(std::string_view type, std::string_view data, Extent& x) {
   if (type == "hvc1") {
     x.nals(data, 4);  // as libheif hands them to the decoder
   } else if (type == "grid") {
-    Reader r{data, 1};
+    BoxFields r{data, 1};
     const size_t field = (r.take(1) & 1) ? 4 : 2;
     r.take(2);  // rows and columns
     const uint64_t w = r.take(field), h = r.take(field);
@@ -191,12 +149,12 @@ std::optional<std::map<uint64_t, std::string_view>> item_types(std::string_view 
 // Each item's data (iloc, versions 0 to 2; in the file or in idat) through add_item, one item at
 // a time: copied only when it lies in several extents, and then no larger than the file.
 bool add_items(std::string_view file, std::string_view meta, Extent& x) {
-  auto iinf = find(meta, "iinf");
-  auto iloc = find(meta, "iloc");
+  auto iinf = find_box(meta, "iinf");
+  auto iloc = find_box(meta, "iloc");
   auto types = iinf ? item_types(*iinf) : std::nullopt;
   if (!types || !iloc || iloc->size() < 4) return false;
-  const std::string_view idat = find(meta, "idat").value_or(std::string_view());
-  Reader r{*iloc, 4};
+  const std::string_view idat = find_box(meta, "idat").value_or(std::string_view());
+  BoxFields r{*iloc, 4};
   const int version = static_cast<unsigned char>((*iloc)[0]);
   const uint64_t sizes = r.take(2);
   const size_t offset_size = (sizes >> 12) & 0xF, length_size = (sizes >> 8) & 0xF;
@@ -238,14 +196,14 @@ bool add_items(std::string_view file, std::string_view meta, Extent& x) {
 }  // namespace
 
 std::optional<HeifExtent> heif_extent(std::string_view file) {
-  auto meta = find(file, "meta");
+  auto meta = find_box(file, "meta");
   if (!meta || meta->size() < 4) return std::nullopt;
   const std::string_view inside = meta->substr(4);  // after the version and flags
   Extent x;
   if (!add_items(file, inside, x)) return std::nullopt;
   // Each HEVC configuration, whichever image it belongs to.
-  auto iprp = find(inside, "iprp");
-  auto ipco = iprp ? find(*iprp, "ipco") : std::nullopt;
+  auto iprp = find_box(inside, "iprp");
+  auto ipco = iprp ? find_box(*iprp, "ipco") : std::nullopt;
   if (!ipco || !each_box(*ipco, [&](const Box& c) {
         if (c.type == "hvcC") x.config(c.payload);
         return x.ok;

@@ -1,9 +1,11 @@
 // Width and height from an image header, for images whose EXIF does not give them: the PNG
 // header, the GIF screen, the first start-of-frame segment within the first MiB of a JPEG, or
-// the first IFD of a BigTIFF.
+// the first IFD of a BigTIFF. And a HEIF or AVIF file's size from its primary item, before EXIF's.
 #include <algorithm>
+#include <array>
 #include <string_view>
 
+#include "meta/bmff.h"
 #include "meta/readers.h"
 #include "meta/sniff.h"
 #include "platform/fs.h"
@@ -85,7 +87,91 @@ Size header_size(const Source& src) {
   return s;
 }
 
+// The primary item's picture as a decoder puts it out, from the payload of the file's meta box.
+// Its ispe property is the size coded (a grid's: the size assembled); its transformations then
+// apply in the order they are associated: clap cuts to the clean aperture, an irot of 90 or 270
+// degrees swaps the sides (imir mirrors, which keeps them).
+Size heif_primary(std::string_view meta) {
+  if (meta.size() < 4) return {};
+  meta.remove_prefix(4);  // version and flags
+  auto pitm = find_box(meta, "pitm");
+  auto iprp = find_box(meta, "iprp");
+  auto ipco = iprp ? find_box(*iprp, "ipco") : std::nullopt;
+  if (!pitm || !ipco) return {};
+  BoxFields p{*pitm};
+  const uint64_t version = p.take(1);
+  p.skip(3);  // flags
+  const uint64_t primary = p.take(version == 0 ? 2 : 4);
+  if (!p.ok) return {};
+
+  // The primary item's first association list (an entry counts at most 255).
+  std::array<uint64_t, 255> wanted{};
+  size_t n = 0;
+  each_box(*iprp, [&](const Box& b) {
+    if (b.type != "ipma") return true;
+    BoxFields r{b.payload};
+    const uint64_t version = r.take(1), flags = r.take(3);
+    const size_t index_size = (flags & 1) ? 2 : 1;
+    for (uint64_t count = r.take(4), i = 0; r.ok && i < count; ++i) {
+      const uint64_t id = r.take(version == 0 ? 2 : 4), k = r.take(1);
+      if (id != primary) {
+        r.skip(k * index_size);
+        continue;
+      }
+      for (uint64_t j = 0; j < k; ++j) {
+        const uint64_t index = r.take(index_size) & (index_size == 2 ? 0x7FFF : 0x7F);  // without "essential"
+        if (r.ok) wanted[n++] = index;
+      }
+      return false;
+    }
+    return true;
+  });
+  // Those properties (1-based indexes into ipco), found in one walk that ends at the last wanted.
+  const uint64_t last = n == 0 ? 0 : *std::max_element(wanted.begin(), wanted.begin() + n);
+  std::array<Box, 255> props{};
+  uint64_t index = 0;
+  each_box(*ipco, [&](const Box& b) {
+    ++index;
+    for (size_t j = 0; j < n; ++j)
+      if (wanted[j] == index) props[j] = b;
+    return index < last;
+  });
+
+  Size s;
+  for (size_t j = 0; j < n && s.width == 0; ++j) {
+    if (props[j].type != "ispe") continue;
+    BoxFields r{props[j].payload, 4};
+    const uint64_t w = r.take(4), h = r.take(4);
+    if (!r.ok || w == 0 || h == 0) return {};
+    s = {static_cast<uint32_t>(w), static_cast<uint32_t>(h)};
+  }
+  if (s.width == 0) return {};
+  for (size_t j = 0; j < n; ++j) {
+    const Box& b = props[j];
+    if (b.type == "irot" && !b.payload.empty() && (b.payload[0] & 1)) std::swap(s.width, s.height);
+    if (b.type != "clap") continue;
+    BoxFields r{b.payload};
+    const uint64_t wn = r.take(4), wd = r.take(4), hn = r.take(4), hd = r.take(4);
+    if (!r.ok || wd == 0 || hd == 0) continue;
+    // Each side rounded to the nearest pixel, and never beyond the picture it cuts.
+    const uint64_t w = (2 * wn + wd) / (2 * wd), h = (2 * hn + hd) / (2 * hd);
+    if (w == 0 || h == 0) continue;
+    s = {static_cast<uint32_t>(std::min<uint64_t>(w, s.width)), static_cast<uint32_t>(std::min<uint64_t>(h, s.height))};
+  }
+  return s;
+}
+
 }  // namespace
+
+bool heif_size(const Source& src, Map& m) {
+  if (src.head.size() < 12 || src.head.substr(4, 4) != "ftyp") return false;
+  auto meta = top_level_box(src, "meta");
+  const Size s = meta ? heif_primary(*meta) : Size{};
+  if (s.width == 0 || s.height == 0) return false;
+  m.set("width", Val{static_cast<double>(s.width)});
+  m.set("height", Val{static_cast<double>(s.height)});
+  return true;
+}
 
 void png_size(const Source& src, Map& m) {
   Size s = header_size(src);

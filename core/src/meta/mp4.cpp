@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "meta/bmff.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
 
@@ -13,12 +14,7 @@ namespace vorl::meta {
 
 namespace {
 
-constexpr uint64_t kMaxMovieBox = 64 << 20;
 constexpr int64_t kSecsFrom1904 = 2082844800;  // 1904-01-01 to 1970-01-01
-
-struct Box {
-  std::string_view type, payload;
-};
 
 // Children of a box: plain 32-bit sizes only, stopping at the first that does not fit.
 std::vector<Box> children(std::string_view b) {
@@ -171,37 +167,13 @@ void movie(std::string_view moov, Map& m) {
   }
 }
 
-// The payload of the first top-level box of a type: nothing when there is none, or when it is
-// larger than a movie box may be.
-std::optional<std::string> top_level(const Source& src, std::string_view type) {
-  const uint64_t end = src.file.size;
-  for (uint64_t s = 0; end >= 8 && s <= end - 8;) {
-    auto head = src.bytes(s, 8);
-    if (!head) return std::nullopt;
-    uint64_t size = be(*head, 0, 4), header = 8;
-    if (size == 1) {
-      auto large = src.bytes(s + 8, 8);
-      if (!large) return std::nullopt;
-      size = be(*large, 0, 8);
-      header = 16;
-    } else if (size == 0) {
-      size = end - s;
-    }
-    if (size < header || size > end - s) return std::nullopt;
-    if (std::string_view(*head).substr(4, 4) == type)
-      return size > kMaxMovieBox ? std::nullopt : src.bytes(s + header, size - header);
-    s += size;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::array<std::string, 4> canon_raw_tiffs(const Source& src) {
   static constexpr std::string_view kCanon("\x85\xC0\xB6\x87\x82\x0F\x11\xE0\x81\x11\xF4\xCE\x46\x2B\x6A\x48", 16);
   std::array<std::string, 4> out;
   if (src.head.size() < 12 || src.head.substr(4, 8) != "ftypcrx ") return out;
-  auto moov = top_level(src, "moov");
+  auto moov = top_level_box(src, "moov");
   if (!moov) return out;
   for (const Box& b : children(*moov)) {
     if (b.type != "uuid" || !b.payload.starts_with(kCanon)) continue;
@@ -213,7 +185,7 @@ std::array<std::string, 4> canon_raw_tiffs(const Source& src) {
 }
 
 std::string heif_exif(const Source& src) {
-  auto meta = top_level(src, "meta");
+  auto meta = top_level_box(src, "meta");
   if (!meta || meta->size() < 4) return {};
   std::vector<Box> room;
   const std::string_view items = std::string_view(*meta).substr(4);  // after the version and flags
@@ -254,7 +226,7 @@ std::string heif_exif(const Source& src) {
       auto offset = take(offset_size), length = take(length_size);
       if (!index || !offset || !length) return {};
       if (*id != exif || e > 0) continue;
-      if ((*method & 0xF) != 0 || *reference != 0 || *length < 4 || *length > kMaxMovieBox) return {};
+      if ((*method & 0xF) != 0 || *reference != 0 || *length < 4 || *length > kLargestBoxRead) return {};
       auto block = src.bytes(*base + *offset, *length);
       if (!block) return {};
       // A 4-byte offset to the TIFF header leads the item.
@@ -266,7 +238,7 @@ std::string heif_exif(const Source& src) {
 }
 
 void mp4(const Source& src, Map& m) {
-  if (auto moov = top_level(src, "moov")) movie(*moov, m);  // only the first movie box
+  if (auto moov = top_level_box(src, "moov")) movie(*moov, m);  // only the first movie box
 }
 
 }  // namespace vorl::meta

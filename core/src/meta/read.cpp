@@ -93,7 +93,7 @@ Map read(const std::string& p, const Result<platform::Status>& st, Costly costly
            (properties == AudioProperties::Read && (flac_info(*src, m) || mpeg_ts(*src, m) || asf(*src, m))));
   } else {
     exif(*src, m, tokens);
-    if (tokens.any_of(token("width") | token("height")) && !m.has("width")) png_size(*src, m);
+    if (tokens.any_of(token("width") | token("height")) && !heif_size(*src, m) && !m.has("width")) png_size(*src, m);
   }
   return m;
 }

@@ -50,6 +50,10 @@ bool jpeg_exif(const Source& s, Map& m, Tokens tokens = kAllTokens);
 std::optional<Instant> date_taken(const fs::path& p);
 // Width and height from a PNG, GIF or JPEG header.
 void png_size(const Source& s, Map& m);
+// Width and height of a HEIF or AVIF file's primary image as it is shown (its ispe property, cut
+// by clap and turned by irot), replacing EXIF's: editors and converters leave those at the
+// camera's size. False, with `m` untouched, for any other file.
+bool heif_size(const Source& s, Map& m);
 
 // Duration, creation time and picture size from the boxes of an MP4/QuickTime file.
 void mp4(const Source& s, Map& m);

@@ -266,7 +266,7 @@ TEST(Corpus, CutFilesNeverCrashOrHang) {
       Map m;
       auto src = open_source(cut);
       ASSERT_TRUE(src);
-      if (boxes) mp4(*src, m);
+      if (boxes) mp4(*src, m), (void)heif_size(*src, m);
       if (header) png_size(*src, m);
       if (streams)
         (void)(riff(*src, m) || matroska(*src, m) || ogg(*src, m, AudioProperties::Read) || flac_info(*src, m) ||
