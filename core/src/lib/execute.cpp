@@ -315,9 +315,24 @@ Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const Spl
 
 // Above this many files a group's identities are looked up on all cores, in pieces of kIdsPiece
 // files, each piece with folders of its own held open. Below it, one after another costs less than
-// waking oneTBB's threads (10,000 files in 100 folders applied in 103 ms spread, 70 ms not). Unlike renames, look-ups in one folder run side by side in the
-// system, so one large folder is split too. They are never taken from the folders' listings: on
-// some file systems (overlayfs) those number files otherwise than stat does.
+// waking oneTBB's threads (10,000 files in 100 folders applied in 103 ms spread, 70 ms not). Unlike
+// renames, look-ups in one folder run side by side in the system, so one large folder is split too
+// (100,000 files: some 13 ms of a 1.6 s apply).
+//
+// They are looked up here, not taken from the folders' listings (d_ino and the folder's device),
+// which would save these calls but is not as safe:
+// - A listing is as old as the preview, and the metadata or content read for it (seconds, or
+//   minutes of text recognition). A file that another program has put at a name since would be
+//   renamed under an identity that is not its own: the record would know nothing of it, so
+//   recovery and undo would leave it at the new name and report the batch's own file missing (they
+//   go by identity only). Looked up here, whatever is at the name when the group starts is what
+//   the record holds, and the window left is the group's own renames.
+// - Closing that window after the fact (look the file up at its target after each rename and move
+//   it back when it is another) costs the same call per file, only later, and a kill between the
+//   rename and the move back would still leave the stranger moved and unrecorded.
+// - A listing's numbers are not stat's everywhere: overlayfs lists other inode numbers (and its
+//   files' device is not their folder's), and a mount point lists the folder it covers. There
+//   every identity would miss, and undo would find no file of the batch.
 constexpr size_t kIdsSpreadAbove = 32768, kIdsPiece = 1024;
 
 std::vector<std::optional<platform::FileId>> source_ids(GroupRun& run) {

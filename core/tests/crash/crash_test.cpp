@@ -437,6 +437,24 @@ TEST_F(Raced, AFileThatAppearsMidBatchIsNeverMoved) {
   }
 }
 
+// Another program replaces a file after the preview, before the batch starts: the batch's
+// identities are looked up as it starts, so the file it renames is the one it records, and undo
+// brings that one back to the name, with every other file of the batch under its own.
+TEST_F(Raced, AFileReplacedAfterThePreviewIsTheOneRecorded) {
+  make();
+  const auto planned = items();
+  write_file(dir / ".new", "foreign");
+  fs::rename(dir / ".new", dir / "c");  // a file of its own at the name: another inode
+  ASSERT_TRUE(rename_with(planned, hist, {}));
+  EXPECT_EQ(read_file(dir / "e"), "foreign");
+  undo_all();
+  auto now = snapshot(dir.path);
+  for (auto [from, to] : kPairs) EXPECT_EQ(now[from], std::string(from) == "c" ? "foreign" : from) << from;
+  EXPECT_EQ(std::count_if(now.begin(), now.end(), [](const auto& e) { return !e.first.ends_with("/"); }),
+            std::ssize(kPairs));
+  EXPECT_TRUE(history(hist).empty());
+}
+
 TEST_F(Raced, AFileThatAppearsDuringUndoIsNeverMoved) {
   for (const auto& names : kForeign) {
     for (long k = 1;; ++k) {
