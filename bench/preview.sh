@@ -3,6 +3,7 @@
 # of ../shared/bench). Pinned to CORES (default 0-5: six cores), in interleaved rounds, medians; then
 # time, peak memory and cost per file from 10,000 to 1,000,000 files, each beside floor list.
 #   bench/preview.sh [N]   (default 100000; corpora are built once under CORPUS_DIR)
+# BEFORE=path/to/an/older/vorl adds its rows beside, in the same rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 shared=${VORL_SHARED:-$root/../shared}
@@ -33,6 +34,10 @@ d=$(corpus "$n")
 steps='[{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}]'
 names=("floor list" "vorl: recipe 12 (lower-case)" "vorl: Replace + Regex")
 cmds=("$work/floor list $d" "$vorl --recipe 12 $d" "$vorl --json '$steps' $d")
+if [ -n "${BEFORE:-}" ]; then
+  names+=("before: recipe 12 (lower-case)" "before: Replace + Regex")
+  cmds+=("$BEFORE --recipe 12 $d" "$BEFORE --json '$steps' $d")
+fi
 for ((r = 0; r < ROUNDS; r++)); do
   for i in "${!cmds[@]}"; do
     pin hyperfine -N -w 1 -r 3 --export-json "$work/$i.$r.json" "${cmds[$i]}" >/dev/null 2>&1
@@ -57,14 +62,16 @@ if [ "${MEMORY:-1}" = 1 ]; then
   echo "|--:|--:|--:|--:|--:|--:|--:|"
   for m in 10000 100000 1000000; do
     d=$(corpus "$m")
-    pin hyperfine -N -w 1 -r 5 --export-json "$work/m.json" "$work/floor list $d" "$vorl --recipe 12 $d" >/dev/null 2>&1
-    kb=$( { pin /usr/bin/time -f '%M' "$vorl" --recipe 12 "$d" >/dev/null; } 2>&1 | tail -1)
-    /usr/bin/python3 - "$work/m.json" "$m" "$kb" <<'PY'
+    for v in "$vorl" ${BEFORE:+"$BEFORE"}; do
+      pin hyperfine -N -w 1 -r 5 --export-json "$work/m.json" "$work/floor list $d" "$v --recipe 12 $d" >/dev/null 2>&1
+      kb=$( { pin /usr/bin/time -f '%M' "$v" --recipe 12 "$d" >/dev/null; } 2>&1 | tail -1)
+      /usr/bin/python3 - "$work/m.json" "$m" "$kb" "$([ "$v" = "$vorl" ] || echo ' (before)')" <<'PY'
 import json, sys
 r = json.load(open(sys.argv[1]))["results"]
 n, kb = int(sys.argv[2]), int(sys.argv[3])
 floor, vorl = r[0]["median"], r[1]["median"]
-print(f"| {n:,} | {vorl:.3f} s | {vorl / n * 1e6:.2f} | {kb / 1024:.0f} MB | {kb * 1024 / n:.0f} | {floor:.3f} s | {vorl / floor:.2f}× |")
+print(f"| {n:,}{sys.argv[4]} | {vorl:.3f} s | {vorl / n * 1e6:.2f} | {kb / 1024:.0f} MB | {kb * 1024 / n:.0f} | {floor:.3f} s | {vorl / floor:.2f}× |")
 PY
+    done
   done
 fi

@@ -81,11 +81,12 @@ Result<Entries> list_dir(const fs::path& p) {
     out.starts.reserve(size / 24 + 1);
     out.types.reserve(size / 24);
   }
-  // The listing's users fill some eight times the folder's size (the names, their paths, their sort
-  // keys, the preview's items) in a run that reads a large folder.
+  // The listing's users fill some five times the folder's size (the names, their paths, the
+  // preview's items) in a run that reads a large folder. (Eight times was no faster, and held
+  // 10 MB more at 100,000 files.)
   constexpr size_t kWarmAbove = size_t{1} << 20;
   std::optional<HeapWarming> warming;
-  if (self.st_size >= static_cast<off_t>(kWarmAbove)) warming.emplace(8 * static_cast<size_t>(self.st_size));
+  if (self.st_size >= static_cast<off_t>(kWarmAbove)) warming.emplace(5 * static_cast<size_t>(self.st_size));
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
