@@ -67,10 +67,18 @@ bool is_still_image(int type) {
   return false;
 }
 
+// Exiv2 reads one file at a time. Read side by side on several threads, photos with XMP packets
+// lost their metadata now and then (their capture time missing in 2 runs of 8 over a corpus of
+// real files), and still did when only those were read one at a time: Exiv2 decodes XMP with a
+// toolkit whose state is the whole process's, and does not say what else it shares. Plain JPEGs,
+// most photos, never come here (meta/jpeg_exif.cpp).
+std::mutex exiv2_reads;
+
 std::unique_ptr<Exiv2::Image> parse(Exiv2::BasicIo::AutoPtr io) {
   if (!is_still_image(Exiv2::ImageFactory::getType(*io))) return nullptr;
   std::unique_ptr<Exiv2::Image> img(Exiv2::ImageFactory::open(io).release());
   if (!img) return nullptr;
+  std::lock_guard one_at_a_time(exiv2_reads);
   img->readMetadata();
   return img;
 }
@@ -220,6 +228,7 @@ std::optional<Preview> rw2_preview(const Exiv2::Image& img) {
   try {
     p.image.reset(Exiv2::ImageFactory::open(p.bytes.data(), static_cast<long>(p.bytes.size())).release());
     if (!p.image) return std::nullopt;
+    std::lock_guard one_at_a_time(exiv2_reads);
     p.image->readMetadata();
   } catch (...) {
     return std::nullopt;  // a broken preview costs only itself

@@ -12,13 +12,17 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "base/datefmt.h"
 #include "base/text.h"
 #include "meta/format.h"
+#include "meta/kind.h"
 #include "meta/read.h"
 #include "meta/readers.h"
 #include "meta/template.h"
+#include "differential.h"
 #include "testing.h"
 
 namespace vorl::meta {
@@ -235,6 +239,38 @@ TEST(Corpus, EveryTokenOverEveryFile) {
     auto secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(secs, 5.0) << e.path();
   }
+}
+
+// The photos of the corpus read on several threads at once give what each gives read alone
+// (Exiv2 shares state between the files it reads: photos with XMP packets lost their metadata).
+TEST(Corpus, PhotosReadOnSeveralThreadsAsAlone) {
+  fs::path root = corpus();
+  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+  std::vector<fs::path> photos;
+  for (auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file() && std::strcmp(kind(e.path()), "image") == 0) photos.push_back(e.path());
+  auto steady = [](const fs::path& p) {  // the map without the clock's and the last access's times
+    Map m;
+    for (const auto& [key, value] : read(p).items)
+      if (key != "today" && key != "opened") m.set(key, value);
+    return m;
+  };
+  std::vector<Map> alone;
+  for (const auto& p : photos) alone.push_back(steady(p));
+  constexpr size_t kThreads = 6;
+  std::vector<std::vector<size_t>> wrong(kThreads);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (size_t round = 0; round < 3; ++round)
+        for (size_t k = 0; k < photos.size(); ++k) {
+          const size_t i = (k + t * photos.size() / kThreads) % photos.size();
+          if (!testing::same_map(steady(photos[i]), alone[i], "alone")) wrong[t].push_back(i);
+        }
+    });
+  for (auto& t : threads) t.join();
+  for (const auto& w : wrong)
+    for (size_t i : w) ADD_FAILURE() << photos[i] << " read otherwise beside other photos";
 }
 
 // Our own readers on every prefix of the files they understand; every reader on a few prefixes
