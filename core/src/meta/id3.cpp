@@ -29,6 +29,16 @@ constexpr std::string_view kItemNames[] = {
     "DISCNUMBER", "TRACKTOTAL", "TOTALTRACKS", "DISCTOTAL", "TOTALDISCS", "BPM", "DATE", "YEAR"};
 static_assert(std::size(kItemNames) == ItemCount);
 
+// The tokens each item goes into (meta/audio_fields.h): a frame of an item no token asks for is
+// not decoded.
+constexpr Tokens kNumbers = token("track") | token("tracks") | token("disc") | token("discs");
+constexpr Tokens kDates = token("year") | token("recorded");
+constexpr Tokens kItemTokens[] = {
+    token("artist"), token("albumartist"), token("album"), token("title"), token("genre"), token("composer"),
+    token("publisher"), token("publisher"), kNumbers, kNumbers, kNumbers, kNumbers, kNumbers, kNumbers,
+    token("bpm"), kDates, kDates};
+static_assert(std::size(kItemTokens) == ItemCount);
+
 // The frames that carry them in v2.3 and 2.4; which others mean the date depends on the version.
 constexpr std::pair<std::string_view, Item> kFrames[] = {
     {"TPE1", Artist}, {"TPE2", AlbumArtist}, {"TALB", Album}, {"TIT2", Title}, {"TCON", Genre},
@@ -173,6 +183,7 @@ std::optional<std::string> four_characters(std::string_view body) {
 struct Tag {
   std::string_view b;  // the tag's frames, after its header
   int version;
+  Tokens tokens;
   Items items;
   // ID3v2.3 keeps the day (TDAT) and the time (TIME) apart from the year (TYER, or TDRC); TagLib
   // joins them to the year when each is the only one of its kind and the year one string.
@@ -191,6 +202,7 @@ struct Tag {
     for (auto [frame, i] : kFrames)
       if (frame == id) item = i;
     if (version == 3) {
+      if (!tokens.any_of(kDates) && (id == "TDAT" || id == "TIME" || id == "TYER")) return true;
       if (id == "TDAT" || id == "TIME") {
         if ((id == "TDAT" ? days : times)++ == 0) (id == "TDAT" ? day : time) = body;
         return true;
@@ -209,7 +221,7 @@ struct Tag {
         if (key == name) return false;
       return true;
     }
-    if (!item) return true;
+    if (!item || !tokens.any_of(kItemTokens[*item])) return true;
     std::optional<std::string> value;
     size_t strings = 0;
     if (!first_string(body, value, &strings)) return false;
@@ -277,7 +289,7 @@ bool id3_tags(const Source& s, Map& m, Tokens tokens) {
     h = more;
   }
   if (h.substr(10 + *size, 4) == "fLaC") return false;
-  Tag tag{h.substr(10, *size), h[3], {}};
+  Tag tag{h.substr(10, *size), h[3], tokens, {}};
   if (!tag.read()) return false;
   audio_fields::fill(tag.items, m, tokens);
   return true;

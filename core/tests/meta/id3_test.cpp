@@ -27,9 +27,25 @@ Source in_memory(std::string bytes) { return testing::in_memory(std::move(bytes)
   Map fast, slow;
   const bool ours = id3_tags(s, fast);
   if (read) *read = ours;
-  if (!ours) return fast.items.empty() ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "declined but wrote";
+  if (!ours && !fast.items.empty()) return ::testing::AssertionFailure() << "declined but wrote";
   taglib->audio(s, slow, AudioProperties::Skip);
-  return testing::same_map(fast, slow, "TagLib");
+  if (ours)
+    if (auto whole = testing::same_map(fast, slow, "TagLib"); !whole) return whole;
+  // Asked for some tokens only, it skips the other items' frames (and may read a tag it declines
+  // as a whole): it declines, or finds TagLib's values of those tokens.
+  for (Tokens some : {token("artist") | token("title"), token("year") | token("recorded"),
+                      token("track") | token("tracks") | token("disc") | token("discs"), token("genre"),
+                      token("album") | token("publisher") | token("bpm")}) {
+    Map part, theirs;
+    if (!id3_tags(s, part, some)) {
+      if (!part.items.empty()) return ::testing::AssertionFailure() << "declined but wrote";
+      continue;
+    }
+    for (const auto& [key, value] : slow.items)
+      if (some.any_of(token_named(key))) theirs.set(key, value);
+    if (auto r = testing::same_map(part, theirs, "TagLib"); !r) return r;
+  }
+  return ::testing::AssertionSuccess();
 }
 ::testing::AssertionResult agrees(const std::string& bytes, bool* read = nullptr) { return agrees(in_memory(bytes), read); }
 
