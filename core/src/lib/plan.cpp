@@ -247,6 +247,13 @@ uint32_t hash_key(const SplitPath& p, CaseRule rule) {
   return combine(std::hash<std::string_view>{}(std::string_view(key).substr(0, cut)), std::string_view(key).substr(cut));
 }
 
+// Whether the two paths' keys (entry_key) are one, told from their folder parts and names where
+// both keys are those as they stand (a name the batch leaves as it is is its own source).
+bool same_key(const SplitPath& a, CaseRule a_rule, const SplitPath& b, CaseRule b_rule) {
+  if (a_rule == CaseRule::Exact && b_rule == CaseRule::Exact && a.normal() && b.normal()) return a == b;
+  return entry_key(a, a_rule) == entry_key(b, b_rule);
+}
+
 // Sorts hashes made in item order into (hash, index) order: a stable radix sort on the hash, three
 // passes of 11 bits, which takes a tenth of a comparison sort's time for a million of them.
 void sort_hashes(std::vector<Hashed>& v) {
@@ -361,9 +368,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
     for (; t < t_end && s < s_end; ++t) {
       const uint32_t i = targets[t].index;
       if (items[i].problem) continue;
-      const std::string key = entry_key(items[i].to, target_rule(i));
       for (size_t k = s; k < s_end && !is_source[i]; ++k)
-        is_source[i] = entry_key(items[sources[k].index].from, source_rule(sources[k].index)) == key;
+        is_source[i] = same_key(items[i].to, target_rule(i), items[sources[k].index].from, source_rule(sources[k].index));
     }
     t = t_end;
   }
@@ -377,7 +383,8 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       if (is_source[i]) {
         // A source is renamed away before its target is needed only when it is no shallower: groups
         // run deepest first, so a target that a shallower item is leaving is still occupied.
-        if (paths::depth(item.to.path()) < paths::depth(item.from.path())) item.problem = Problem::Exists;
+        const bool same_depth = item.to.dir == item.from.dir && item.to.named() && item.from.named();
+        if (!same_depth && paths::depth(item.to.path()) < paths::depth(item.from.path())) item.problem = Problem::Exists;
         continue;
       }
       ask[i] = !(!item.dated && same_path(item.from, item.to));
