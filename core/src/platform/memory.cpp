@@ -75,21 +75,28 @@ void prefer_huge_pages() {
   heap_kept = true;
 }
 
-HeapWarming::HeapWarming(size_t bytes) {
+HeapWarming::HeapWarming(size_t bytes, std::span<const std::span<char>> in_use) {
   bytes = std::min(bytes, kMmapThreshold - kHugePage);
   if (!heap_kept || bytes < kHugePage) return;
   block_ = std::malloc(bytes);  // taken here, so that it is this thread's heap that is warmed
   if (!block_) return;
-  // Whole huge pages of the block, front first, each by whichever thread is free (the rest is left
-  // to the first touch).
+  // The pages of the blocks in use first, then whole huge pages of the block, front first, in
+  // pieces of a huge page at most, each taken by whichever thread is free (what is left is left to
+  // the first touch).
+  constexpr uintptr_t kPage = 4096;
+  for (std::span<char> used : in_use) {
+    const auto from = (reinterpret_cast<uintptr_t>(used.data()) + kPage - 1) & ~(kPage - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(used.data()) + used.size()) & ~(kPage - 1);
+    for (uintptr_t at = from; at < to; at += kHugePage) pieces_.push_back({at, std::min<uintptr_t>(kHugePage, to - at)});
+  }
   const auto start = reinterpret_cast<uintptr_t>(block_);
-  const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const size_t pages = (start + bytes - first) / kHugePage;
-  auto warm = [this, first, pages] {
-    for (size_t k; !stop_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < pages;)
-      ::madvise(reinterpret_cast<void*>(first + k * kHugePage), kHugePage, MADV_POPULATE_WRITE);
+  for (uintptr_t at = (start + kHugePage - 1) & ~(kHugePage - 1); at + kHugePage <= start + bytes; at += kHugePage)
+    pieces_.push_back({at, kHugePage});
+  auto warm = [this] {
+    for (size_t k; !stop_.load(std::memory_order_relaxed) && (k = next_.fetch_add(1)) < pieces_.size();)
+      ::madvise(reinterpret_cast<void*>(pieces_[k].first), pieces_[k].second, MADV_POPULATE_WRITE);
   };
-  const int threads = pages > 1 && usable_cores() > 2 ? 2 : 1;
+  const int threads = pieces_.size() > 1 && usable_cores() > 2 ? 2 : 1;
   for (int t = 0; t < threads; ++t) {
     try {
       threads_[t].emplace(warm);

@@ -2,8 +2,12 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace vorl::platform {
 
@@ -21,7 +25,8 @@ void prefer_huge_pages();
 // thread.
 class HeapWarming {
  public:
-  explicit HeapWarming(size_t bytes);
+  // in_use: blocks the caller is about to fill meanwhile, faulted in first.
+  explicit HeapWarming(size_t bytes, std::span<const std::span<char>> in_use = {});
   HeapWarming(const HeapWarming&) = delete;
   HeapWarming& operator=(const HeapWarming&) = delete;
   ~HeapWarming();
@@ -29,7 +34,8 @@ class HeapWarming {
  private:
   void* block_ = nullptr;
   std::atomic<bool> stop_{false};
-  std::atomic<size_t> next_{0};  // the next huge page of the block to fault in
+  std::vector<std::pair<uintptr_t, size_t>> pieces_;  // what to fault in, in order
+  std::atomic<size_t> next_{0};                       // the next of them
   std::optional<std::thread> threads_[2];
 };
 

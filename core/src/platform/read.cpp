@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <span>
 #include <cerrno>
 
 #include "platform/fs.h"
@@ -88,7 +89,15 @@ Result<Entries> list_dir(const fs::path& p) {
   // 24 to 46 MB and five times to 35, and neither was faster.
   constexpr size_t kWarmAbove = size_t{1} << 20;
   std::optional<HeapWarming> warming;
-  if (self.st_size >= static_cast<off_t>(kWarmAbove)) warming.emplace(3 * static_cast<size_t>(self.st_size));
+  if (self.st_size >= static_cast<off_t>(kWarmAbove)) {
+    // The lists' room is filled as the folder is read, so it is faulted in first: as much of it as
+    // a folder's entries mostly fill (names two fifths of its size, the rest three fifths).
+    const std::span<char> in_use[] = {
+        {out.names.data(), out.names.capacity() * 2 / 5},
+        {reinterpret_cast<char*>(out.starts.data()), out.starts.capacity() * sizeof(uint32_t) * 3 / 5},
+        {reinterpret_cast<char*>(out.types.data()), out.types.capacity() * sizeof(EntryType) * 3 / 5}};
+    warming.emplace(3 * static_cast<size_t>(self.st_size), in_use);
+  }
   while (dirent* e = ::readdir(d)) {
     const char* n = e->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
