@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
+#include <string_view>
 #include <vector>
 
 #include "base/text.h"
@@ -67,19 +69,54 @@ bool is_still_image(int type) {
   return false;
 }
 
-// Exiv2 reads one file at a time. Read side by side on several threads, photos with XMP packets
-// lost their metadata now and then (their capture time missing in 2 runs of 8 over a corpus of
-// real files), and still did when only those were read one at a time: Exiv2 decodes XMP with a
-// toolkit whose state is the whole process's, and does not say what else it shares. Plain JPEGs,
-// most photos, never come here (meta/jpeg_exif.cpp).
-std::mutex exiv2_reads;
+// Exiv2 decodes a file's XMP packet with the XMP toolkit, whose state is the whole process's: read
+// side by side on several threads, photos with XMP packets lost their metadata now and then (their
+// capture time missing in 2 runs of 8 over a corpus of real files), even with only those read one
+// at a time. So a file that may hold a packet is read while no other is, and the rest (camera
+// photos with maker notes, mostly) side by side. A file may hold one when the bytes read show one
+// (or a PNG's compressed one), or when its metadata may lie beyond them: anything but a JPEG whose
+// segments end within them.
+std::shared_mutex exiv2_reads;
 
-std::unique_ptr<Exiv2::Image> parse(Exiv2::BasicIo::AutoPtr io) {
+bool segments_end_within(std::string_view h) {
+  for (size_t p = 2; h.size() - p >= 4;) {
+    if (static_cast<unsigned char>(h[p]) != 0xFF) return false;
+    const unsigned marker = static_cast<unsigned char>(h[p + 1]);
+    if (marker == 0xDA || marker == 0xD9) return true;
+    if (marker == 0xFF) {
+      ++p;  // a fill byte
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+      p += 2;
+      continue;
+    }
+    p += 2 + (static_cast<unsigned>(static_cast<unsigned char>(h[p + 2])) << 8 | static_cast<unsigned char>(h[p + 3]));
+    if (p > h.size()) return false;
+  }
+  return false;
+}
+
+bool may_hold_xmp(std::string_view bytes, bool whole) {
+  for (std::string_view mark : {"xmpmeta", "xapmeta", "xpacket", "com.adobe.xmp"})
+    if (bytes.find(mark) != std::string_view::npos) return true;
+  return !whole && !(is_jpeg(bytes) && segments_end_within(bytes));
+}
+
+// Reads an image's metadata, alone where it may hold XMP.
+void read_metadata(Exiv2::Image& img, bool xmp) {
+  std::unique_lock alone(exiv2_reads, std::defer_lock);
+  std::shared_lock beside(exiv2_reads, std::defer_lock);
+  if (xmp) alone.lock();
+  else beside.lock();
+  img.readMetadata();
+}
+
+std::unique_ptr<Exiv2::Image> parse(Exiv2::BasicIo::AutoPtr io, bool xmp) {
   if (!is_still_image(Exiv2::ImageFactory::getType(*io))) return nullptr;
   std::unique_ptr<Exiv2::Image> img(Exiv2::ImageFactory::open(io).release());
   if (!img) return nullptr;
-  std::lock_guard one_at_a_time(exiv2_reads);
-  img->readMetadata();
+  read_metadata(*img, xmp);
   return img;
 }
 
@@ -92,16 +129,17 @@ std::unique_ptr<Exiv2::Image> open_image(const Source& s) {
     return Exiv2::BasicIo::AutoPtr(
         new Exiv2::MemIo(reinterpret_cast<const Exiv2::byte*>(s.head.data()), static_cast<long>(s.head.size())));
   };
-  if (s.whole()) return parse(memory());
+  const bool xmp = may_hold_xmp(s.head, s.whole());
+  if (s.whole()) return parse(memory(), xmp);
   // A JPEG's metadata segments nearly always lie in its head. Exiv2 throws when one is cut
   // short, and then the file itself is read.
   if (is_jpeg(s.head)) {
     try {
-      return parse(memory());
+      return parse(memory(), xmp);
     } catch (...) {
     }
   }
-  return parse(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(s.path)));
+  return parse(Exiv2::BasicIo::AutoPtr(new Exiv2::FileIo(s.path)), xmp);
 }
 
 // The fields found, with the data they point into.
@@ -228,8 +266,7 @@ std::optional<Preview> rw2_preview(const Exiv2::Image& img) {
   try {
     p.image.reset(Exiv2::ImageFactory::open(p.bytes.data(), static_cast<long>(p.bytes.size())).release());
     if (!p.image) return std::nullopt;
-    std::lock_guard one_at_a_time(exiv2_reads);
-    p.image->readMetadata();
+    read_metadata(*p.image, true);
   } catch (...) {
     return std::nullopt;  // a broken preview costs only itself
   }
