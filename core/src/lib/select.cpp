@@ -324,7 +324,16 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   };
   switch (key) {
     case SortBy::Name:
-      if (!in_order()) stable_sort_spread(order, by_name);
+      if (in_order()) break;
+      // While oneTBB runs, the bucket sort with each pair's keys compared once, equal keys kept in
+      // order of position.
+      if (n >= kSpreadFrom && spreading_ready())
+        sort_spread(order, [&](uint32_t x, uint32_t y) {
+          const int c = key_of(x).compare(key_of(y));
+          return c < 0 || (c == 0 && x < y);
+        });
+      else
+        stable_sort_spread(order, by_name);
       break;
     case SortBy::Path:
     case SortBy::Kind: {
