@@ -774,7 +774,7 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
 // the journal for undo. Without them undo goes by name, as for a journal of an older version: a
 // batch that went is not failed for them.
 void keep_ids(const fs::path& file, const std::vector<Pair>& went, const Pending& pending) {
-  (void)write_ids(file, ids_of(went, pending.noted), &pending);
+  (void)write_ids(file, went, pending);
 }
 
 // Above this many pairs a journal takes longer to encode than a thread takes to start.

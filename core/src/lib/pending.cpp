@@ -171,20 +171,29 @@ std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& p
   return out;
 }
 
-Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids, const Pending* p) {
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids) {
   const fs::path path = ids_path(journal);
   if (ids.empty()) {
     if (!platform::exists_nofollow(path)) return {};
     if (auto r = platform::remove_file(path); !r) return r;
     return platform::sync_dir(path.parent_path());
   }
-  // The record's appends read as entries of this file do: the same entries, in the same order, are
-  // the same bytes (usually so: each file went straight to its target as noted).
-  auto same = [](const Placed& a, const Placed& b) { return a.source == b.source && a.at == b.at && a.id == b.id; };
-  if (p && std::ranges::equal(ids, p->noted, same)) return platform::write_file_atomic(path, kIds, p->appended);
   std::string out(kIds);
   put_entries(out, ids);
   return platform::write_file_atomic(path, out);
+}
+
+Result<void> write_ids(const fs::path& journal, const std::vector<std::pair<SplitPath, SplitPath>>& pairs,
+                       const Pending& p) {
+  // The record's appends read as entries of this file do: the same entries in the same order are
+  // the same bytes.
+  auto as_noted = [](const std::pair<SplitPath, SplitPath>& pair, const Placed& e) {
+    return pair.first == e.source && pair.second == e.at;
+  };
+  if (!pairs.empty() && std::ranges::equal(pairs, p.noted, as_noted)) {
+    return platform::write_file_atomic(ids_path(journal), kIds, p.appended);
+  }
+  return write_ids(journal, ids_of(pairs, p.noted));
 }
 
 namespace {

@@ -61,8 +61,11 @@ fs::path ids_path(const fs::path& journal);
 // The entries for `pairs` from what is known of their files (the first entry of each source).
 std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& pairs, const std::vector<Placed>& known);
 // Removes the file where there are no entries (a journal of that name must not inherit old ones).
-// Entries that are exactly what `p` noted are written as its appends were, not encoded again.
-Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids, const Pending* p = nullptr);
+Result<void> write_ids(const fs::path& journal, const std::vector<Placed>& ids);
+// write_ids of ids_of(pairs, p.noted). Where each file went straight to its target as noted (the
+// usual batch), those are p's appends as written, which go out as they are.
+Result<void> write_ids(const fs::path& journal, const std::vector<std::pair<SplitPath, SplitPath>>& pairs,
+                       const Pending& p);
 // Nothing for a journal without them (written by an older version, or the batch made copies).
 Result<std::optional<std::vector<Placed>>> read_ids(const fs::path& journal);
 
