@@ -97,6 +97,13 @@ constexpr auto kFirstItems = std::chrono::milliseconds(1);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
 // the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
+// Shorter batches go to a few plain threads, each started in tens of microseconds: the EXIF dates of
+// 2,000 photos (12 ms on one thread, mostly the system's opens and reads) took 6.5 ms. A thread is
+// worth it for each millisecond left, up to six (the reads of one process gain little more: its
+// threads open and close under the lock of one table of descriptors); each takes runs of 32 items.
+constexpr auto kWorthThreads = std::chrono::milliseconds(1);
+constexpr int kMostThreads = 6;
+constexpr size_t kThreadRun = 32;
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
 void for_items(size_t n, const Body& body) {
@@ -109,9 +116,13 @@ void for_items(size_t n, const Body& body) {
   while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
   if (i == n) return;
   // (No item done yet means this thread lost its core for the whole while: the batch is spread.)
-  if ((i > 0 && (std::chrono::steady_clock::now() - start) / i * (n - i) < kWorthSpreading) ||
-      platform::usable_cores() < 2)
-    return body(i, n);
+  const auto left = i > 0 ? (std::chrono::steady_clock::now() - start) / i * (n - i) : kWorthSpreading;
+  const int cores = platform::usable_cores();
+  if (left < kWorthThreads || cores < 2) return body(i, n);
+  if (left < kWorthSpreading) {
+    const auto threads = std::clamp<long>(left / kWorthThreads, 2, std::min(cores, kMostThreads));
+    return spread_on_threads(i, n, static_cast<unsigned>(threads), kThreadRun, body);
+  }
   start_spreading();
   while (i < n && spreading_loading()) body(i, i + 1), ++i;
   if (i == n) return;

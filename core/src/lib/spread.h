@@ -5,8 +5,12 @@
 #pragma once
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +39,38 @@ void spread(size_t n, const Body& body) {
   if (n == 0) return;
   if (const ParallelPlugin* p = n > 1 ? spreading_ready() : nullptr) return for_range(*p, 0, n, body);
   body(size_t{0}, n);
+}
+
+// body(b, e) for runs of `run` items that together make [begin, end), on `threads` threads (this one
+// among them) started here and joined before it returns. For a batch of a few milliseconds, too short
+// for oneTBB (loading it and starting its threads costs what spreading would save), long enough to
+// pay for a thread's start (tens of microseconds). A thread that cannot be had leaves its share to
+// the others; the first exception a body throws is thrown here once all have stopped.
+template <class Body>
+void spread_on_threads(size_t begin, size_t end, unsigned threads, size_t run, const Body& body) {
+  std::atomic<size_t> next{begin};
+  std::exception_ptr failed;
+  std::atomic<bool> failing{false};
+  auto take = [&] {
+    try {
+      for (size_t b; !failing.load(std::memory_order_relaxed) && (b = next.fetch_add(run)) < end;)
+        body(b, std::min(b + run, end));
+    } catch (...) {
+      if (!failing.exchange(true)) failed = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads > 0 ? threads - 1 : 0);
+  for (unsigned t = 1; t < threads; ++t) {
+    try {
+      helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  take();
+  for (std::thread& h : helpers) h.join();
+  if (failed) std::rethrow_exception(failed);
 }
 
 // std::sort, spread over the cores for a long list while oneTBB runs: a sample of the list picks
