@@ -63,6 +63,10 @@ void setup_opencv() {
     // process, and workers that each asked it for help took turns. 0 keeps OpenCV's work on the
     // calling thread (1 still passes it through the pool, one caller at a time).
     cv::setNumThreads(0);
+    // Each recognition thread would keep a malloc arena of its own, and what it frees there
+    // (image buffers, the engines' scratch) stays for its next photo: 117 photos held 669 MB on
+    // 15 threads and 469 MB on one. Four arenas for all keep them at 557 MB, at the same speed.
+    ::mallopt(M_ARENA_MAX, 4);
   });
 }
 
