@@ -89,11 +89,13 @@ constexpr size_t kListFilesAbove = 16;
 
 // Loading oneTBB and starting its threads takes a few milliseconds, and a thread that has just
 // been started or woken may take as long again to get a core: longer than a small batch takes on
-// one thread. So items run on the calling thread until they have taken about a millisecond; when
-// what is left would take a good while longer, oneTBB (libvorl_parallel.so) is loaded and started
-// on a thread of its own meanwhile, on a core that would otherwise wait, and what is left once it
-// runs is spread over the cores. Without the plugin, or on one core, everything runs here.
-constexpr auto kFirstItems = std::chrono::milliseconds(1);
+// one thread. So items run on the calling thread until they have taken a third of a millisecond
+// (enough to tell how long the rest will take; a longer look is time the other threads wait: 2,000
+// photos took 9.0 ms after a millisecond's look, 7.6 ms after this one); when what is left would
+// take a good while longer, oneTBB (libvorl_parallel.so) is loaded and started on a thread of its
+// own meanwhile, on a core that would otherwise wait, and what is left once it runs is spread over
+// the cores. Without the plugin, or on one core, everything runs here.
+constexpr auto kFirstItems = std::chrono::microseconds(300);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
 // the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
