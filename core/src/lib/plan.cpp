@@ -140,7 +140,11 @@ struct Folder {
   KeptFolder part;  // kept_part(path)
   size_t asked = 0;
   std::optional<Listing> listing;
+  bool let_go = false;  // its targets were looked up in its listing, which was then freed
 };
+
+// A target looked up in its folder's listing while the listing is at hand: Wanted once it is made.
+enum class Seen : uint8_t { NotLooked, Wanted, Listed, NotListed };
 
 // The files' folders, each probed once, and which folder each file is in.
 struct Folders {
@@ -333,6 +337,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
   std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
+  std::vector<Seen> seen(n, Seen::NotLooked);
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
       if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.folder(j)]);
@@ -355,9 +360,24 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       item.to = target_of(item.from, name, out, out_dir);
       targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
+      if (target_folder(i).listing && !item.problem && (item.dated || !same_path(item.from, item.to))) seen[i] = Seen::Wanted;
     }
     if (progress) progress->fetch_add(end - begin, std::memory_order_relaxed);
   });
+  // The targets are looked up in the listings first, which are then let go before the checks sort
+  // their hash lists: at a million names the listings (13 MB) and a sort's second list (8 MB) beside
+  // all the rest would be the run's peak.
+  for_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i != end; ++i) {
+      if (const size_t j = i + kFindAhead; j < end && seen[j] == Seen::Wanted) look_ahead(items[j].to, target_folder(j));
+      if (seen[i] != Seen::Wanted) continue;
+      const Folder& folder = target_folder(i);
+      auto leaf = leaf_in(items[i].to, folder);
+      seen[i] = !leaf ? Seen::NotLooked : find(*folder.listing, *leaf) ? Seen::Listed : Seen::NotListed;
+    }
+  });
+  for (Folder& folder : folders.all)
+    if (folder.listing) folder.listing.reset(), folder.let_go = true;
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   sort_hashes(targets);
@@ -408,7 +428,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   // so is a folder that ignores case, whose names we then compare by our own rule.
   for (size_t i = 0; i < n; ++i) target_folder(i).asked += ask[i];
   auto list_if_asked = [](Folder& folder) {
-    if (!folder.listing && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
+    if (!folder.listing && !folder.let_go && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
       folder.listing = list_folder(folder.path, folder.rule);
   };
   if (out_folder) list_if_asked(*out_folder);
@@ -417,6 +437,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
     for (size_t i = begin; i != end; ++i) {
       if (const size_t j = i + kFindAhead; j < end && ask[j]) look_ahead(items[j].to, target_folder(j));
       if (!ask[i]) continue;
+      if (seen[i] != Seen::NotLooked) {
+        if (seen[i] == Seen::Listed) items[i].problem = Problem::Exists;
+        continue;
+      }
       const Folder& folder = target_folder(i);
       auto leaf = folder.listing ? leaf_in(items[i].to, folder) : std::nullopt;
       const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to.path());
