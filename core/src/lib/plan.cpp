@@ -97,14 +97,16 @@ constexpr size_t kListFilesAbove = 16;
 // the cores. Without the plugin, or on one core, everything runs here.
 constexpr auto kFirstItems = std::chrono::microseconds(300);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
-// the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
+// the system's reads) was no faster spread by oneTBB, and the songs were slower by the time it takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
 // Shorter batches go to a few plain threads, each started in tens of microseconds: the EXIF dates of
 // 2,000 photos (12 ms on one thread, mostly the system's opens and reads) took 6.5 ms. A thread is
 // worth it for each millisecond left, up to six (the reads of one process gain little more: its
 // threads open and close under the lock of one table of descriptors); each takes runs of 32 items.
+// Two threads' reads took as long as one's (2,000 files: 7.8 against 7.5 ms; three took 5.3), so
+// a process on two cores keeps such a batch on its one thread.
 constexpr auto kWorthThreads = std::chrono::milliseconds(1);
-constexpr int kMostThreads = 6;
+constexpr int kFewestThreads = 3, kMostThreads = 6;
 constexpr size_t kThreadRun = 32;
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
@@ -122,7 +124,8 @@ void for_items(size_t n, const Body& body) {
   const int cores = platform::usable_cores();
   if (left < kWorthThreads || cores < 2) return body(i, n);
   if (left < kWorthSpreading) {
-    const auto threads = std::clamp<long>(left / kWorthThreads, 2, std::min(cores, kMostThreads));
+    if (cores < kFewestThreads) return body(i, n);
+    const auto threads = std::clamp<long>(left / kWorthThreads, kFewestThreads, std::min(cores, kMostThreads));
     return spread_on_threads(i, n, static_cast<unsigned>(threads), kThreadRun, body);
   }
   start_spreading();
