@@ -89,13 +89,17 @@ constexpr size_t kListFilesAbove = 16;
 
 // Loading oneTBB and starting its threads takes a few milliseconds, and a thread that has just
 // been started or woken may take as long again to get a core: longer than a small batch takes on
-// one thread. So items run on the calling thread until they have taken a third of a millisecond
-// (enough to tell how long the rest will take; a longer look is time the other threads wait: 2,000
-// photos took 9.0 ms after a millisecond's look, 7.6 ms after this one); when what is left would
-// take a good while longer, oneTBB (libvorl_parallel.so) is loaded and started on a thread of its
-// own meanwhile, on a core that would otherwise wait, and what is left once it runs is spread over
-// the cores. Without the plugin, or on one core, everything runs here.
-constexpr auto kFirstItems = std::chrono::microseconds(300);
+// one thread. So items run on the calling thread for a tenth of a millisecond, enough to tell
+// how long the rest will take (a longer look is time the other threads wait: 2,000 photos took
+// 9.0 ms after a millisecond's look, 6.2 after a third of one, 6.1 after this one; 1,000 songs 5.2
+// and 4.6 ms after the last two). When what is left would take a good while longer, the look goes
+// on to a millisecond, so that the first files' slow start (a library loaded, a folder first
+// opened) cannot start oneTBB for a short batch on its own; if the pace still says so, oneTBB
+// (libvorl_parallel.so) is loaded and started on a thread of its own meanwhile, on a core that
+// would otherwise wait, and what is left once it runs is spread over the cores. Without the
+// plugin, or on one core, everything runs here.
+constexpr auto kFirstLook = std::chrono::microseconds(100);
+constexpr auto kLongerLook = std::chrono::milliseconds(1);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
 // the system's reads) was no faster spread by oneTBB, and the songs were slower by the time it takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
@@ -115,12 +119,23 @@ void for_items(size_t n, const Body& body) {
   // than the items.
   if (n >= kSpreadFrom && spreading_ready()) return spread(n, body);
   const auto start = std::chrono::steady_clock::now();
-  const auto until = start + kFirstItems;
   size_t i = 0;
-  while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
+  auto run_until = [&](std::chrono::steady_clock::time_point until) {
+    while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
+  };
+  // What is left at the pace so far. (No item done yet means one item took the whole while, or this
+  // thread lost its core for it: the batch counts as long.)
+  auto time_left = [&]() -> std::chrono::steady_clock::duration {
+    return i > 0 ? (std::chrono::steady_clock::now() - start) / i * (n - i) : kWorthSpreading;
+  };
+  run_until(start + kFirstLook);
   if (i == n) return;
-  // (No item done yet means this thread lost its core for the whole while: the batch is spread.)
-  const auto left = i > 0 ? (std::chrono::steady_clock::now() - start) / i * (n - i) : kWorthSpreading;
+  auto left = time_left();
+  if (left >= kWorthSpreading) {
+    run_until(start + kLongerLook);
+    if (i == n) return;
+    left = time_left();
+  }
   const int cores = platform::usable_cores();
   if (left < kWorthThreads || cores < 2) return body(i, n);
   if (left < kWorthSpreading) {
