@@ -12,7 +12,10 @@ person would use, found in this order:
   WordNet itself                    the synset's first lemma of one or two plain words that is
                                     common in that sense (among its tagged senses in WordNet's
                                     sense counts) and not in scripts/imagenet_words/banned.txt.
-Our own words may also name a class outside physical entities (a wedding party).
+Our own words may also name classes outside physical entities (a wedding party, colours), and
+scripts/imagenet_words/parents.txt may put a synset under another than its WordNet hypernym, so
+that a photo's classes add up where a person sees one thing (a ridge and a mountain range under
+"mountain", a snowdrift under "snow").
 Each named synset's parent is the next named synset above it, so that a photo can be named by the
 most specific word the classifier is sure of (content/classifier.h). Classes outside physical
 entities, and every class under a subtree listed in scripts/imagenet_words/excluded.txt (people:
@@ -74,6 +77,8 @@ def main():
     ours, in1k = read_table("words.txt"), read_table("in1k.txt")
     excluded = set(read_table("excluded.txt"))
     banned = set(read_lines("banned.txt"))
+    for wnid, up in read_table("parents.txt").items():
+        parents[wnid] = [up]
 
     def auto(wnid):
         for l in lemmas.get(wnid, []):
@@ -118,7 +123,7 @@ def main():
 
     def usable(wnid):
         a = ancestors(wnid)
-        return (PHYSICAL in a or ours.get(wnid, "-") != "-") and not (a & excluded)
+        return (PHYSICAL in a or any(ours.get(s, "-") != "-" for s in a)) and not (a & excluded)
 
     nodes, index = [], {}  # named synsets: (word, parent node)
 

@@ -27,11 +27,19 @@ inline constexpr std::string_view classifier_head_sha256 =
 // What counts as seen: a word whose classes together are this likely. Below it the words of a
 // photo the network is unsure of were as often wrong as right.
 inline constexpr float classifier_threshold = 0.3f;
+// Words high in the tree that a photo's probability reaches only spread over many classes, none of
+// which the network is sure of: a forest or a mountainside over a dozen kinds of tree, slopes and
+// ridges, a colour chart over the colours. These are seen from a lower cut, no higher than any
+// other word's. Their confidence is scaled so that this cut reads as classifier_threshold, the
+// scale every engine's labels are kept and ordered by (content/labels.h).
+inline constexpr float broad_threshold = 0.2f;
+inline constexpr std::string_view broad_words[]{"plant", "tree", "mountain", "snow", "water", "colour"};
 
 // Labels from the network's class probabilities in output order. Each class counts for its word
 // (content/imagenet_words.h) and every word above it, so that 118 dog breeds at 1 % each are
-// surely a dog; a word is seen above classifier_threshold, and the photo is named by each seen
-// word with no seen word under it (a wisteria, not a vine and a plant), most likely first.
+// surely a dog; a word is seen above classifier_threshold (one of broad_words above
+// broad_threshold), and the photo is named by each seen word with no seen word under it (a
+// wisteria, not a vine and a plant), most likely first.
 std::vector<Label> class_labels(const float* probs, size_t n);
 
 }  // namespace vorl::content

@@ -16,7 +16,9 @@ namespace {
 
 // Class numbers are places in ImageNet-22k's output (timm's imagenet22k_synsets.txt).
 constexpr size_t golden_retriever = 2264, labrador = 2265, japanese_wisteria = 19920, chinese_wisteria = 19921,
-                 seashore = 14393, car = 5328, vine = 17302;
+                 seashore = 14393, car = 5328, vine = 17302, silver_fir = 17400, mountain_hemlock = 17427,
+                 ridge = 14377, mountain_range = 14373, snowdrift = 14406, snowbank = 10519, circle = 21666,
+                 venn_diagram = 11623, chromatic_colour = 12008, primary_pigment = 12002;
 
 TEST(ClassLabels, ClassesAddUpAndThePhotoIsNamedByTheMostSpecificWordSeen) {
   struct Case {
@@ -33,6 +35,15 @@ TEST(ClassLabels, ClassesAddUpAndThePhotoIsNamedByTheMostSpecificWordSeen) {
       {{{japanese_wisteria, 0.2f}, {vine, 0.2f}}, {{"vine", 0.4f}}},   // a vine, of which kind unsure
       {{{car, 0.35f}, {labrador, 0.6f}, {0, std::nanf("")}}, {{"dog", 0.6f}, {"car", 0.35f}}},
       {unsure, {}},
+      // Broad words are seen from a lower cut, their confidence scaled to the others'.
+      {{{silver_fir, 0.13f}, {mountain_hemlock, 0.12f}}, {{"tree", 0.375f}}},
+      {{{silver_fir, 0.1f}, {mountain_hemlock, 0.1f}}, {}},
+      {{{golden_retriever, 0.25f}}, {}},  // a thing's word is not
+      // Classes that WordNet files apart add up where a photo shows one thing.
+      {{{ridge, 0.2f}, {mountain_range, 0.15f}}, {{"mountain", 0.525f}}},
+      {{{snowdrift, 0.15f}, {snowbank, 0.1f}}, {{"snow", 0.375f}}},
+      {{{circle, 0.2f}, {venn_diagram, 0.15f}}, {{"drawing", 0.35f}}},
+      {{{chromatic_colour, 0.2f}, {primary_pigment, 0.15f}}, {{"colour", 0.525f}}},  // a colour chart
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     std::vector<float> p(imagenet_classes, 0);
@@ -47,10 +58,10 @@ TEST(ClassLabels, ClassesAddUpAndThePhotoIsNamedByTheMostSpecificWordSeen) {
 }
 
 // ImageNet's person classes name people by judgement and insult: persons are the detectors' to
-// name, and no class of that subtree has a word, nor any class named by an insult.
+// name, and no class of that subtree has a word, nor any class named by an insult, nor skin colour.
 TEST(ClassLabels, NoWordForPeopleOrForInsults) {
-  constexpr size_t woman = 17262, child = 15173, girl = 15676, serviceman = 16787, female_dog = 2165;
-  for (size_t c : {woman, child, girl, serviceman, female_dog}) {
+  constexpr size_t woman = 17262, child = 15173, girl = 15676, serviceman = 16787, female_dog = 2165, complexion = 12063;
+  for (size_t c : {woman, child, girl, serviceman, female_dog, complexion}) {
     EXPECT_EQ(imagenet_class_words[c], no_word) << c;
     std::vector<float> p(imagenet_classes, 0);
     p[c] = 1;
