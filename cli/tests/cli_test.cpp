@@ -1,8 +1,6 @@
 // End-to-end runs of the vorl binary: argument grammar, usage and fatal messages, list, previews.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -135,9 +133,7 @@ TEST(Cli, PreviewLines) {
 // A folder large enough to be read, sorted, named, checked and printed on all cores: the preview is
 // the one a run on one core prints, byte for byte, problems and all.
 TEST(Cli, LargeFolderPreviewsAsOnOneCore) {
-  cpu_set_t all;
-  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  if (CPU_COUNT(&all) < 2) GTEST_SKIP() << "one core";
+  if (usable_cores() < 2) GTEST_SKIP() << "one core";
   Sandbox e;
   const char* parts[] = {"IMG_", "img_", "\xC3\x89t\xC3\xA9 ", "\xC3\xA9T\xC3\x89_", "0", "007", "a", "Z", "\xE6\x97\xA5", "\xff"};
   fs::create_directories(e.work / "big");
@@ -153,16 +149,7 @@ TEST(Cli, LargeFolderPreviewsAsOnOneCore) {
   for (const auto& name : names) std::ofstream(e.work / "big" / name).put('x');
   const std::vector<std::string> args = {"--recipe", "12", "big"};
   const auto spread = e.run(args);
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &all)) {
-      CPU_SET(c, &one);
-      break;
-    }
-  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);  // the run below inherits it
-  const auto alone = e.run(args);
-  ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+  const auto alone = run_on_one_core(e, args);
   EXPECT_EQ(spread.status, alone.status);
   EXPECT_EQ(static_cast<size_t>(std::count(spread.out.begin(), spread.out.end(), '\n')), names.size());
   EXPECT_TRUE(spread.out == alone.out);  // (not printed whole when they differ)

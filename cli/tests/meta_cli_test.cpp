@@ -175,4 +175,37 @@ TEST(MetaCli, RealFiles) {
   }
 }
 
+// A folder of real photos and songs long enough to be named on several threads (some 25 ms on one
+// core: plain threads, or oneTBB where the build is slower), read by the core's readers and by
+// Exiv2 and TagLib: the preview is the one a run on one core prints, byte for byte.
+TEST(MetaCli, FolderReadOnSeveralThreadsAsOnOneCore) {
+  const fs::path corpus = "/work/shared/corpus";
+  if (!fs::exists(corpus / "ORACLE.json")) GTEST_SKIP() << "no corpus";
+  if (usable_cores() < 3) GTEST_SKIP() << "fewer than three cores";
+  Sandbox box;
+  std::vector<fs::path> files;
+  for (const char* folder : {"exif-samples/jpg", "generated/audio", "taglib", "mutagen"})
+    if (fs::is_directory(corpus / folder))
+      for (const auto& e : fs::directory_iterator(corpus / folder)) {
+        const std::string ext = e.path().extension().string();
+        if (e.is_regular_file() && (ext == ".jpg" || ext == ".JPG" || ext == ".mp3")) files.push_back(e.path());
+      }
+  ASSERT_GT(files.size(), 20u);
+  fs::create_directories(box.work / "mix");
+  for (size_t i = 0; i < 300; ++i) {
+    const fs::path& from = files[i % files.size()];
+    fs::copy_file(from, box.work / "mix" / fmt::format("{:04} {}", i, from.filename().string()));
+  }
+  write_file(box.work / "steps.json",
+             R"([{"type": "set_name", "text": "{taken:%Y-%m-%d %H.%M.%S} {model} {width}x{height} {artist} - {title} {name}"}])");
+  const std::vector<std::string> args = {"--steps", "steps.json", "mix"};
+  const auto spread = box.run(args);
+  const auto alone = run_on_one_core(box, args);
+  EXPECT_EQ(spread.status, alone.status);
+  EXPECT_EQ(spread.err, alone.err);
+  EXPECT_EQ(static_cast<size_t>(std::count(spread.out.begin(), spread.out.end(), '\n')), 300u);
+  EXPECT_TRUE(spread.out == alone.out);  // (not printed whole when they differ)
+  EXPECT_NE(spread.out.find(" Canon EOS 40D "), std::string::npos);
+}
+
 }  // namespace

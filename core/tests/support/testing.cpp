@@ -1,6 +1,7 @@
 #include "testing.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -122,6 +123,26 @@ Run run_vorl(const std::vector<std::string>& args, const fs::path& cwd, const fs
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   r.out = read_file(out_path);
   r.err = read_file(err_path);
+  return r;
+}
+
+int usable_cores() {
+  cpu_set_t all;
+  return ::sched_getaffinity(0, sizeof all, &all) == 0 ? CPU_COUNT(&all) : 1;
+}
+
+Run run_on_one_core(const Sandbox& box, const std::vector<std::string>& args) {
+  cpu_set_t all, one;
+  if (::sched_getaffinity(0, sizeof all, &all) != 0) throw std::runtime_error("no affinity to be had");
+  CPU_ZERO(&one);
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &one);
+      break;
+    }
+  if (::sched_setaffinity(0, sizeof one, &one) != 0) throw std::runtime_error("cannot hold the tests to one core");
+  Run r = box.run(args);
+  ::sched_setaffinity(0, sizeof all, &all);
   return r;
 }
 

@@ -59,4 +59,10 @@ struct Sandbox {
   Run run(const std::vector<std::string>& args) const { return run_vorl(args, work, home); }
 };
 
+// How many cores this process may use.
+int usable_cores();
+// box.run(args) with the process held to the first core it may use (the run inherits that), so
+// that its output can be compared with a run on all of them.
+Run run_on_one_core(const Sandbox& box, const std::vector<std::string>& args);
+
 }  // namespace vorl::testing
