@@ -17,7 +17,7 @@ namespace {
 #define VORL_PCRE2_FUNCTIONS(X)                                                                             \
   X(compile) X(code_free) X(get_error_message) X(jit_compile) X(match_context_create) X(match_context_free) \
   X(jit_stack_create) X(jit_stack_free) X(jit_stack_assign) X(set_match_limit) X(set_depth_limit)         \
-  X(match_data_create_from_pattern) X(match_data_free) X(get_ovector_count) X(get_ovector_pointer) X(match) \
+  X(match_data_create) X(match_data_free) X(get_ovector_count) X(get_ovector_pointer) X(match) \
   X(substring_number_from_name) X(pattern_info)
 #define VORL_PCRE2_MEMBER(f) decltype(&pcre2_##f) f;
 #define VORL_PCRE2_FIND(f) &&s.find(p.f, VORL_SYMBOL(pcre2_##f))
@@ -42,6 +42,7 @@ constexpr uint32_t kMatchLimit = 1'000'000;
 
 struct RegexData {
   pcre2_code* code = nullptr;
+  uint32_t pairs = 1;  // the whole match and each group
   ~RegexData() { pcre2()->code_free(code); }
 };
 
@@ -94,28 +95,49 @@ std::expected<Regex, std::string> Regex::compile(std::string_view pattern, Match
   api->jit_compile(code, PCRE2_JIT_COMPLETE);  // falls back to the interpreter where JIT is missing
   auto d = std::make_shared<RegexData>();
   d->code = code;
+  uint32_t groups = 0;
+  api->pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  d->pairs = groups + 1;
   Regex r;
   r.d_ = std::move(d);
   return r;
 }
 
-std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, size_t limit) const {
-  const Pcre2* api = pcre2();  // loaded: this pattern was compiled
-  std::vector<Groups> out;
-  pcre2_match_data* md = api->match_data_create_from_pattern(d_->code, nullptr);
-  const uint32_t pairs = api->get_ovector_count(md);
-  size_t pos = 0;
-  std::optional<size_t> last_end;
-  bool failed = false;
-  while (out.size() < limit && pos <= s.size()) {
-    int rc = api->match(d_->code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), pos, 0, md,
-                         match_context());
-    if (rc == PCRE2_ERROR_NOMATCH) break;
-    if (rc < 0) {
-      failed = true;
-      break;
+namespace {
+
+// Per-thread match data with room for `pairs` offsets, grown for the largest pattern seen: a rename
+// matches each name once or a few times, and creating match data cost more than the match.
+pcre2_match_data* match_data(uint32_t pairs) {
+  struct Holder {
+    pcre2_match_data* md = nullptr;
+    uint32_t room = 0;
+    ~Holder() {
+      if (md) pcre2()->match_data_free(md);
     }
-    PCRE2_SIZE* ov = api->get_ovector_pointer(md);
+  };
+  thread_local Holder h;
+  if (h.room < pairs) {
+    const Pcre2* api = pcre2();
+    if (h.md) api->match_data_free(h.md);
+    h.md = api->match_data_create(pairs, nullptr);
+    h.room = pairs;
+  }
+  return h.md;
+}
+
+// Calls `each(ov)` for every non-overlapping match, left to right, at most `limit`; `ov` holds the
+// pattern's pairs of offsets and is valid during the call only. False when matching failed.
+template <class Each>
+bool each_match(const RegexData& re, std::string_view s, size_t limit, const Each& each) {
+  const Pcre2* api = pcre2();  // loaded: this pattern was compiled
+  pcre2_match_data* md = match_data(re.pairs);
+  const PCRE2_SIZE* ov = api->get_ovector_pointer(md);
+  size_t found = 0, pos = 0;
+  std::optional<size_t> last_end;
+  while (found < limit && pos <= s.size()) {
+    int rc = api->match(re.code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), pos, 0, md, match_context());
+    if (rc == PCRE2_ERROR_NOMATCH) break;
+    if (rc < 0) return false;
     size_t start = ov[0], end = ov[1];
     if (start == end && last_end && *last_end == start) {
       // An empty match right after the previous match is not reported; look one character on.
@@ -123,11 +145,8 @@ std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, siz
       pos = next_char(s, start);
       continue;
     }
-    Groups g(pairs);
-    for (uint32_t i = 0; i < pairs; ++i) {
-      if (ov[2 * i] != PCRE2_UNSET) g[i] = {ov[2 * i], ov[2 * i + 1], true};
-    }
-    out.push_back(std::move(g));
+    each(ov);
+    ++found;
     last_end = end;
     if (start == end) {
       if (end >= s.size()) break;
@@ -136,15 +155,29 @@ std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, siz
       pos = end;
     }
   }
-  api->match_data_free(md);
-  if (failed) return std::nullopt;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<Regex::Groups>> Regex::matches(std::string_view s, size_t limit) const {
+  std::vector<Groups> out;
+  const uint32_t pairs = d_->pairs;
+  const bool ok = each_match(*d_, s, limit, [&](const PCRE2_SIZE* ov) {
+    Groups g(pairs);
+    for (uint32_t i = 0; i < pairs; ++i) {
+      if (ov[2 * i] != PCRE2_UNSET) g[i] = {ov[2 * i], ov[2 * i + 1], true};
+    }
+    out.push_back(std::move(g));
+  });
+  if (!ok) return std::nullopt;
   return out;
 }
 
 std::optional<bool> Regex::search(std::string_view s) const {
-  auto m = matches(s, 1);
-  if (!m) return std::nullopt;
-  return !m->empty();
+  bool found = false;
+  if (!each_match(*d_, s, 1, [&](const PCRE2_SIZE*) { found = true; })) return std::nullopt;
+  return found;
 }
 
 int Regex::group_number(std::string_view name) const {
@@ -153,11 +186,7 @@ int Regex::group_number(std::string_view name) const {
   return rc < 0 ? -1 : rc;
 }
 
-size_t Regex::group_count() const {
-  uint32_t n = 0;
-  pcre2()->pattern_info(d_->code, PCRE2_INFO_CAPTURECOUNT, &n);
-  return n;
-}
+size_t Regex::group_count() const { return d_->pairs - 1; }
 
 std::string regex_escape(std::string_view text) {
   std::string out;
@@ -179,7 +208,8 @@ bool is_name_char(char c) {
 }
 
 // The text of a group given by number or name; empty when it does not exist or took no part.
-std::string_view group_text(const Regex& re, const Regex::Groups& g, std::string_view subject,
+// `ov` holds a match's offsets, as PCRE2 gives them: `pairs` of them.
+std::string_view group_text(const Regex& re, const PCRE2_SIZE* ov, uint32_t pairs, std::string_view subject,
                             std::string_view ref) {
   size_t idx;
   bool numeric = !ref.empty() && ref.size() <= 10;
@@ -195,12 +225,12 @@ std::string_view group_text(const Regex& re, const Regex::Groups& g, std::string
     if (k < 0) return {};
     idx = static_cast<size_t>(k);
   }
-  if (idx >= g.size() || !g[idx].set) return {};
-  return subject.substr(g[idx].start, g[idx].end - g[idx].start);
+  if (idx >= pairs || ov[2 * idx] == PCRE2_UNSET) return {};
+  return subject.substr(ov[2 * idx], ov[2 * idx + 1] - ov[2 * idx]);
 }
 
-void expand(const Regex& re, const Regex::Groups& g, std::string_view subject, std::string_view with,
-            std::string& out) {
+void expand(const Regex& re, const PCRE2_SIZE* ov, uint32_t pairs, std::string_view subject,
+            std::string_view with, std::string& out) {
   while (!with.empty()) {
     size_t dollar = with.find('$');
     if (dollar == std::string_view::npos) break;
@@ -232,7 +262,7 @@ void expand(const Regex& re, const Regex::Groups& g, std::string_view subject, s
       with.remove_prefix(1);
       continue;
     }
-    out.append(group_text(re, g, subject, ref));
+    out.append(group_text(re, ov, pairs, subject, ref));
     with.remove_prefix(used);
   }
   out.append(with);
@@ -242,19 +272,20 @@ void expand(const Regex& re, const Regex::Groups& g, std::string_view subject, s
 
 std::optional<std::string> regex_replace(const Regex& re, std::string_view subject, std::string_view with,
                                          Replacement mode, Matches which, size_t* count) {
-  auto found = re.matches(subject, which == Matches::First ? 1 : SIZE_MAX);
-  if (!found) return std::nullopt;
-  if (count) *count = found->size();
-  if (found->empty()) return std::string(subject);
+  // The text is built as the matches are found; an unchanged subject is copied once at the end.
   std::string out;
-  out.reserve(subject.size() + with.size());
-  size_t last = 0;
-  for (const auto& g : *found) {
-    out.append(subject.substr(last, g[0].start - last));
+  size_t last = 0, found = 0;
+  const uint32_t pairs = re.d_->pairs;
+  const bool ok = each_match(*re.d_, subject, which == Matches::First ? 1 : SIZE_MAX, [&](const PCRE2_SIZE* ov) {
+    if (found++ == 0) out.reserve(subject.size() + with.size());
+    out.append(subject.substr(last, ov[0] - last));
     if (mode == Replacement::Literal) out.append(with);
-    else expand(re, g, subject, with, out);
-    last = g[0].end;
-  }
+    else expand(re, ov, pairs, subject, with, out);
+    last = ov[1];
+  });
+  if (!ok) return std::nullopt;
+  if (count) *count = found;
+  if (found == 0) return std::string(subject);
   out.append(subject.substr(last));
   return out;
 }

@@ -14,6 +14,8 @@ namespace vorl {
 struct RegexData;
 
 enum class MatchCase { Exact, Ignore };
+enum class Replacement { Literal, Expand };
+enum class Matches { All, First };
 
 class Regex {
  public:
@@ -35,14 +37,14 @@ class Regex {
   size_t group_count() const;
 
  private:
+  friend std::optional<std::string> regex_replace(const Regex&, std::string_view, std::string_view,
+                                                  Replacement, Matches, size_t*);
   std::shared_ptr<const RegexData> d_;
 };
 
 // Escapes every character that has a meaning in a pattern.
 std::string regex_escape(std::string_view text);
 
-enum class Replacement { Literal, Expand };
-enum class Matches { All, First };
 // Replaces the matches (all, or only the first). Expand reads "$1", "${1}", "$name",
 // "${name}" and "$$"; a group that did not take part or does not exist inserts nothing.
 // Nothing when matching failed.

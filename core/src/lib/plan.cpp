@@ -89,22 +89,28 @@ constexpr size_t kListFilesAbove = 16;
 
 // Loading oneTBB and starting its threads takes a few milliseconds, and a thread that has just
 // been started or woken may take as long again to get a core: longer than a small batch takes on
-// one thread. So items run on the calling thread until they have taken a third of a millisecond
-// (enough to tell how long the rest will take; a longer look is time the other threads wait: 2,000
-// photos took 9.0 ms after a millisecond's look, 7.6 ms after this one); when what is left would
-// take a good while longer, oneTBB (libvorl_parallel.so) is loaded and started on a thread of its
-// own meanwhile, on a core that would otherwise wait, and what is left once it runs is spread over
-// the cores. Without the plugin, or on one core, everything runs here.
-constexpr auto kFirstItems = std::chrono::microseconds(300);
+// one thread. So items run on the calling thread for a tenth of a millisecond, enough to tell
+// how long the rest will take (a longer look is time the other threads wait: 2,000 photos took
+// 9.0 ms after a millisecond's look, 6.2 after a third of one, 6.1 after this one; 1,000 songs 5.2
+// and 4.6 ms after the last two). When what is left would take a good while longer, the look goes
+// on to a millisecond, so that the first files' slow start (a library loaded, a folder first
+// opened) cannot start oneTBB for a short batch on its own; if the pace still says so, oneTBB
+// (libvorl_parallel.so) is loaded and started on a thread of its own meanwhile, on a core that
+// would otherwise wait, and what is left once it runs is spread over the cores. Without the
+// plugin, or on one core, everything runs here.
+constexpr auto kFirstLook = std::chrono::microseconds(100);
+constexpr auto kLongerLook = std::chrono::milliseconds(1);
 // Measured on two cores: a folder of 1,000 songs or 2,000 photos (15 to 30 ms, most of it in
-// the system's reads) is no faster spread, and the songs were slower by the time oneTBB takes.
+// the system's reads) was no faster spread by oneTBB, and the songs were slower by the time it takes.
 constexpr auto kWorthSpreading = std::chrono::milliseconds(30);
 // Shorter batches go to a few plain threads, each started in tens of microseconds: the EXIF dates of
 // 2,000 photos (12 ms on one thread, mostly the system's opens and reads) took 6.5 ms. A thread is
 // worth it for each millisecond left, up to six (the reads of one process gain little more: its
 // threads open and close under the lock of one table of descriptors); each takes runs of 32 items.
+// Two threads' reads took as long as one's (2,000 files: 7.8 against 7.5 ms; three took 5.3), so
+// a process on two cores keeps such a batch on its one thread.
 constexpr auto kWorthThreads = std::chrono::milliseconds(1);
-constexpr int kMostThreads = 6;
+constexpr int kFewestThreads = 3, kMostThreads = 6;
 constexpr size_t kThreadRun = 32;
 
 template <class Body>  // Body(begin, end) handles items [begin, end)
@@ -113,16 +119,28 @@ void for_items(size_t n, const Body& body) {
   // than the items.
   if (n >= kSpreadFrom && spreading_ready()) return spread(n, body);
   const auto start = std::chrono::steady_clock::now();
-  const auto until = start + kFirstItems;
   size_t i = 0;
-  while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
+  auto run_until = [&](std::chrono::steady_clock::time_point until) {
+    while (i < n && std::chrono::steady_clock::now() < until) body(i, i + 1), ++i;
+  };
+  // What is left at the pace so far. (No item done yet means one item took the whole while, or this
+  // thread lost its core for it: the batch counts as long.)
+  auto time_left = [&]() -> std::chrono::steady_clock::duration {
+    return i > 0 ? (std::chrono::steady_clock::now() - start) / i * (n - i) : kWorthSpreading;
+  };
+  run_until(start + kFirstLook);
   if (i == n) return;
-  // (No item done yet means this thread lost its core for the whole while: the batch is spread.)
-  const auto left = i > 0 ? (std::chrono::steady_clock::now() - start) / i * (n - i) : kWorthSpreading;
+  auto left = time_left();
+  if (left >= kWorthSpreading) {
+    run_until(start + kLongerLook);
+    if (i == n) return;
+    left = time_left();
+  }
   const int cores = platform::usable_cores();
   if (left < kWorthThreads || cores < 2) return body(i, n);
   if (left < kWorthSpreading) {
-    const auto threads = std::clamp<long>(left / kWorthThreads, 2, std::min(cores, kMostThreads));
+    if (cores < kFewestThreads) return body(i, n);
+    const auto threads = std::clamp<long>(left / kWorthThreads, kFewestThreads, std::min(cores, kMostThreads));
     return spread_on_threads(i, n, static_cast<unsigned>(threads), kThreadRun, body);
   }
   start_spreading();
@@ -140,7 +158,11 @@ struct Folder {
   KeptFolder part;  // kept_part(path)
   size_t asked = 0;
   std::optional<Listing> listing;
+  bool let_go = false;  // its targets were looked up in its listing, which was then freed
 };
+
+// A target looked up in its folder's listing while the listing is at hand: Wanted once it is made.
+enum class Seen : uint8_t { NotLooked, Wanted, Listed, NotListed };
 
 // The files' folders, each probed once, and which folder each file is in.
 struct Folders {
@@ -333,6 +355,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   for (size_t i = 0; i < n; ++i) items[i].from = std::move(files[i]);
   std::vector<SplitPath>().swap(files);  // "= {}" would keep the capacity
   std::vector<Hashed> targets(n), sources(copying ? 0 : n);
+  std::vector<Seen> seen(n, Seen::NotLooked);
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
       if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.folder(j)]);
@@ -355,9 +378,24 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
       item.to = target_of(item.from, name, out, out_dir);
       targets[i] = {hash_key(item.to, target_rule(i)), static_cast<uint32_t>(i)};
       if (!copying) sources[i] = {hash_key(item.from, source_rule(i)), static_cast<uint32_t>(i)};
+      if (target_folder(i).listing && !item.problem && (item.dated || !same_path(item.from, item.to))) seen[i] = Seen::Wanted;
     }
     if (progress) progress->fetch_add(end - begin, std::memory_order_relaxed);
   });
+  // The targets are looked up in the listings first, which are then let go before the checks sort
+  // their hash lists: at a million names the listings (13 MB) and a sort's second list (8 MB) beside
+  // all the rest would be the run's peak.
+  for_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i != end; ++i) {
+      if (const size_t j = i + kFindAhead; j < end && seen[j] == Seen::Wanted) look_ahead(items[j].to, target_folder(j));
+      if (seen[i] != Seen::Wanted) continue;
+      const Folder& folder = target_folder(i);
+      auto leaf = leaf_in(items[i].to, folder);
+      seen[i] = !leaf ? Seen::NotLooked : find(*folder.listing, *leaf) ? Seen::Listed : Seen::NotListed;
+    }
+  });
+  for (Folder& folder : folders.all)
+    if (folder.listing) folder.listing.reset(), folder.let_go = true;
 
   // Cross-item checks: targets that collide with each other, with a file of the batch, or with the disk.
   sort_hashes(targets);
@@ -408,7 +446,7 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   // so is a folder that ignores case, whose names we then compare by our own rule.
   for (size_t i = 0; i < n; ++i) target_folder(i).asked += ask[i];
   auto list_if_asked = [](Folder& folder) {
-    if (!folder.listing && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
+    if (!folder.listing && !folder.let_go && folder.asked > 0 && (folder.asked >= kListAbove || folder.rule == CaseRule::Fold))
       folder.listing = list_folder(folder.path, folder.rule);
   };
   if (out_folder) list_if_asked(*out_folder);
@@ -417,6 +455,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
     for (size_t i = begin; i != end; ++i) {
       if (const size_t j = i + kFindAhead; j < end && ask[j]) look_ahead(items[j].to, target_folder(j));
       if (!ask[i]) continue;
+      if (seen[i] != Seen::NotLooked) {
+        if (seen[i] == Seen::Listed) items[i].problem = Problem::Exists;
+        continue;
+      }
       const Folder& folder = target_folder(i);
       auto leaf = folder.listing ? leaf_in(items[i].to, folder) : std::nullopt;
       const bool taken = leaf ? find(*folder.listing, *leaf).has_value() : platform::exists_nofollow(items[i].to.path());
