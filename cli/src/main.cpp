@@ -377,11 +377,7 @@ int rename_run(RunSettings& s) {
   const std::atomic<bool> cancel = false;
   ticker.phase("files listed", &listed, 0);
   Listings listings;
-  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive,
-                            .hidden = s.hidden,
-                            .folders = s.folders,
-                            .order = s.sort == SortBy::Name ? FolderOrder::Name : FolderOrder::Bytes},
-                           listed, cancel,
+  auto files = expand_with(with_stdin_files(s.files), {.recursive = s.recursive, .hidden = s.hidden, .folders = s.folders}, listed, cancel,
                            &listings);
   const size_t collected = files.size();
   if (s.filter) std::erase_if(files, [&](const SplitPath& p) { return !s.filter->matches(p.path()); });
@@ -392,8 +388,7 @@ int rename_run(RunSettings& s) {
     for (auto [line, n] : odd_rows(*s.csv))
       warnings += n == 1 ? fmt::format("vorl: CSV line {} has one field, not old,new: it is not used\n", line)
                          : fmt::format("vorl: CSV line {} has {} fields: only old,new (the first two) are used\n", line, n);
-  if (s.sort != SortBy::Name) sort_files(files, s.sort, s.reverse);
-  else if (s.reverse) std::ranges::reverse(files);  // expand_with sorted them by name
+  sort_files(files, s.sort, s.reverse);
   // Folders with their subfolders: each one is renamed before the folder that holds it.
   if (s.folders && s.recursive)
     std::ranges::stable_sort(files, std::greater<>(), [](const SplitPath& p) { return paths::depth(p.path()); });

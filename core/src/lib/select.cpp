@@ -56,39 +56,6 @@ void stable_sort_spread(std::vector<T>& v, const Less& less) {
   std::inplace_merge(v.begin(), middle, v.end(), less);
 }
 
-// Natural keys (append_natural_key) of n names, side by side in one block, so that each comparison
-// of a sort compares bytes. Each key's length is found first (from the name alone where it is
-// ASCII), so that the block is made once at its size: a million names' keys take some 36 MB. A long
-// list is cut into pieces, each made on a core of its own. `name_of(i, made)` gives the i-th name
-// as text, in `made` where it is not text as it stands.
-struct NaturalKeys {
-  std::vector<size_t> at;
-  std::unique_ptr<char[]> block;
-  std::string_view operator[](size_t i) const { return {block.get() + at[i], at[i + 1] - at[i]}; }
-};
-
-template <class NameOf>
-NaturalKeys natural_keys(size_t n, size_t pieces, const NameOf& name_of) {
-  auto piece = [&](size_t k) { return k * n / pieces; };
-  NaturalKeys keys;
-  keys.at.assign(n + 1, 0);
-  spread(pieces, [&](size_t first, size_t last) {
-    std::string made, room;
-    for (size_t i = piece(first); i < piece(last); ++i) keys.at[i + 1] = natural_key_size(name_of(i, made), room);
-  });
-  for (size_t i = 0; i < n; ++i) keys.at[i + 1] += keys.at[i];
-  keys.block = std::make_unique_for_overwrite<char[]>(keys.at[n]);
-  spread(pieces, [&](size_t first, size_t last) {
-    std::string made, key;
-    for (size_t i = piece(first); i < piece(last); ++i) {
-      key.clear();
-      append_natural_key(name_of(i, made), key);
-      std::memcpy(keys.block.get() + keys.at[i], key.data(), key.size());
-    }
-  });
-  return keys;
-}
-
 // A batch of this many files is long enough to be spread over the cores, whatever its steps; so is
 // a folder this large (about 40 bytes an entry on ext4: some 6,000 entries), told before it is
 // read: oneTBB then starts while it is read, and its sort, keys, items and lines are spread.
@@ -103,10 +70,7 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   if (!entries) return;
   // Names in a folder are unique, so any sort gives the one byte order. The entries stay where they
   // are; their first 16 bytes sort beside a pointer to them, and only names that agree that far
-  // are read. Where the files are to come by name and no subfolder's files come between, the
-  // folder is put in that order here instead: by natural key (sort_files compares the same keys of
-  // the same text), and names of one key in byte order, where the stable sort by name leaves them
-  // after a walk in byte order.
+  // are read.
   struct Keyed {
     uint64_t head, next;
     uint32_t entry;
@@ -124,34 +88,17 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   const size_t pieces = n >= kSpreadFrom ? 64 : 1;
   auto piece = [&](size_t k) { return k * n / pieces; };
   std::vector<Keyed> sorted(n);
-  if (opts.order == FolderOrder::Name && !opts.recursive) {
-    const NaturalKeys keys = natural_keys(n, pieces, [&](size_t i, std::string& made) -> std::string_view {
+  spread(pieces, [&](size_t first, size_t last) {
+    for (size_t i = piece(first); i < piece(last); ++i) {
       const std::string_view name = entries->name(i);
-      return text::is_utf8(name) ? name : made = text::lossy(name);
-    });
-    spread(pieces, [&](size_t first, size_t last) {
-      for (size_t i = piece(first); i < piece(last); ++i)
-        sorted[i] = {bytes_at(keys[i], 0), bytes_at(keys[i], 8), static_cast<uint32_t>(i)};
-    });
-    sort_spread(sorted, [&](const Keyed& a, const Keyed& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (a.next != b.next) return a.next < b.next;
-      if (const int c = keys[a.entry].compare(keys[b.entry]); c != 0) return c < 0;
-      return entries->name(a.entry) < entries->name(b.entry);
-    });
-  } else {
-    spread(pieces, [&](size_t first, size_t last) {
-      for (size_t i = piece(first); i < piece(last); ++i) {
-        const std::string_view name = entries->name(i);
-        sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
-      }
-    });
-    sort_spread(sorted, [&](const Keyed& a, const Keyed& b) {
-      if (a.head != b.head) return a.head < b.head;
-      if (a.next != b.next) return a.next < b.next;
-      return entries->name(a.entry) < entries->name(b.entry);
-    });
-  }
+      sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
+    }
+  });
+  sort_spread(sorted, [&](const Keyed& a, const Keyed& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    return entries->name(a.entry) < entries->name(b.entry);
+  });
   // The names in that order, kept for the process: the files' paths point into them, and so does
   // the folder's listing, since the preview looks files up in about the order they come here, and
   // the entries it reads one after the other then lie side by side.
@@ -316,8 +263,6 @@ std::vector<SplitPath> expand_with(const std::vector<fs::path>& given, const Exp
       out.emplace_back(p);
     }
   }
-  // One folder, walked in that order, needs no sort: its names are sorted once instead of twice.
-  if (opts.order == FolderOrder::Name && (given.size() > 1 || opts.recursive)) sort_files(out, SortBy::Name, false);
   progress.store(out.size(), std::memory_order_relaxed);
   return out;
 }
@@ -333,7 +278,11 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   const size_t n = files.size();
   std::vector<uint32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
-  // Every key is computed once per path, never inside a comparison.
+  // Every key is computed once per path, never inside a comparison: names by their natural keys,
+  // side by side in one block, so that each comparison of a sort compares bytes. Each key's length
+  // is found first (from the name alone where it is ASCII), so that the block is made once at its
+  // size: a million names' keys take some 36 MB. A long list is cut into pieces, each made on a core
+  // of its own.
   const size_t pieces = n >= kSpreadFrom ? 64 : 1;
   auto piece = [&](size_t k) { return k * n / pieces; };
   // The name as text; `made` holds it where it is not text as it stands.
@@ -342,10 +291,27 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
     if (f.named() && text::is_utf8(f.name())) return f.name();
     return made = f.named() ? text::lossy(f.name()) : paths::file_name_text(f.path());
   };
-  NaturalKeys keys;
-  if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) keys = natural_keys(n, pieces, name_of);
-  auto key_of = [&](size_t x) { return keys[x]; };
+  std::vector<size_t> key_at;
+  std::unique_ptr<char[]> keys;
+  auto key_of = [&](size_t x) { return std::string_view(keys.get() + key_at[x], key_at[x + 1] - key_at[x]); };
   auto by_name = [&](size_t x, size_t y) { return key_of(x) < key_of(y); };
+  if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
+    key_at.assign(n + 1, 0);
+    spread(pieces, [&](size_t first, size_t last) {
+      std::string made, room;
+      for (size_t i = piece(first); i < piece(last); ++i) key_at[i + 1] = natural_key_size(name_of(i, made), room);
+    });
+    for (size_t i = 0; i < n; ++i) key_at[i + 1] += key_at[i];
+    keys = std::make_unique_for_overwrite<char[]>(key_at[n]);
+    spread(pieces, [&](size_t first, size_t last) {
+      std::string made, key;
+      for (size_t i = piece(first); i < piece(last); ++i) {
+        key.clear();
+        append_natural_key(name_of(i, made), key);
+        std::memcpy(keys.get() + key_at[i], key.data(), key.size());
+      }
+    });
+  }
   // Names often come in order already (a folder's names are listed in byte order).
   auto in_order = [&] {
     std::atomic<bool> sorted = true;

@@ -15,16 +15,10 @@ namespace vorl {
 
 namespace fs = std::filesystem;
 
-// The order of the files: Bytes, a folder's files in byte order where it is walked (the files given
-// first as given); Name, the order sort_files gives by name, which a single folder's files are
-// walked in, so that they are sorted once.
-enum class FolderOrder { Bytes, Name };
-
 struct ExpandOptions {
   bool recursive = false;
   bool hidden = false;
   bool folders = false;  // collect folders instead of files
-  FolderOrder order = FolderOrder::Bytes;
 };
 
 std::vector<SplitPath> expand(const std::vector<fs::path>& given, const ExpandOptions& opts);

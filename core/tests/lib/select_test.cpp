@@ -182,34 +182,6 @@ TEST(Expand, LargeFolderInByteOrder) {
   EXPECT_EQ(got, want);
 }
 
-// In name order, a folder's files come as the sort by name orders them after a walk in byte order:
-// by natural key, names of one key ("IMG_7", "img_07", "Img_007") in byte order. A small folder on
-// this thread, a large one on all cores, names that are not UTF-8 among them; and a tree, whose
-// files are sorted after the walk.
-TEST(Expand, FolderInNameOrderIsTheSortByName) {
-  const char* parts[] = {"IMG_", "img_", "Img_", "\xC3\xA9t\xC3\xA9 ", "\xC3\x89T\xC3\x89_", "0", "00", "7", "a", "Z", " ", "\xFF"};
-  for (size_t count : {60, 20'000}) {
-    if (count > 60) start_spreading(), finish_spreading();
-    TempDir d;
-    std::set<std::string> names;
-    uint32_t seed = 5;
-    while (names.size() < count) {
-      std::string name;
-      for (int k = 0; k < 3; ++k) seed = seed * 1103515245u + 12345u, name += parts[(seed >> 8) % std::size(parts)];
-      names.insert(name + std::to_string(seed % 40));
-    }
-    fs::create_directory(d / "Img_0");
-    for (const auto& name : names) std::ofstream(d / (name.size() % 3 ? name : "Img_0/" + name)).put('x');
-    for (const bool tree : {false, true}) {
-      auto want = expand({d.path}, {.recursive = tree});
-      sort_files(want, SortBy::Name, false);
-      const auto got = expand({d.path}, {.recursive = tree, .order = FolderOrder::Name});
-      ASSERT_EQ(got.size(), want.size());
-      for (size_t i = 0; i < want.size(); ++i) ASSERT_EQ(got[i].text(), want[i].text()) << count << " at " << i;
-    }
-  }
-}
-
 TEST(SortFiles, SizeAndTimesReadOnceUnreadableFirst) {
   TempDir d;
   write_file(d / "big", std::string(30, 'x'));
