@@ -7,7 +7,8 @@
 # model_setup BUILD HEADER "what it is" "what runs without it" FILE=NAME...: sets models and work
 # (a fresh scratch folder); exits when every FILE is in place, or when its fetch failed before.
 model_setup() {
-  models=$1/share/vorl/models
+  local build=$1
+  models=$build/share/vorl/models
   model_header=$2 model_what=$3 model_without=$4
   shift 4
   model_files=("$@")
@@ -22,7 +23,7 @@ model_setup() {
   failed=$models/.${first%%.*}.failed
   recorded "$first"
   [ "$(cat "$failed" 2>/dev/null)" = "$model_sha256" ] && exit 0
-  work=$1/${first%%.*}-fetch
+  work=$build/${first%%.*}-fetch
   rm -rf "$work" && mkdir -p "$work" "$models"
 }
 
