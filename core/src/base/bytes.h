@@ -1,4 +1,4 @@
-// Unsigned integers stored most significant byte first, as media files' headers and boxes keep them.
+// Unsigned integers stored most significant byte first, as media files and zone files keep them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

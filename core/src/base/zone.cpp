@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace vorl {
 
 namespace {
@@ -53,15 +55,6 @@ std::string slurp(const std::string& path) {
   return out;
 }
 
-struct Bytes {
-  const std::string& b;
-  uint64_t be(size_t at, size_t n) const {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-    return v;
-  }
-};
-
 // The offset of a rule string that names one zone and no daylight saving time ("JST-9",
 // "<+0330>-3:30"); nothing for any other.
 std::optional<long> fixed_offset(std::string_view rule) {
@@ -94,11 +87,10 @@ std::optional<long> fixed_offset(std::string_view rule) {
 // The transitions of a TZif file, from its 64-bit part where it has one (as the C library reads
 // it); false for anything else, or for a zone with leap seconds.
 bool parse(const std::string& file, Zone& z) {
-  const Bytes r{file};
   size_t at = 0;
   auto header = [&](uint64_t (&n)[6]) {
     if (file.size() < at + 44 || file.compare(at, 4, "TZif") != 0) return false;
-    for (size_t i = 0; i < 6; ++i) n[i] = r.be(at + 20 + 4 * i, 4);
+    for (size_t i = 0; i < 6; ++i) n[i] = be(file, at + 20 + 4 * i, 4);
     at += 44;
     return true;
   };
@@ -114,10 +106,10 @@ bool parse(const std::string& file, Zone& z) {
   if (n[2] != 0 || types == 0 || types > 256 || times > 100000) return false;
   if (file.size() < at + times * (width + 1) + types * 6) return false;
   const size_t idx_at = at + times * width, type_at = idx_at + times;
-  auto type_offset = [&](size_t t) { return static_cast<long>(static_cast<int32_t>(r.be(type_at + 6 * t, 4))); };
+  auto type_offset = [&](size_t t) { return static_cast<long>(static_cast<int32_t>(be(file, type_at + 6 * t, 4))); };
   auto dst = [&](size_t t) { return file[type_at + 6 * t + 4] != 0; };
   for (uint64_t i = 0; i < times; ++i) {
-    const uint64_t raw = r.be(at + i * width, width);
+    const uint64_t raw = be(file, at + i * width, width);
     const int64_t t = width == 8 ? static_cast<int64_t>(raw) : static_cast<int32_t>(raw);
     const auto type = static_cast<unsigned char>(file[idx_at + i]);
     if (type >= types || (!z.at.empty() && t <= z.at.back())) return false;
