@@ -10,18 +10,9 @@
 # MIN_RUNS, MAX_RUNS and WARMUP are passed on to hyperfine (see ../shared/bench/lib.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared=${VORL_SHARED:-$root/../shared}
 n=${1:-100000}
 CORPUS_DIR=${2:-${TMPDIR:-/tmp}/vorl-bench-corpus}
-export VORL_BUILD_DIR=${VORL_BUILD_DIR:-$root/build}
-"$root/scripts/setup.sh" --target vorl
-vorl=$VORL_BUILD_DIR/cli/vorl
-. "$shared/bench/lib.sh"
-OUT=$scratch/results.tsv
-build_floor
-
-f="$(q "$FLOOR")" w="$(q "$W")" v="$(q "$vorl")" h="$(q "$H")"
-prefix='[{"type":"add","text":"x_","pos":"Prefix"}]'
+. "$root/bench/lib.sh"
 apply_prefix="HOME=$h $v --json '$prefix' -r --apply $w >/dev/null"
 unprefixed="$(count "$n") && ! find . -type f -name 'x_*' | grep -q ."
 
