@@ -28,9 +28,8 @@ void fill_slots(Listing& l) {
   const std::string_view keys = l.keys();
   // The keys are hashed on all cores while oneTBB runs; the slots are filled here.
   std::vector<uint64_t> hashes(n);
-  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
-  spread(pieces, [&](size_t first, size_t last) {
-    for (size_t i = first * n / pieces; i < last * n / pieces; ++i) hashes[i] = hash(key_at(l, keys, i));
+  spread_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) hashes[i] = hash(key_at(l, keys, i));
   });
   for (size_t i = 0; i < n; ++i) {
     const uint64_t h = hashes[i];

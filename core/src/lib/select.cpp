@@ -85,11 +85,9 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
   };
   const size_t n = entries->size();
   // A large folder's entries are keyed, and then copied, in pieces on all cores while oneTBB runs.
-  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
-  auto piece = [&](size_t k) { return k * n / pieces; };
   std::vector<Keyed> sorted(n);
-  spread(pieces, [&](size_t first, size_t last) {
-    for (size_t i = piece(first); i < piece(last); ++i) {
+  spread_items(n, [&](size_t begin, size_t end) {
+    for (size_t i = begin; i < end; ++i) {
       const std::string_view name = entries->name(i);
       sorted[i] = {bytes_at(name, 0), bytes_at(name, 8), static_cast<uint32_t>(i)};
     }
@@ -111,8 +109,8 @@ void walk(const fs::path& folder, const ExpandOptions& opts, std::atomic<size_t>
     size += entries->starts[sorted[k].entry + 1] - entries->starts[sorted[k].entry];
   }
   starts[n] = static_cast<uint32_t>(size);
-  spread(pieces, [&](size_t first, size_t last) {
-    for (size_t k = piece(first); k < piece(last); ++k) {
+  spread_items(n, [&](size_t begin, size_t end) {
+    for (size_t k = begin; k < end; ++k) {
       const std::string_view name = entries->name(sorted[k].entry);
       std::memcpy(names + starts[k], name.data(), name.size());
       types[k] = entries->types[sorted[k].entry];
@@ -283,8 +281,6 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   // is found first (from the name alone where it is ASCII), so that the block is made once at its
   // size: a million names' keys take some 36 MB. A long list is cut into pieces, each made on a core
   // of its own.
-  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
-  auto piece = [&](size_t k) { return k * n / pieces; };
   // The name as text; `made` holds it where it is not text as it stands.
   auto name_of = [&](size_t i, std::string& made) -> std::string_view {
     const SplitPath& f = files[i];
@@ -297,15 +293,15 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   auto by_name = [&](size_t x, size_t y) { return key_of(x) < key_of(y); };
   if (key == SortBy::Name || key == SortBy::Path || key == SortBy::Kind) {
     key_at.assign(n + 1, 0);
-    spread(pieces, [&](size_t first, size_t last) {
+    spread_items(n, [&](size_t begin, size_t end) {
       std::string made, room;
-      for (size_t i = piece(first); i < piece(last); ++i) key_at[i + 1] = natural_key_size(name_of(i, made), room);
+      for (size_t i = begin; i < end; ++i) key_at[i + 1] = natural_key_size(name_of(i, made), room);
     });
     for (size_t i = 0; i < n; ++i) key_at[i + 1] += key_at[i];
     keys = std::make_unique_for_overwrite<char[]>(key_at[n]);
-    spread(pieces, [&](size_t first, size_t last) {
+    spread_items(n, [&](size_t begin, size_t end) {
       std::string made, key;
-      for (size_t i = piece(first); i < piece(last); ++i) {
+      for (size_t i = begin; i < end; ++i) {
         key.clear();
         append_natural_key(name_of(i, made), key);
         std::memcpy(keys.get() + key_at[i], key.data(), key.size());
@@ -315,9 +311,10 @@ void sort_files(std::vector<SplitPath>& files, SortBy key, bool descending) {
   // Names often come in order already (a folder's names are listed in byte order).
   auto in_order = [&] {
     std::atomic<bool> sorted = true;
-    spread(pieces, [&](size_t first, size_t last) {
-      const auto from = order.begin() + static_cast<std::ptrdiff_t>(piece(first));
-      const auto to = order.begin() + static_cast<std::ptrdiff_t>(std::min(n, piece(last) + 1));
+    spread_items(n, [&](size_t begin, size_t end) {
+      // Each piece takes the next one's first position too, so that every pair of neighbours is seen.
+      const auto from = order.begin() + static_cast<std::ptrdiff_t>(begin);
+      const auto to = order.begin() + static_cast<std::ptrdiff_t>(std::min(n, end + 1));
       if (!std::is_sorted(from, to, by_name)) sorted = false;
     });
     return sorted.load();

@@ -41,6 +41,14 @@ void spread(size_t n, const Body& body) {
   body(size_t{0}, n);
 }
 
+// body(b, e) for runs of the items [0, n) that together make it: a long list in 64 pieces, spread
+// as above, a short one at once here.
+template <class Body>
+void spread_items(size_t n, const Body& body) {
+  const size_t pieces = n >= kSpreadFrom ? 64 : 1;
+  spread(pieces, [&](size_t first, size_t last) { body(first * n / pieces, last * n / pieces); });
+}
+
 // body(b, e) for runs of `run` items that together make [begin, end), on `threads` threads (this one
 // among them) started here and joined before it returns. For a batch of a few milliseconds, too short
 // for oneTBB (loading it and starting its threads costs what spreading would save), long enough to
