@@ -4,7 +4,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <numeric>
 #include <optional>
