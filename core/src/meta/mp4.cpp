@@ -56,11 +56,11 @@ void track(std::string_view p, Map& m) {
   }
 }
 
-const Box* child(std::string_view p, std::string_view type, std::vector<Box>& room) {
-  room = children(p);
-  for (const Box& b : room)
-    if (b.type == type) return &b;
-  return nullptr;
+// The first of children(p) of a type.
+std::optional<Box> child(std::string_view p, std::string_view type) {
+  for (const Box& b : children(p))
+    if (b.type == type) return b;
+  return std::nullopt;
 }
 
 // AAC's rate from the decoder configuration in the sample entry's esds box (an AudioSpecificConfig
@@ -116,15 +116,14 @@ std::optional<uint64_t> aac_rate(std::string_view esds) {
 // of its samples over its length: for codecs the tag reader does not know (AC-3, Opus in MP4, the
 // sound of a QuickTime movie). The tag reader replaces them where it knows better.
 void sound(std::string_view trak, Map& m) {
-  std::vector<Box> a, b, c, d, e;
-  const Box* mdia = child(trak, "mdia", a);
-  const Box* hdlr = mdia ? child(mdia->payload, "hdlr", b) : nullptr;
+  auto mdia = child(trak, "mdia");
+  auto hdlr = mdia ? child(mdia->payload, "hdlr") : std::nullopt;
   if (!hdlr || hdlr->payload.size() < 12 || hdlr->payload.substr(8, 4) != "soun") return;
-  const Box* mdhd = child(mdia->payload, "mdhd", b);
-  const Box* minf = child(mdia->payload, "minf", c);
-  const Box* stbl = minf ? child(minf->payload, "stbl", d) : nullptr;
+  auto mdhd = child(mdia->payload, "mdhd");
+  auto minf = child(mdia->payload, "minf");
+  auto stbl = minf ? child(minf->payload, "stbl") : std::nullopt;
   if (!mdhd || !stbl || mdhd->payload.empty()) return;
-  const Box* stsd = child(stbl->payload, "stsd", e);
+  auto stsd = child(stbl->payload, "stsd");
   if (!stsd || stsd->payload.size() < 8 + 8 + 28) return;
   std::string_view entry = stsd->payload.substr(16);  // after the count and the entry's own header
   const uint64_t channels = be(entry, 16, 2), rate = be(entry, 24, 4) >> 16;
@@ -145,7 +144,7 @@ void sound(std::string_view trak, Map& m) {
   const bool v1 = h[0] == 1;
   if (h.size() < (v1 ? 32u : 20u)) return;
   const double scale = static_cast<double>(be(h, v1 ? 20 : 12, 4)), length = static_cast<double>(be(h, v1 ? 24 : 16, v1 ? 8 : 4));
-  const Box* stsz = child(stbl->payload, "stsz", e);
+  auto stsz = child(stbl->payload, "stsz");
   if (!stsz || stsz->payload.size() < 12 || scale == 0 || length == 0) return;
   const std::string_view z = stsz->payload;
   const uint64_t fixed = be(z, 4, 4), count = be(z, 8, 4);
@@ -187,9 +186,8 @@ std::array<std::string, 4> canon_raw_tiffs(const Source& src) {
 std::string heif_exif(const Source& src) {
   auto meta = top_level_box(src, "meta");
   if (!meta || meta->size() < 4) return {};
-  std::vector<Box> room;
   const std::string_view items = std::string_view(*meta).substr(4);  // after the version and flags
-  const Box* iinf = child(items, "iinf", room);
+  auto iinf = child(items, "iinf");
   if (!iinf || iinf->payload.size() < 6) return {};
   // The Exif item: its number from the item information (infe, version 2 or 3).
   const size_t count_size = iinf->payload[0] == 0 ? 2 : 4;
@@ -200,8 +198,7 @@ std::string heif_exif(const Source& src) {
     if ((e.payload[0] != 2 && !v3) || e.payload.size() < (v3 ? 14u : 12u)) continue;
     if (e.payload.substr(v3 ? 10 : 8, 4) == "Exif") exif = be(e.payload, 4, v3 ? 4 : 2);
   }
-  std::vector<Box> room2;
-  const Box* iloc = exif ? child(items, "iloc", room2) : nullptr;
+  auto iloc = exif ? child(items, "iloc") : std::nullopt;
   if (!iloc || iloc->payload.size() < 8) return {};
   // Where it lies (iloc, versions 0 to 2): the first extent of the file's own data.
   std::string_view l = iloc->payload;
