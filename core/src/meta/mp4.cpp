@@ -203,28 +203,20 @@ std::string heif_exif(const Source& src) {
   // Where it lies (iloc, versions 0 to 2): the first extent of the file's own data.
   std::string_view l = iloc->payload;
   const int version = l[0];
-  const size_t offset_size = static_cast<unsigned char>(l[4]) >> 4, length_size = l[4] & 0xF;
-  const size_t base_size = static_cast<unsigned char>(l[5]) >> 4, index_size = version > 0 ? l[5] & 0xF : 0;
+  BoxFields r{l, 4};
+  const uint64_t sizes = r.take(2);
+  const size_t offset_size = (sizes >> 12) & 0xF, length_size = (sizes >> 8) & 0xF;
+  const size_t base_size = (sizes >> 4) & 0xF, index_size = version > 0 ? sizes & 0xF : 0;
   const size_t id_size = version == 2 ? 4 : 2;
-  size_t at = 6;
-  auto take = [&](size_t n) -> std::optional<uint64_t> {
-    if (n > 8 || at + n > l.size()) return std::nullopt;
-    at += n;
-    return be(l, at - n, n);
-  };
-  auto count = take(id_size);
-  for (uint64_t i = 0; count && i < *count; ++i) {
-    auto id = take(id_size);
-    auto method = version > 0 ? take(2) : std::optional<uint64_t>(0);
-    auto reference = take(2), base = take(base_size), extents = take(2);
-    if (!id || !method || !reference || !base || !extents) return {};
-    for (uint64_t e = 0; e < *extents; ++e) {
-      auto index = take(index_size);
-      auto offset = take(offset_size), length = take(length_size);
-      if (!index || !offset || !length) return {};
-      if (*id != exif || e > 0) continue;
-      if ((*method & 0xF) != 0 || *reference != 0 || *length < 4 || *length > kLargestBoxRead) return {};
-      auto block = src.bytes(*base + *offset, *length);
+  for (uint64_t count = r.take(id_size), i = 0; r.ok && i < count; ++i) {
+    const uint64_t id = r.take(id_size), method = version > 0 ? r.take(2) : 0;
+    const uint64_t reference = r.take(2), base = r.take(base_size);
+    for (uint64_t extents = r.take(2), e = 0; r.ok && e < extents; ++e) {
+      r.take(index_size);
+      const uint64_t offset = r.take(offset_size), length = r.take(length_size);
+      if (!r.ok || id != exif || e > 0) continue;
+      if ((method & 0xF) != 0 || reference != 0 || length < 4 || length > kLargestBoxRead) return {};
+      auto block = src.bytes(base + offset, length);
       if (!block) return {};
       // A 4-byte offset to the TIFF header leads the item.
       const uint64_t skip = 4 + be(*block, 0, 4);
