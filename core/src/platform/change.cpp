@@ -327,6 +327,15 @@ Result<std::pair<fs::path, fs::path>> temp_beside(const fs::path& p) {
   return std::pair{std::move(dir_path), std::move(tmp)};
 }
 
+constexpr std::string_view kNul("\0", 1);
+
+// A name of a path given as text (at most NAME_MAX bytes, no NUL), ended by a NUL in `buf` as the
+// system wants it: no whole path is built for a call in a folder held open.
+const char* terminated(std::string_view name, char (&buf)[NAME_MAX + 1]) {
+  *std::copy(name.begin(), name.end(), buf) = '\0';
+  return buf;
+}
+
 // All of bytes, or the errno of the write that failed (0 when all went out).
 int write_all(int fd, std::string_view bytes) {
   for (size_t off = 0; off < bytes.size();) {
@@ -419,14 +428,12 @@ Result<void> rename_noreplace(OpenFolders& folders, std::string_view dir, std::s
   };
   if (!plain(from) || !plain(to)) return rename_noreplace(folders, whole(from), whole(to));
   if (auto fault = injected(Op::Rename)) return std::unexpected(*fault);
-  constexpr std::string_view nul("\0", 1);
-  if (dir.find(nul) != dir.npos || from.find(nul) != from.npos || to.find(nul) != to.npos) {
+  if (dir.find(kNul) != dir.npos || from.find(kNul) != from.npos || to.find(kNul) != to.npos) {
     return std::unexpected(bad_path());
   }
-  // The names as the system wants them, ended by a NUL.
   char a[NAME_MAX + 1], b[NAME_MAX + 1];
-  *std::copy(from.begin(), from.end(), a) = '\0';
-  *std::copy(to.begin(), to.end(), b) = '\0';
+  terminated(from, a);
+  terminated(to, b);
   auto target = [&] { return whole(to); };
   if (dir.empty()) return rename_at(AT_FDCWD, a, b, target);
   const int fd = open_folder(folders, dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1));
@@ -435,14 +442,14 @@ Result<void> rename_noreplace(OpenFolders& folders, std::string_view dir, std::s
 }
 
 std::optional<FileId> file_id(OpenFolders& folders, std::string_view dir, std::string_view name) {
-  const std::string whole = std::string(dir).append(name);
-  if (dir.empty() || name.size() > NAME_MAX || name.find('/') != name.npos) return file_id(fs::path(whole));
+  auto whole = [&] { return fs::path(std::string(dir).append(name)); };
+  if (dir.empty() || name.size() > NAME_MAX || name.find('/') != name.npos) return file_id(whole());
   const int fd = open_folder(folders, dir.size() == 1 ? dir : dir.substr(0, dir.size() - 1));
+  if (fd < 0) return file_id(whole());
+  if (dir.find(kNul) != dir.npos || name.find(kNul) != name.npos) return std::nullopt;
+  char n[NAME_MAX + 1];
   struct stat st;
-  const std::string_view last = std::string_view(whole).substr(dir.size());
-  if (fd < 0 || whole.find('\0') != whole.npos || ::fstatat(fd, last.data(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return fd < 0 ? file_id(fs::path(whole)) : std::nullopt;
-  }
+  if (::fstatat(fd, terminated(name, n), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   return FileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
