@@ -366,14 +366,10 @@ fs::path fresh_journal_path(const fs::path& folder, Instant started) {
   return file;
 }
 
-Result<void> write_journal_bytes(const fs::path& file, std::string_view bytes) {
-  return platform::write_file_atomic(file, bytes);
-}
-
 Result<void> write_journal(const fs::path& file, const Journal& j) {
   auto bytes = journal_bytes(j);
   if (!bytes) return std::unexpected(bytes.error());
-  return write_journal_bytes(file, *bytes);
+  return platform::write_file_atomic(file, *bytes);
 }
 
 namespace {

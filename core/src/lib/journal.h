@@ -36,10 +36,9 @@ fs::path fresh_journal_path(const fs::path& folder, Instant started);
 fs::path next_journal_path(const fs::path& file);
 // Written atomically and durably: a crash leaves the old journal or the new one, never a part.
 Result<void> write_journal(const fs::path& file, const Journal& j);
-// The same in two steps: the journal's bytes (which fail for a path that is not UTF-8), then
-// those bytes written as write_journal writes them.
+// The bytes write_journal writes (which fail for a path that is not UTF-8), for a caller that
+// writes a new journal itself.
 Result<std::string> journal_bytes(const Journal& j);
-Result<void> write_journal_bytes(const fs::path& file, std::string_view bytes);
 Result<Journal> read_journal(const fs::path& file);
 std::vector<fs::path> history(const fs::path& folder);  // newest first
 std::optional<fs::path> last_undoable(const fs::path& folder);
