@@ -301,15 +301,11 @@ std::optional<platform::FileId> id_at(const GroupRun& run, platform::OpenFolders
   return held ? platform::file_id(folders, *now.dir, now.name()) : platform::file_id(now.path());
 }
 
-// Notes that the file now at `now` may go to `at`, before it does.
-void note(GroupRun& run, std::vector<Placed>& out, size_t i, const SplitPath& now, const SplitPath& at) {
-  if (auto id = id_at(run, run.folders, i, now)) out.push_back({run.owner(i), at, *id});
-}
-
+// Records that the file now at `now` may go to `at`, before it does.
 Result<void> record_one(GroupRun& run, size_t i, const SplitPath& now, const SplitPath& at) {
   if (!run.opts.pending) return {};
   std::vector<Placed> one;
-  note(run, one, i, now, at);
+  if (auto id = id_at(run, run.folders, i, now)) one.push_back({run.owner(i), at, *id});
   return record(*run.opts.pending, std::move(one));
 }
 
