@@ -766,13 +766,6 @@ RenameError roll_back_from_record(const Journal& journal, const fs::path& file, 
   return out;
 }
 
-// The identities of the batch's files where they now are, as its record holds them, kept beside
-// the journal for undo. Without them undo goes by name, as for a journal of an older version: a
-// batch that went is not failed for them.
-void keep_ids(const fs::path& file, const std::vector<Pair>& went, const Pending& pending) {
-  (void)write_ids(file, went, pending);
-}
-
 // Above this many pairs a journal takes longer to encode than a thread takes to start.
 constexpr size_t kBesideAbove = 4096;
 
@@ -926,8 +919,6 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     return io(std::move(result.error()));
   }
 
-  // The journal on disk lists every pair: it is rewritten below when some did not go.
-  const bool all = result->empty();
   const auto failed_sources = keep_what_went(journal, *result, report);
   report_renamed(journal.pairs, opts.copy, report);
   const bool dates_changed = set_dates(dated, failed_sources, journal, report);
@@ -935,14 +926,16 @@ std::expected<Report, RenameError> rename_with(const std::vector<Item>& items, c
     batch->keep = !platform::remove_file(file);
     return report;
   }
-  if (!all) {
+  if (!result->empty()) {  // some did not go, and the journal on disk lists every pair
     if (auto r = write_journal(file, journal); !r) {
       batch->keep = true;  // the journal still lists every pair: undo sorts out which moved
       return io(std::move(r.error()));
     }
   }
-  // A copy batch is never undone by moving files: its copies need no identities.
-  if (!opts.copy) keep_ids(file, journal.pairs, batch->pending);
+  // The identities of the batch's files where they now are, as its record holds them, kept beside
+  // the journal for undo (a copy batch is never undone by moving files). Without them undo goes by
+  // name, as for a journal of an older version: a batch that went is not failed for them.
+  if (!opts.copy) (void)write_ids(file, journal.pairs, batch->pending);
   report.journal = file;
   return report;
 }
