@@ -1,8 +1,8 @@
 // The MP4 box reader on movies built box by box.
 #include <gtest/gtest.h>
 
+#include "fields_line.h"
 #include "media.h"
-#include "meta/format.h"
 #include "meta/readers.h"
 #include "testing.h"
 
@@ -20,15 +20,7 @@ std::string shown(const std::string& bytes) {
   testing::write_file(dir / "clip.mov", bytes);
   Map m;
   mp4(*open_source(dir / "clip.mov"), m);
-  std::string out;
-  for (const char* token : {"duration", "recorded", "width", "height"}) {
-    const Val* v = m.find(token);
-    if (!out.empty()) out += ' ';
-    if (!v) out += '-';
-    else if (auto* n = std::get_if<double>(&v->v)) out += shortest(*n);
-    else out += format_value(token, "%F %T", *v).value_or("?");
-  }
-  return out;
+  return testing::fields_line(m, {"duration", "recorded", "width", "height"}, "%F %T");
 }
 
 TEST(Mp4, MovieAndTrackHeaders) {
@@ -83,10 +75,7 @@ TEST(Mp4, SoundTrack) {
     testing::write_file(dir / "song.m4a", ftyp() + box("moov", trak));
     Map m;
     mp4(*open_source(dir / "song.m4a"), m);
-    std::string out;
-    for (const char* token : {"samplerate", "channels", "bitrate"})
-      out += (out.empty() ? "" : " ") + (m.has(token) ? shortest(std::get<double>(m.find(token)->v)) : "-");
-    return out;
+    return testing::fields_line(m, {"samplerate", "channels", "bitrate"}, "");
   };
   EXPECT_EQ(read("soun", ""), "48000 2 132");  // 33,000 bytes in 2 s
   // dac3: the bit rate code in bits 14-18 (01000: 128 kbit/s).

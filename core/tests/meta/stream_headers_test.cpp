@@ -5,8 +5,8 @@
 #include <bit>
 
 #include "differential.h"
+#include "fields_line.h"
 #include "media.h"
-#include "meta/format.h"
 #include "meta/readers.h"
 #include "testing.h"
 
@@ -29,15 +29,7 @@ std::string shown(const std::string& bytes) {
   Source s = testing::in_memory(bytes, "clip");
   Map m;
   (void)(riff(s, m) || matroska(s, m) || ogg(s, m, AudioProperties::Read) || flac_info(s, m) || mpeg_ts(s, m) || asf(s, m));
-  std::string out;
-  for (const char* token : {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}) {
-    const Val* v = m.find(token);
-    if (!out.empty()) out += ' ';
-    if (!v) out += '-';
-    else if (auto* n = std::get_if<double>(&v->v)) out += shortest(*n);
-    else out += format_value(token, "%FT%T", *v).value_or("?");
-  }
-  return out;
+  return testing::fields_line(m, {"duration", "bitrate", "samplerate", "channels", "width", "height", "recorded"}, "%FT%T");
 }
 
 std::string wav(const std::string& chunks) { return "RIFF" + le32(uint32_t(chunks.size() + 4)) + "WAVE" + chunks; }
