@@ -345,9 +345,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   }
   const KeptFolder out_dir = out ? intern_folder(paths::join(out->dir, "").native()) : KeptFolder{};
   // Targets are named in the out folder, else in their source's folder.
-  auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : folders.all[folders.folder(i)]; };
+  auto source_folder = [&](size_t i) -> Folder& { return folders.all[folders.folder(i)]; };
+  auto target_folder = [&](size_t i) -> Folder& { return out_folder ? *out_folder : source_folder(i); };
   auto target_rule = [&](size_t i) { return target_folder(i).rule; };
-  auto source_rule = [&](size_t i) { return folders.all[folders.folder(i)].rule; };
+  auto source_rule = [&](size_t i) { return source_folder(i).rule; };
 
   const bool copying = out && out->copy;
   // The items take the files over first, so that the list and the items are never both whole.
@@ -358,10 +359,10 @@ std::vector<Item> preview_to(std::vector<SplitPath> files, const Pipeline& pipel
   std::vector<Seen> seen(n, Seen::NotLooked);
   for_items(n, [&](size_t begin, size_t end) {
     for (size_t i = begin; i != end; ++i) {
-      if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, folders.all[folders.folder(j)]);
+      if (const size_t j = i + kFindAhead; j < end) look_ahead(items[j].from, source_folder(j));
       Item& item = items[i];
       Ctx ctx{&item.from, i, folders.index_in_folder(i)};
-      if (auto type = listed_type(item.from, folders.all[folders.folder(i)]); type && *type != EntryType::Link) {
+      if (auto type = listed_type(item.from, source_folder(i)); type && *type != EntryType::Link) {
         ctx.folder = *type == EntryType::Folder ? IsFolder::Yes : IsFolder::No;
         ctx.regular_file = *type == EntryType::File;
       }
