@@ -307,7 +307,7 @@ void sort_hashes(std::vector<Hashed>& v) {
 
 // Marks Duplicate every item whose target's key is another item's target's key too, from the
 // targets' hashes in hash order (sort_hashes).
-void mark_duplicates(std::vector<Item>& items, std::vector<Hashed>& targets,
+void mark_duplicates(std::vector<Item>& items, const std::vector<Hashed>& targets,
                      const std::function<CaseRule(size_t)>& rule_of) {
   const size_t n = targets.size();
   std::vector<uint8_t> shared(n, 0);
