@@ -9,27 +9,8 @@
 # rename's and vorl's commands ("" where a tool cannot express the job). Add a row by adding one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared=${VORL_SHARED:-$root/../shared}
-CORPUS_DIR=${CORPUS_DIR:-${TMPDIR:-/tmp}/vorl-compare}
 ROUNDS=${ROUNDS:-5}
-"$root/scripts/setup.sh" --target vorl
-vorl=${VORL_BUILD_DIR:-$root/build}/cli/vorl
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/floor" "$shared/bench/floor.c"
-floor=$work/floor
-export HOME=$work/home TZ=UTC
-mkdir -p "$HOME" "$CORPUS_DIR"
-
-corpus() {  # corpus KIND N: the corpus, built on first use
-  local dir=$CORPUS_DIR/$1-$2
-  if [ ! -e "$dir.ok" ]; then
-    rm -rf "$dir"
-    "$shared/bench/make-corpus.sh" "$dir" "$1" "$2" >/dev/null
-    touch "$dir.ok"
-  fi
-  echo "$dir"
-}
+. "$root/bench/rounds.sh"
 
 seconds() {  # seconds [PREP ::: ]CMD: wall time of one run of CMD after PREP (untimed), output dropped
   local t0 t1 cmd=$1

@@ -6,31 +6,13 @@
 # BEFORE=path/to/an/older/vorl adds its rows beside, in the same rounds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-shared=${VORL_SHARED:-$root/../shared}
-CORPUS_DIR=${CORPUS_DIR:-${TMPDIR:-/tmp}/vorl-compare}
 CORES=${CORES:-0-5}
 ROUNDS=${ROUNDS:-10}
 n=${1:-100000}
-"$root/scripts/setup.sh" --target vorl
-vorl=${VORL_BUILD_DIR:-$root/build}/cli/vorl
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cc -O2 -o "$work/floor" "$shared/bench/floor.c"
-export HOME=$work/home TZ=UTC
-mkdir -p "$HOME" "$CORPUS_DIR"
+. "$root/bench/rounds.sh"
 pin() { taskset -c "$CORES" "$@"; }
 
-corpus() {  # corpus N: the flat corpus of N files, built on first use (as bench/compare.sh does)
-  local dir=$CORPUS_DIR/flat-$1
-  if [ ! -e "$dir.ok" ]; then
-    rm -rf "$dir"
-    "$shared/bench/make-corpus.sh" "$dir" flat "$1" >/dev/null
-    touch "$dir.ok"
-  fi
-  echo "$dir"
-}
-
-d=$(corpus "$n")
+d=$(corpus flat "$n")
 steps='[{"type":"replace","find":"_","with":" ","case_sensitive":true},{"type":"regex","pattern":"^(\\w+?)(\\d+)","with":"$2 $1"}]'
 names=("floor list" "vorl: recipe 12 (lower-case)" "vorl: Replace + Regex")
 cmds=("$work/floor list $d" "$vorl --recipe 12 $d" "$vorl --json '$steps' $d")
@@ -61,7 +43,7 @@ if [ "${MEMORY:-1}" = 1 ]; then
   echo "| files | vorl preview | µs per file | peak memory | bytes per file | floor list | ÷ floor list |"
   echo "|--:|--:|--:|--:|--:|--:|--:|"
   for m in 10000 100000 1000000; do
-    d=$(corpus "$m")
+    d=$(corpus flat "$m")
     for v in "$vorl" ${BEFORE:+"$BEFORE"}; do
       pin hyperfine -N -w 1 -r 5 --export-json "$work/m.json" "$work/floor list $d" "$v --recipe 12 $d" >/dev/null 2>&1
       kb=$( { pin /usr/bin/time -f '%M' "$v" --recipe 12 "$d" >/dev/null; } 2>&1 | tail -1)
