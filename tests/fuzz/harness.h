@@ -1,5 +1,5 @@
-// What the harnesses share: fuzz input as a file on a memory file system, and a watch on the
-// largest single allocation a reader makes.
+// What the harnesses share: fuzz input as a file on a memory file system, a folder there for what
+// a harness writes back, and a watch on the largest single allocation a reader makes.
 #pragma once
 #include <sanitizer/allocator_interface.h>
 #include <sys/mman.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,13 @@ struct MemFile {
   }
   ~MemFile() { ::close(fd); }
 };
+
+// A fresh folder in memory for what a harness writes, named after it: the writers sync.
+inline std::filesystem::path memory_folder(std::string_view harness) {
+  std::string tmpl = "/dev/shm/vorl-fuzz-" + std::string(harness) + "-XXXXXX";
+  if (!mkdtemp(tmpl.data())) fail("mkdtemp");
+  return tmpl;
+}
 
 // The file opened as every metadata reader gets it.
 inline vorl::meta::Source source(const MemFile& file) {

@@ -7,16 +7,6 @@
 
 namespace {
 
-// One folder per process for the journal written back, in memory: the writer syncs.
-const std::filesystem::path& folder() {
-  static const std::filesystem::path dir = [] {
-    char tmpl[] = "/dev/shm/vorl-fuzz-journal-XXXXXX";
-    if (!mkdtemp(tmpl)) fuzz::fail("mkdtemp");
-    return std::filesystem::path(tmpl);
-  }();
-  return dir;
-}
-
 bool same(const vorl::Journal& a, const vorl::Journal& b) {
   if (a.pairs != b.pairs || a.copy != b.copy || a.times.size() != b.times.size()) return false;
   for (size_t i = 0; i < a.times.size(); ++i) {
@@ -32,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::MemFile file({reinterpret_cast<const char*>(data), size});
   auto first = vorl::read_journal(file.path);
   if (!first) return 0;
-  const auto again = folder() / "again.json";
+  static const std::filesystem::path folder = fuzz::memory_folder("journal");  // one per process
+  const auto again = folder / "again.json";
   if (!vorl::write_journal(again, *first)) return 0;
   auto second = vorl::read_journal(again);
   if (!second) fuzz::fail("a journal written that does not read");

@@ -11,16 +11,6 @@
 
 namespace {
 
-// One folder per process for the records written, in memory: the writer syncs.
-const std::filesystem::path& folder() {
-  static const std::filesystem::path dir = [] {
-    char tmpl[] = "/dev/shm/vorl-fuzz-pending-XXXXXX";
-    if (!mkdtemp(tmpl)) fuzz::fail("mkdtemp");
-    return std::filesystem::path(tmpl);
-  }();
-  return dir;
-}
-
 bool same(const std::vector<vorl::Placed>& a, const std::vector<vorl::Placed>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
@@ -41,9 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!cut || cut->torn || cut->began != rec->began || !same(cut->placed, rec->placed))
     fuzz::fail("a record cut back to its whole appends reads otherwise");
 
+  static const std::filesystem::path folder = fuzz::memory_folder("pending");  // one per process
   std::filesystem::path written;
   {
-    auto again = vorl::start_pending(folder() / "batch.json", rec->began);
+    auto again = vorl::start_pending(folder / "batch.json", rec->began);
     if (!again) return 0;
     written = again->path;
     if (vorl::record(*again, rec->placed)) {
