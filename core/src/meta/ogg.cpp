@@ -18,11 +18,6 @@ namespace {
 
 constexpr size_t kTail = 64 << 10;  // where the last page is looked for
 
-uint64_t le(std::string_view b, size_t at, size_t n) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + i])} << (8 * i);
-  return v;
-}
 void put(Map& m, std::string_view key, double v) {
   if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -13,12 +14,6 @@ namespace {
 
 constexpr uint64_t kMaxHeaderChunk = 1 << 16;  // larger "fmt " or "avih" chunks are not what they claim
 constexpr int kMaxChunks = 4096;               // a walk over a broken file ends
-
-uint64_t number(std::string_view b, size_t at, size_t n, bool big) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + (big ? n - 1 - i : i)])} << (8 * i);
-  return v;
-}
 
 void put(Map& m, std::string_view key, double v) {
   if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
@@ -36,7 +31,7 @@ void chunks(const Source& s, uint64_t from, uint64_t to, bool big, Fn fn) {
   for (int n = 0; n < kMaxChunks && from + 8 <= to; ++n) {
     auto h = s.bytes(from, 8);
     if (!h) return;
-    Chunk c{h->substr(0, 4), from + 8, number(*h, 4, 4, big)};
+    Chunk c{h->substr(0, 4), from + 8, big ? be(*h, 4, 4) : le(*h, 4, 4)};
     if (!fn(c)) return;
     const uint64_t next = c.at + c.size + (c.size & 1);
     if (next <= from) return;
@@ -55,13 +50,13 @@ void wave(const Source& s, Map& m) {
   chunks(s, 12, s.file.size, false, [&](const Chunk& c) {
     if (c.id == "ds64") {
       std::string p = payload(s, c, 16);
-      if (p.size() >= 16) rf64_data = number(p, 8, 8, false);
+      if (p.size() >= 16) rf64_data = le(p, 8, 8);
     } else if (c.id == "fmt ") {
       std::string p = payload(s, c, 16);
       if (p.size() < 16) return true;
-      put(m, "channels", static_cast<double>(number(p, 2, 2, false)));
-      put(m, "samplerate", static_cast<double>(number(p, 4, 4, false)));
-      byte_rate = number(p, 8, 4, false);
+      put(m, "channels", static_cast<double>(le(p, 2, 2)));
+      put(m, "samplerate", static_cast<double>(le(p, 4, 4)));
+      byte_rate = le(p, 8, 4);
     } else if (c.id == "data") {
       // A size of 0 or one past the end (a stream written without going back): the rest of the file.
       const uint64_t rest = s.file.size - std::min(c.at, s.file.size);
@@ -92,24 +87,24 @@ void avi(const Source& s, Map& m) {
       if (c.id == "avih") {
         std::string p = payload(s, c, 40);
         if (p.size() < 40) return true;
-        frame_secs = static_cast<double>(number(p, 0, 4, false)) / 1e6;
-        frames = static_cast<double>(number(p, 16, 4, false));
-        put(m, "width", static_cast<double>(number(p, 32, 4, false)));
-        put(m, "height", static_cast<double>(number(p, 36, 4, false)));
+        frame_secs = static_cast<double>(le(p, 0, 4)) / 1e6;
+        frames = static_cast<double>(le(p, 16, 4));
+        put(m, "width", static_cast<double>(le(p, 32, 4)));
+        put(m, "height", static_cast<double>(le(p, 36, 4)));
       } else if (c.id == "strh") {
         std::string p = payload(s, c, 36);
         stream_type = p.substr(0, 4);
         if (p.size() >= 36 && stream_type == "vids" && video_secs == 0) {
-          const double scale = static_cast<double>(number(p, 20, 4, false)), rate = static_cast<double>(number(p, 24, 4, false));
-          if (rate > 0) video_secs = static_cast<double>(number(p, 32, 4, false)) * scale / rate;
+          const double scale = static_cast<double>(le(p, 20, 4)), rate = static_cast<double>(le(p, 24, 4));
+          if (rate > 0) video_secs = static_cast<double>(le(p, 32, 4)) * scale / rate;
         }
       } else if (c.id == "strf" && stream_type == "auds" && !audio) {
         std::string p = payload(s, c, 12);
         if (p.size() < 12) return true;
         audio = true;  // the first audio stream's
-        put(m, "channels", static_cast<double>(number(p, 2, 2, false)));
-        put(m, "samplerate", static_cast<double>(number(p, 4, 4, false)));
-        put(m, "bitrate", static_cast<double>(number(p, 8, 4, false)) * 8 / 1000.0);
+        put(m, "channels", static_cast<double>(le(p, 2, 2)));
+        put(m, "samplerate", static_cast<double>(le(p, 4, 4)));
+        put(m, "bitrate", static_cast<double>(le(p, 8, 4)) * 8 / 1000.0);
       }
       return true;
     });
@@ -120,8 +115,8 @@ void avi(const Source& s, Map& m) {
 
 // An 80-bit IEEE extended number, as AIFF stores its sample rate.
 double extended(std::string_view b, size_t at) {
-  const int exponent = static_cast<int>(number(b, at, 2, true) & 0x7FFF);
-  const uint64_t mantissa = number(b, at + 2, 8, true);
+  const int exponent = static_cast<int>(be(b, at, 2) & 0x7FFF);
+  const uint64_t mantissa = be(b, at + 2, 8);
   if (exponent == 0 && mantissa == 0) return 0;
   return std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
 }
@@ -134,9 +129,9 @@ void aiff(const Source& s, Map& m, bool compressed_kind) {
     if (c.id == "COMM") {
       std::string p = payload(s, c, 22);
       if (p.size() < 18) return true;
-      channels = static_cast<double>(number(p, 0, 2, true));
-      frames = static_cast<double>(number(p, 2, 4, true));
-      bits = static_cast<double>(number(p, 6, 2, true));
+      channels = static_cast<double>(be(p, 0, 2));
+      frames = static_cast<double>(be(p, 2, 4));
+      bits = static_cast<double>(be(p, 6, 2));
       rate = extended(p, 8);
       // AIFF-C: uncompressed only under these names.
       if (compressed_kind && p.size() >= 22) {
