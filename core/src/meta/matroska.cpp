@@ -68,10 +68,6 @@ std::optional<double> real(std::string_view b) {
   return std::nullopt;
 }
 
-void put(Map& m, std::string_view key, double v) {
-  if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
-}
-
 void info(std::string_view b, Map& m) {
   double scale = 1e6, duration = 0;  // the time scale's default: milliseconds
   children(b, [&](uint32_t id, std::string_view p) {
@@ -83,7 +79,7 @@ void info(std::string_view b, Map& m) {
       m.set("recorded", Val{Instant{kSecsTo2001 + secs, static_cast<uint32_t>(ns - secs * 1'000'000'000)}});
     }
   });
-  put(m, "duration", duration * scale / 1e9);
+  put_number(m, "duration", duration * scale / 1e9);
 }
 
 void tracks(std::string_view b, Map& m) {
@@ -97,14 +93,14 @@ void tracks(std::string_view b, Map& m) {
           if (id == 0xB0) w = static_cast<double>(uint(v));
           if (id == 0xBA) h = static_cast<double>(uint(v));
         });
-        if (w > 0 && h > 0) put(m, "width", w), put(m, "height", h), video = true;
+        if (w > 0 && h > 0) put_number(m, "width", w), put_number(m, "height", h), video = true;
       } else if (id == 0xE1 && !audio) {
         double rate = 8000, channels = 1;  // the defaults of an audio track
         children(p, [&](uint32_t id, std::string_view v) {
           if (id == 0xB5) rate = real(v).value_or(0);
           if (id == 0x9F) channels = static_cast<double>(uint(v));
         });
-        put(m, "samplerate", rate), put(m, "channels", channels), audio = true;
+        put_number(m, "samplerate", rate), put_number(m, "channels", channels), audio = true;
       }
     });
   });

@@ -18,10 +18,6 @@ namespace {
 
 constexpr size_t kTail = 64 << 10;  // where the last page is looked for
 
-void put(Map& m, std::string_view key, double v) {
-  if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
-}
-
 struct Page {
   bool first;  // of its stream
   uint64_t granule;
@@ -52,8 +48,8 @@ struct Audio {
 // The identification header of a stream; true for an audio stream, whose details fill `a`.
 bool identify(std::string_view p, Map& m, Audio& a, bool properties) {
   if (p.starts_with("\x80theora") && p.size() >= 20) {
-    put(m, "width", static_cast<double>(be(p, 14, 3)));
-    put(m, "height", static_cast<double>(be(p, 17, 3)));
+    put_number(m, "width", static_cast<double>(be(p, 14, 3)));
+    put_number(m, "height", static_cast<double>(be(p, 17, 3)));
     return false;
   }
   double rate = 0, channels = 0, bitrate = 0;
@@ -78,9 +74,9 @@ bool identify(std::string_view p, Map& m, Audio& a, bool properties) {
   }
   a.rate = rate;
   if (properties) {
-    put(m, "samplerate", rate);
-    put(m, "channels", channels);
-    put(m, "bitrate", bitrate);
+    put_number(m, "samplerate", rate);
+    put_number(m, "channels", channels);
+    put_number(m, "bitrate", bitrate);
   }
   return true;
 }
@@ -173,7 +169,7 @@ bool ogg(const Source& s, Map& m, AudioProperties properties) {
   auto tail = s.bytes(from, s.file.size - from);
   if (!tail) return true;
   if (auto g = last_granule(*tail, audio->serial); g && *g > audio->skip)
-    put(m, "duration", static_cast<double>(*g - audio->skip) / audio->rate);
+    put_number(m, "duration", static_cast<double>(*g - audio->skip) / audio->rate);
   return true;
 }
 

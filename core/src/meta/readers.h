@@ -2,6 +2,7 @@
 // nothing: a file it cannot read, or does not understand, simply contributes no keys.
 #pragma once
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,12 @@ std::optional<Source> open_source(const fs::path& p, uint64_t size);
 // reading it then tells).
 std::optional<Source> open_source(const std::string& p, platform::InFile file, uint64_t size);
 std::optional<Source> open_source(const std::string& p, platform::InFile file);
+
+// Sets a number that a header gives: where it is zero, negative or not finite, the header gives
+// none, and the key is left as it was.
+inline void put_number(Map& m, std::string_view key, double v) {
+  if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
+}
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken": at least those of
 // `tokens` (the readers below skip the work for the others where they can).

@@ -15,10 +15,6 @@ namespace {
 constexpr uint64_t kMaxHeaderChunk = 1 << 16;  // larger "fmt " or "avih" chunks are not what they claim
 constexpr int kMaxChunks = 4096;               // a walk over a broken file ends
 
-void put(Map& m, std::string_view key, double v) {
-  if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
-}
-
 struct Chunk {
   std::string id;
   uint64_t at, size;  // of the payload; the size as stored
@@ -54,8 +50,8 @@ void wave(const Source& s, Map& m) {
     } else if (c.id == "fmt ") {
       std::string p = payload(s, c, 16);
       if (p.size() < 16) return true;
-      put(m, "channels", static_cast<double>(le(p, 2, 2)));
-      put(m, "samplerate", static_cast<double>(le(p, 4, 4)));
+      put_number(m, "channels", static_cast<double>(le(p, 2, 2)));
+      put_number(m, "samplerate", static_cast<double>(le(p, 4, 4)));
       byte_rate = le(p, 8, 4);
     } else if (c.id == "data") {
       // A size of 0 or one past the end (a stream written without going back): the rest of the file.
@@ -68,8 +64,8 @@ void wave(const Source& s, Map& m) {
     return true;
   });
   if (byte_rate == 0) return;
-  put(m, "bitrate", byte_rate * 8 / 1000.0);
-  if (have_data) put(m, "duration", static_cast<double>(data) / static_cast<double>(byte_rate));
+  put_number(m, "bitrate", byte_rate * 8 / 1000.0);
+  if (have_data) put_number(m, "duration", static_cast<double>(data) / static_cast<double>(byte_rate));
 }
 
 // AVI: the main header's size and frames, each stream's header and format.
@@ -89,8 +85,8 @@ void avi(const Source& s, Map& m) {
         if (p.size() < 40) return true;
         frame_secs = static_cast<double>(le(p, 0, 4)) / 1e6;
         frames = static_cast<double>(le(p, 16, 4));
-        put(m, "width", static_cast<double>(le(p, 32, 4)));
-        put(m, "height", static_cast<double>(le(p, 36, 4)));
+        put_number(m, "width", static_cast<double>(le(p, 32, 4)));
+        put_number(m, "height", static_cast<double>(le(p, 36, 4)));
       } else if (c.id == "strh") {
         std::string p = payload(s, c, 36);
         stream_type = p.substr(0, 4);
@@ -102,15 +98,15 @@ void avi(const Source& s, Map& m) {
         std::string p = payload(s, c, 12);
         if (p.size() < 12) return true;
         audio = true;  // the first audio stream's
-        put(m, "channels", static_cast<double>(le(p, 2, 2)));
-        put(m, "samplerate", static_cast<double>(le(p, 4, 4)));
-        put(m, "bitrate", static_cast<double>(le(p, 8, 4)) * 8 / 1000.0);
+        put_number(m, "channels", static_cast<double>(le(p, 2, 2)));
+        put_number(m, "samplerate", static_cast<double>(le(p, 4, 4)));
+        put_number(m, "bitrate", static_cast<double>(le(p, 8, 4)) * 8 / 1000.0);
       }
       return true;
     });
   };
   walk(walk, 12, s.file.size);
-  put(m, "duration", video_secs > 0 ? video_secs : frames * frame_secs);
+  put_number(m, "duration", video_secs > 0 ? video_secs : frames * frame_secs);
 }
 
 // An 80-bit IEEE extended number, as AIFF stores its sample rate.
@@ -144,11 +140,11 @@ void aiff(const Source& s, Map& m, bool compressed_kind) {
     return true;
   });
   if (!(rate > 0)) return;
-  put(m, "channels", channels);
-  put(m, "samplerate", std::round(rate));
+  put_number(m, "channels", channels);
+  put_number(m, "samplerate", std::round(rate));
   const double secs = frames / rate;
-  put(m, "duration", secs);
-  put(m, "bitrate", pcm ? rate * channels * bits / 1000 : secs > 0 ? sound * 8 / secs / 1000 : 0);
+  put_number(m, "duration", secs);
+  put_number(m, "bitrate", pcm ? rate * channels * bits / 1000 : secs > 0 ? sound * 8 / secs / 1000 : 0);
 }
 
 }  // namespace
