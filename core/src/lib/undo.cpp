@@ -34,8 +34,8 @@ Error damaged(const fs::path& what, std::string_view why) {
 }  // namespace
 
 Result<Restored> restore(const Journal& journal, const Recorded& recorded, Pending* pending) {
-  std::unordered_map<std::string, std::string> target_of;
-  for (const auto& p : journal.pairs) target_of.emplace(p.first.text(), p.second.text());
+  std::unordered_map<std::string, const SplitPath*> target_of;
+  for (const auto& p : journal.pairs) target_of.emplace(p.first.text(), &p.second);
   // Where each file may be, newest record last. A record is only believed for files of the batch
   // and for names of the kinds a batch uses; the file is only moved when its identity matches. A
   // file that is not in the journal is one that a batch with --skip-errors left out of its final
@@ -45,9 +45,7 @@ Result<Restored> restore(const Journal& journal, const Recorded& recorded, Pendi
     std::string source = p.source.text();
     auto target = target_of.find(source);
     if (target == target_of.end()) continue;
-    const std::string_view to = target->second;
-    const bool at_target = to.size() == p.at.dir->size() + p.at.name().size() && to.starts_with(*p.at.dir) && to.ends_with(p.at.name());
-    if (!at_target && !(p.at == p.source)) {
+    if (p.at != *target->second && p.at != p.source) {
       const fs::path at = p.at.path();
       if (!is_temp_name(at) && !is_numbered(at, source)) return std::unexpected(damaged(at, "a name the batch never uses"));
     }
