@@ -8,6 +8,7 @@
 #include <mutex>
 #include <tuple>
 
+#include "base/bytes.h"
 #include "base/time.h"
 #include "content/models.h"
 #include "platform/fs.h"
@@ -33,11 +34,7 @@ void put(std::string& out, uint64_t v, int bytes = 8) {
   for (int i = 0; i < bytes; ++i) out += char((v >> (8 * i)) & 0xff);
 }
 
-uint64_t get(std::string_view in, size_t at, int bytes = 8) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint64_t(static_cast<unsigned char>(in[at + i])) << (8 * i);
-  return v;
-}
+uint64_t get(std::string_view in, size_t at, size_t bytes = 8) { return le(in, at, bytes); }
 
 using Key = std::tuple<uint64_t, uint64_t, uint64_t, int64_t, Source, uint64_t>;
 Key key_of(const CacheEntry& e) { return {e.device, e.inode, e.size, e.modified_ns, e.source, e.producer}; }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/bytes.h"
 #include "meta/sniff.h"
 
 namespace vorl::content {
@@ -16,12 +17,7 @@ struct Bytes {
   bool has(uint64_t at, uint64_t n) const { return at <= b.size() && n <= b.size() - at; }
   std::optional<uint64_t> num(uint64_t at, int n) const {
     if (!has(at, n)) return std::nullopt;
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i) {
-      uint64_t byte = static_cast<unsigned char>(b[at + (little ? n - 1 - i : i)]);
-      v = v << 8 | byte;
-    }
-    return v;
+    return little ? le(b, at, n) : be(b, at, n);
   }
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/bytes.h"
 #include "base/library.h"
 #include "base/text.h"
 #include "meta/readers.h"
@@ -78,12 +79,6 @@ std::optional<std::vector<std::string>> xdg_tags(const fs::path& p) {
   return out;
 }
 
-uint64_t le64(const char* b) {
-  uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[i]);
-  return v;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> finder_tags(const fs::path& p) {
@@ -94,8 +89,8 @@ std::optional<std::vector<std::string>> finder_tags(const fs::path& p) {
 std::optional<Instant> last_opened(const fs::path& p, std::optional<Instant> accessed) {
   auto raw = platform::get_xattr(p, "user.com.apple.lastuseddate#PS", 16);
   if (!raw || raw->size() != 16) return accessed;
-  int64_t secs = static_cast<int64_t>(le64(raw->data()));
-  uint64_t nanos = le64(raw->data() + 8);
+  int64_t secs = static_cast<int64_t>(le(*raw, 0, 8));
+  uint64_t nanos = le(*raw, 8, 8);
   // An attribute that is not a valid date counts as no attribute.
   if (secs < 0 || nanos > UINT32_MAX) return accessed;
   if (__builtin_add_overflow(secs, static_cast<int64_t>(nanos / 1000000000), &secs)) return accessed;
