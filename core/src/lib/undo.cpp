@@ -170,8 +170,10 @@ Result<Restored> undo(const fs::path& file) {
     // (a numbered one from where it is now) and touches nothing else.
     Journal rest{.times = journal->times};
     for (const auto& [old, at] : back->numbered) rest.pairs.emplace_back(old, at);
+    std::unordered_set<std::string> missing;
+    for (const auto& m : back->missing) missing.insert(m.native());
     for (const auto& p : journal->pairs)
-      if (std::find(back->missing.begin(), back->missing.end(), p.first.path()) != back->missing.end()) rest.pairs.push_back(p);
+      if (missing.contains(p.first.text())) rest.pairs.push_back(p);
     if (auto r = write_journal(file, rest); !r) return std::unexpected(r.error());
     if (auto r = write_ids(file, ids_of(rest.pairs, recorded.placed)); !r) return std::unexpected(r.error());
   }
