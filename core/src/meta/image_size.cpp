@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "meta/bmff.h"
 #include "meta/readers.h"
 #include "meta/sniff.h"
@@ -16,15 +17,9 @@ namespace {
 
 constexpr size_t kJpegScan = 1 << 20;
 
-uint32_t be(std::string_view b, size_t at, size_t n) {
-  uint32_t v = 0;
-  for (size_t i = 0; i < n; ++i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-uint32_t le16(std::string_view b, size_t at) {
-  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
-}
+// A size field of at most 4 bytes, big-endian (PNG, JPEG) or a little-endian 2-byte one (GIF).
+uint32_t be32(std::string_view b, size_t at, size_t n) { return static_cast<uint32_t>(be(b, at, n)); }
+uint32_t le16(std::string_view b, size_t at) { return static_cast<uint32_t>(le(b, at, 2)); }
 
 struct Size {
   uint32_t width = 0, height = 0;
@@ -37,16 +32,10 @@ Size jpeg(std::string_view b) {
   for (;;) {
     if (static_cast<unsigned char>(b[p]) != 0xFF) return {};
     unsigned m = static_cast<unsigned char>(b[p + 1]);
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return {be(b, p + 7, 2), be(b, p + 5, 2)};
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) return {be32(b, p + 7, 2), be32(b, p + 5, 2)};
     p += 2 + be(b, p + 2, 2);
     if (p + 9 >= b.size()) return {};
   }
-}
-
-uint64_t number(std::string_view b, size_t at, size_t n, bool little) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<unsigned char>(b[at + (little ? i : n - 1 - i)])} << (8 * i);
-  return v;
 }
 
 // BigTIFF, which the EXIF reader does not know: ImageWidth and ImageLength of IFD0, where 64-bit
@@ -55,7 +44,7 @@ Size bigtiff(const Source& src) {
   std::string_view h = src.head;
   const bool little = h.starts_with(std::string_view("II\x2B\0\x08\0\0\0", 8));
   if (!little && !h.starts_with(std::string_view("MM\0\x2B\0\x08\0\0", 8))) return {};
-  auto num = [little](std::string_view b, size_t at, size_t n) { return number(b, at, n, little); };
+  auto num = [little](std::string_view b, size_t at, size_t n) { return little ? le(b, at, n) : be(b, at, n); };
   auto count = src.bytes(num(h, 8, 8), 8);
   if (!count) return {};
   const uint64_t entries = std::min<uint64_t>(num(*count, 0, 8), 4096);
@@ -76,7 +65,7 @@ Size bigtiff(const Source& src) {
 Size header_size(const Source& src) {
   std::string_view h = src.head;
   if (h.size() < 24) return {};
-  if (is_png(h) && h.substr(12, 4) == "IHDR") return {be(h, 16, 4), be(h, 20, 4)};
+  if (is_png(h) && h.substr(12, 4) == "IHDR") return {be32(h, 16, 4), be32(h, 20, 4)};
   if (h.starts_with("GIF8")) return {le16(h, 6), le16(h, 8)};
   if (h.starts_with("II\x2B") || h.starts_with(std::string_view("MM\0\x2B", 4))) return bigtiff(src);
   if (!is_jpeg(h)) return {};
