@@ -150,23 +150,22 @@ Size heif_primary(std::string_view meta) {
   return s;
 }
 
-}  // namespace
-
-bool heif_size(const Source& src, Map& m) {
-  if (src.head.size() < 12 || src.head.substr(4, 4) != "ftyp") return false;
-  auto meta = top_level_box(src, "meta");
-  const Size s = meta ? heif_primary(*meta) : Size{};
+// Sets width and height; false, with `m` untouched, for a size of no pixels.
+bool put_size(Size s, Map& m) {
   if (s.width == 0 || s.height == 0) return false;
   m.set("width", Val{static_cast<double>(s.width)});
   m.set("height", Val{static_cast<double>(s.height)});
   return true;
 }
 
-void png_size(const Source& src, Map& m) {
-  Size s = header_size(src);
-  if (s.width == 0 || s.height == 0) return;
-  m.set("width", Val{static_cast<double>(s.width)});
-  m.set("height", Val{static_cast<double>(s.height)});
+}  // namespace
+
+bool heif_size(const Source& src, Map& m) {
+  if (src.head.size() < 12 || src.head.substr(4, 4) != "ftyp") return false;
+  auto meta = top_level_box(src, "meta");
+  return put_size(meta ? heif_primary(*meta) : Size{}, m);
 }
+
+void png_size(const Source& src, Map& m) { put_size(header_size(src), m); }
 
 }  // namespace vorl::meta
