@@ -184,7 +184,7 @@ class KeySet {
  private:
   static constexpr uint64_t kTag = ~uint64_t{0xFFFFFFFF};
   static uint64_t hash(const Key& k) {
-    return std::hash<std::string_view>()(k.name) ^ k.dir.id * uint64_t{0x9E3779B97F4A7C15u};
+    return std::hash<std::string_view>()(k.name) ^ std::hash<KeptFolder>()(k.dir);
   }
   // The slot holding k, or the free slot where it would go.
   size_t find(const Key& k, uint64_t h) const {

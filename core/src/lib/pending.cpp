@@ -150,7 +150,7 @@ std::vector<Placed> ids_of(const std::vector<std::pair<SplitPath, SplitPath>>& p
   // a table of the known entries is made only at the first pair that is not next in them.
   struct Hash {
     size_t operator()(const SplitPath& p) const {
-      return std::hash<std::string_view>()(p.name()) ^ (size_t{p.dir.id} * 0x9E3779B97F4A7C15u);
+      return std::hash<std::string_view>()(p.name()) ^ std::hash<KeptFolder>()(p.dir);
     }
   };
   std::unordered_map<SplitPath, platform::FileId, Hash> id_of;
