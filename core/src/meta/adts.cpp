@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "meta/aac.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -14,7 +15,7 @@ namespace vorl::meta {
 namespace {
 
 constexpr size_t kWindow = 64 << 10;
-constexpr int kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
+using aac::kRates;
 
 struct Frame {
   int rate, channels;
@@ -41,22 +42,10 @@ uint64_t stream_start(std::string_view h) {
   return size;
 }
 
-// Bits from the most significant of each byte on.
-struct Bits {
-  std::string_view b;
-  size_t at = 0;  // in bits
-  std::optional<uint32_t> take(int n) {
-    if (at + static_cast<size_t>(n) > 8 * b.size()) return std::nullopt;
-    uint32_t v = 0;
-    for (int i = 0; i < n; ++i, ++at) v = v << 1 | ((byte(b, at / 8) >> (7 - at % 8)) & 1);
-    return v;
-  }
-};
-
 bool adif(const Source& src, Map& m) {
   std::string_view h = src.head;
   if (!h.starts_with("ADIF")) return false;
-  Bits r{h.substr(4, 64)};
+  aac::Bits r{h.substr(4, 64)};
   auto copyright = r.take(1);
   if (!copyright || (*copyright && !r.take(72))) return false;
   r.take(2);  // original or copy, home

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "meta/aac.h"
 #include "meta/bmff.h"
 #include "meta/readers.h"
 #include "platform/fs.h"
@@ -68,7 +69,6 @@ std::optional<Box> child(std::string_view p, std::string_view type) {
 // field is often not it (44100 left by writers for 32 kHz sound; the core's half rate where SBR
 // doubles it, as signalled after the core's configuration or by the object type itself).
 std::optional<uint64_t> aac_rate(std::string_view esds) {
-  static constexpr uint64_t kRates[] = {96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
   auto byte = [&](size_t i) { return i < esds.size() ? static_cast<unsigned>(static_cast<unsigned char>(esds[i])) : 0x100u; };
   size_t at = 4;  // after the version and flags
   // A descriptor's tag, then its length in 1 to 4 bytes of 7 bits each.
@@ -86,28 +86,21 @@ std::optional<uint64_t> aac_rate(std::string_view esds) {
   if (!descriptor(0x04) || byte(at) != 0x40) return std::nullopt;  // MPEG-4 audio
   at += 13;
   if (!descriptor(0x05) || at >= esds.size()) return std::nullopt;
-  const std::string_view config = esds.substr(at);
-  size_t bit = 0;
-  auto take = [&](int n) -> std::optional<uint64_t> {
-    if (bit + n > 8 * config.size()) return std::nullopt;
-    uint64_t v = 0;
-    for (int i = 0; i < n; ++i, ++bit) v = v << 1 | ((static_cast<unsigned char>(config[bit / 8]) >> (7 - bit % 8)) & 1);
-    return v;
-  };
+  aac::Bits bits{esds.substr(at)};
   auto rate = [&]() -> std::optional<uint64_t> {
-    auto index = take(4);
+    auto index = bits.take(4);
     if (!index) return std::nullopt;
-    if (*index == 15) return take(24);
-    return *index < std::size(kRates) ? std::optional(kRates[*index]) : std::nullopt;
+    if (*index == 15) return bits.take(24);
+    return *index < std::size(aac::kRates) ? std::optional<uint64_t>(aac::kRates[*index]) : std::nullopt;
   };
-  auto type = take(5);
+  auto type = bits.take(5);
   auto core = rate();
-  if (!type || !core || !take(4)) return std::nullopt;  // the channels come from the entry
-  if (*type == 5 || *type == 29) return rate();          // SBR: the extension's rate
+  if (!type || !core || !bits.take(4)) return std::nullopt;  // the channels come from the entry
+  if (*type == 5 || *type == 29) return rate();               // SBR: the extension's rate
   // After a plain core's configuration (frame length, no core coder, no extension flag), SBR
   // may be signalled by a sync word.
-  if ((*type == 2 || *type == 1 || *type == 4) && take(1) && take(2) == uint64_t{0} && take(11) == uint64_t{0x2B7} &&
-      take(5) == uint64_t{5} && take(1) == uint64_t{1})
+  if ((*type == 2 || *type == 1 || *type == 4) && bits.take(1) && bits.take(2) == uint64_t{0} &&
+      bits.take(11) == uint64_t{0x2B7} && bits.take(5) == uint64_t{5} && bits.take(1) == uint64_t{1})
     if (auto extended = rate()) return extended;
   return core;
 }
