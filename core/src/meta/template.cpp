@@ -24,8 +24,8 @@ std::mutex unknown_mu;
 std::set<std::string> unknown;
 
 void note_unknown(std::string_view name) {
-  if (name.empty() || name[0] < 'a' || name[0] > 'z' || !std::ranges::all_of(name, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }))
-    return;
+  auto word = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; };
+  if (name.empty() || name[0] < 'a' || name[0] > 'z' || !std::ranges::all_of(name, word)) return;
   std::lock_guard lock(unknown_mu);
   unknown.emplace(name);
 }
@@ -61,8 +61,9 @@ std::vector<Part> tokens(std::string_view text) {
     std::string_view name = inner.substr(0, colon);
     std::string_view format = colon == std::string_view::npos ? std::string_view() : inner.substr(colon + 1);
     // "${name}" belongs to a regular-expression replacement, not to us.
-    if (!is_token(name) || (open > 0 && text[open - 1] == '$')) {
-      if (open == 0 || text[open - 1] != '$') note_unknown(name);
+    const bool replacement = open > 0 && text[open - 1] == '$';
+    if (!is_token(name) || replacement) {
+      if (!replacement) note_unknown(name);
       search = open + 1;
       continue;
     }
