@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/bytes.h"
 #include "meta/readers.h"
 
 namespace vorl::meta {
@@ -31,7 +32,7 @@ std::optional<Element> header(std::string_view b) {
   const int id_len = std::countl_zero(static_cast<uint8_t>(byte(b, 0))) + 1;
   if (id_len > 4 || b.size() < static_cast<size_t>(id_len) + 1) return std::nullopt;
   Element e;
-  for (int i = 0; i < id_len; ++i) e.id = e.id << 8 | byte(b, i);
+  e.id = static_cast<uint32_t>(be(b, 0, static_cast<size_t>(id_len)));
   const unsigned first = byte(b, id_len);
   const int size_len = std::countl_zero(static_cast<uint8_t>(first)) + 1;
   if (size_len > 8 || b.size() < static_cast<size_t>(id_len + size_len)) return std::nullopt;
@@ -56,11 +57,7 @@ void children(std::string_view b, Fn fn) {
   }
 }
 
-uint64_t uint(std::string_view b) {
-  uint64_t v = 0;
-  for (size_t i = 0; i < std::min<size_t>(b.size(), 8); ++i) v = v << 8 | byte(b, i);
-  return v;
-}
+uint64_t uint(std::string_view b) { return be(b, 0, std::min<size_t>(b.size(), 8)); }
 
 std::optional<double> real(std::string_view b) {
   if (b.size() == 4) return static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(uint(b))));
