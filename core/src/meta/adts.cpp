@@ -34,14 +34,6 @@ std::optional<Frame> frame_at(std::string_view b, size_t p) {
   return Frame{kRates[rate], channels, length, 1024 * static_cast<int>((byte(b, p + 6) & 3) + 1)};
 }
 
-// Where the audio starts: after an ID3v2 tag, if there is one.
-uint64_t stream_start(std::string_view h) {
-  if (h.size() < 10 || !h.starts_with("ID3")) return 0;
-  uint64_t size = 10 + ((byte(h, 3 + 2) & 0x10) ? 10 : 0);
-  for (int i = 6; i < 10; ++i) size += static_cast<uint64_t>(byte(h, i) & 0x7F) << (7 * (9 - i));
-  return size;
-}
-
 bool adif(const Source& src, Map& m) {
   std::string_view h = src.head;
   if (!h.starts_with("ADIF")) return false;
@@ -78,7 +70,7 @@ bool adif(const Source& src, Map& m) {
 
 bool adts(const Source& src, Map& m) {
   if (adif(src, m)) return true;
-  const uint64_t start = stream_start(src.head);
+  const uint64_t start = after_id3v2(src.head);
   if (start >= src.file.size) return false;
   // Most streams start within the head, which is looked at in place rather than copied.
   std::string read;

@@ -258,8 +258,7 @@ std::unique_ptr<TagLib::IOStream> stream(const Source& src) {
 // frame is in the bytes but not in the frames (two frames at 192 kbit/s read as 288).
 std::optional<int> constant_rate(const Source& src) {
   std::string_view h = src.head;
-  size_t at = 0;
-  if (h.size() >= 10 && h.starts_with("ID3")) at = 10 + be32(h, 6, true) + ((h[5] & 0x10) ? 10 : 0);
+  const size_t at = after_id3v2(h);
   if (h.size() < at + 40) return std::nullopt;
   const unsigned b1 = static_cast<unsigned char>(h[at + 1]), b2 = static_cast<unsigned char>(h[at + 2]);
   if (static_cast<unsigned char>(h[at]) != 0xFF || (b1 & 0xE0) != 0xE0 || ((b1 >> 1) & 3) != 1) return std::nullopt;

@@ -17,11 +17,7 @@ constexpr int kMaxBlocks = 1024;
 
 bool flac_info(const Source& s, Map& m) {
   std::string_view h = s.head;
-  uint64_t at = 0;  // after an ID3v2 tag, if there is one
-  if (h.size() >= 10 && h.starts_with("ID3")) {
-    for (size_t i = 6; i < 10; ++i) at = at << 7 | (static_cast<unsigned char>(h[i]) & 0x7F);
-    at += 10 + ((h[5] & 0x10) ? 10 : 0);
-  }
+  const uint64_t at = after_id3v2(h);
   auto info = s.bytes(at, 4 + 4 + 34);
   if (!info || !info->starts_with("fLaC") || ((*info)[4] & 0x7F) != 0) return false;  // STREAMINFO comes first
   const uint64_t bits = be(*info, 8 + 10, 8);

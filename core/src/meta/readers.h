@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/time.h"
@@ -45,6 +46,15 @@ std::optional<Source> open_source(const std::string& p, platform::InFile file);
 // none, and the key is left as it was.
 inline void put_number(Map& m, std::string_view key, double v) {
   if (v > 0 && std::isfinite(v)) m.set(key, Val{v});
+}
+
+// Where the stream starts after a leading ID3v2 tag (its header, frames and footer); 0 when the
+// bytes start with none.
+inline uint64_t after_id3v2(std::string_view h) {
+  if (h.size() < 10 || !h.starts_with("ID3")) return 0;
+  uint64_t frames = 0;  // a synchsafe size: 7 bits a byte
+  for (size_t i = 6; i < 10; ++i) frames = frames << 7 | (static_cast<unsigned char>(h[i]) & 0x7F);
+  return 10 + frames + ((h[5] & 0x10) ? 10 : 0);
 }
 
 // Camera tokens from EXIF (make, model, lens, ..., lat, lon, alt) and "taken": at least those of
