@@ -77,7 +77,7 @@ std::string ebml(uint32_t id, const std::string& body) {
     if ((id >> shift) != 0) out += char((id >> shift) & 0xFF);
   return out + "\x01" + std::string(7, '\0').substr(0, 3) + be32(uint32_t(body.size())) + body;
 }
-std::string ebml_uint(uint32_t id, uint64_t v) { return ebml(id, be32(uint32_t(v >> 32)) + be32(uint32_t(v))); }
+std::string ebml_uint(uint32_t id, uint64_t v) { return ebml(id, be64(v)); }
 std::string ebml_double(uint32_t id, double v) { return ebml_uint(id, std::bit_cast<uint64_t>(v)); }
 
 TEST(StreamHeaders, Matroska) {
